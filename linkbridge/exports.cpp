@@ -1,0 +1,2 @@
+// Placeholder until the device operations land.
+#include "linkbridge/linkbridge.h"

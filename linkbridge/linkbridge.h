@@ -1,0 +1,86 @@
+/*
+ * linkbridge: the USB/SPI link to the KVR48 module.
+ *
+ * Plain C interface. Frame operations return the number of frame bytes the
+ * USB driver did not accept (0 = success); the others return the codes
+ * documented beside each function. Not reentrant: call from one thread.
+ */
+#ifndef LINKBRIDGE_H
+#define LINKBRIDGE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define LINKBRIDGE_API __attribute__((visibility("default")))
+#else
+#define LINKBRIDGE_API
+#endif
+
+/* Size of the operation image: registers RENV2..RCOM, chip addresses 0x04..0x25. */
+#define LINKBRIDGE_OPERATION_IMAGE_SIZE 34
+
+/* Opens the bridge channel with this description ("Dual RS232 A").
+ * 20 on success, -1 when it could not be opened and set up, -10 when no
+ * bridge device is listed. */
+LINKBRIDGE_API int InitUsb(const char *description);
+/* 0 after closing, 1 when the library was not open. */
+LINKBRIDGE_API int CloseUsb(void);
+
+/* One clock byte with chip select released; sent before every chip access. */
+LINKBRIDGE_API int NoCsClk(void);
+/* Reads all twenty registers into values[1..20] (values needs 21 entries). */
+LINKBRIDGE_API int AllRegRead(int *values);
+/* Writes count-2 data bytes (b1 most significant) from register address addr.
+ * count must be 3..6; -1 without sending otherwise. */
+LINKBRIDGE_API int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1,
+                             unsigned char b2, unsigned char b3, unsigned char b4);
+/* NoCsClk, then the command code written into RCOM. */
+LINKBRIDGE_API int SetComVal(unsigned char code);
+/* Register copy of the last AllRegRead, index 1..20. */
+LINKBRIDGE_API int GetRegs(int index);
+/* Stores address & 3 as the device address and returns it. */
+LINKBRIDGE_API int SetDevAdd(int address);
+LINKBRIDGE_API int GetDevAdd(void);
+LINKBRIDGE_API int WriteEnable(void);
+LINKBRIDGE_API int WriteDisabl(void);
+/* (first received byte * 16) + second; *unsent receives the unsent count. */
+LINKBRIDGE_API int ReadStatus(int *unsent);
+/* 0 enables writing, nonzero disables. */
+LINKBRIDGE_API int SetWEN(int disable);
+/* The status byte of the addressed device; *unsent receives the unsent count. */
+LINKBRIDGE_API int SpiStatusRead(int *unsent);
+
+/* Register block writes from a 34-byte operation image. */
+LINKBRIDGE_API int SetFileData4Reg(const unsigned char *image); /* RENV2..RMD          */
+LINKBRIDGE_API int AllOperation(const unsigned char *image);    /* RENV2..RCOM         */
+LINKBRIDGE_API int OrgOperation(const unsigned char *image);    /* RENV1..RCOM         */
+LINKBRIDGE_API int StartOperation(const unsigned char *image);  /* RDR..RCOM           */
+
+/* Serial EEPROM. */
+/* 0 when not busy, 1 when still busy after 100 status reads. */
+LINKBRIDGE_API int WaitRDY(void);
+/* 0 when write-enabled and not busy, 1 on time-out. */
+LINKBRIDGE_API int WaitWEL(void);
+/* Writes a pattern's operation image into its 64-byte slot.
+ * 0 written; -5, -4, -1, -2, -3 the step that failed. */
+LINKBRIDGE_API int SetRom(int pattern, const unsigned char *image, int *unsent);
+/* Reads length (1..61) bytes from address. 0, or -1 when the EEPROM stayed busy. */
+LINKBRIDGE_API int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out);
+/* Writes a program page. Returns the next low address byte, 255 when the write
+ * enable was not confirmed, 254 when the write cycle did not finish. */
+LINKBRIDGE_API unsigned char WritePRG(const unsigned char *data, int length, int header,
+                                      unsigned char low);
+
+/* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
+ * simulated chip at that address, its EEPROM kept in eepromFile (in memory
+ * when NULL); -1 returns to real USB. Other values return -1 and change
+ * nothing; otherwise 0. */
+LINKBRIDGE_API int UseSimulatedModule(int chipAddress, const char *eepromFile);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LINKBRIDGE_H */

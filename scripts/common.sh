@@ -1,0 +1,32 @@
+# Shared by run.sh and test.sh: install what is missing, then configure and build.
+set -euo pipefail
+
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+          libftdi1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk)
+
+install_missing_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build_all() {
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j"$(nproc)"
+  stage_data
+}
+
+# The program reads its data (language files, command file, demo) from the
+# folder it starts in; copy data/ next to the built binaries.
+stage_data() {
+  mkdir -p build/bin
+  cp -r data/. build/bin/
+}
