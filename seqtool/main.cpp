@@ -2,14 +2,18 @@
 #include <cstring>
 
 #include "app/app_info.h"
+#include "commands.h"
 
 namespace {
 void printUsage(FILE *out)
 {
     std::fputs("Usage: seqtool COMMAND [OPTIONS]\n"
                "Command-line companion of seqstudio for the KVR48 module.\n\n"
+               "Commands:\n"
+               "  profile    compute the chip registers of a speed profile (JSON)\n"
+               "  assemble   assemble a sequencer program into an image file\n\n"
                "Options:\n"
-               "  --help      show this text\n"
+               "  --help      show this text; COMMAND --help shows the command's options\n"
                "  --version   show the version\n", out);
 }
 }
@@ -20,14 +24,19 @@ int main(int argc, char **argv)
         printUsage(stderr);
         return 2;
     }
-    if (!std::strcmp(argv[1], "--help")) {
+    const char *command = argv[1];
+    if (!std::strcmp(command, "--help") || !std::strcmp(command, "-h")) {
         printUsage(stdout);
         return 0;
     }
-    if (!std::strcmp(argv[1], "--version")) {
+    if (!std::strcmp(command, "--version")) {
         std::printf("seqtool %s\n", appinfo::kVersion);
         return 0;
     }
-    std::fprintf(stderr, "seqtool: unknown command '%s' (try --help)\n", argv[1]);
+    if (!std::strcmp(command, "profile"))
+        return runProfileCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "assemble"))
+        return runAssembleCommand(argc - 1, argv + 1);
+    std::fprintf(stderr, "seqtool: unknown command '%s' (try --help)\n", command);
     return 2;
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Reading and writing the program's plain-text files.
+//
+// Files are written in UTF-8. Files from Japanese Windows systems arrive in
+// Shift-JIS (CP932), so a reader takes UTF-8 and falls back to CP932 when the
+// bytes are not valid UTF-8. Writes are atomic: a failed write leaves the
+// previous file whole.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace textfile {
+
+// Decodes file bytes: UTF-8 (a leading BOM is dropped) or, when that is not
+// valid, CP932.
+QString decode(const QByteArray &bytes);
+// UTF-8 bytes of a text.
+QByteArray encode(const QString &text);
+
+// Splits raw file bytes into lines at LF, CRLF or a lone CR; the line
+// terminators are removed. A final line without a terminator is kept; an empty
+// last piece after a final terminator is not a line.
+QList<QByteArray> splitLines(const QByteArray &bytes);
+
+// Reads a whole file. False (and *error set) when it cannot be opened or read.
+bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
+// Writes bytes through QSaveFile. False (and *error set) when the file cannot
+// be written; the previous file is then untouched.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace textfile
