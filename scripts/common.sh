@@ -28,5 +28,9 @@ build_all() {
 # folder it starts in; copy data/ next to the built binaries.
 stage_data() {
   mkdir -p build/bin
-  cp -r data/. build/bin/
+  local item
+  for item in data/*; do
+    [ "$(basename "$item")" = udev ] && continue   # installed by hand, see README
+    cp -r "$item" build/bin/
+  done
 }
