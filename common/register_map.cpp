@@ -88,7 +88,10 @@ OperationImage packOneBased(const int64_t *values)
 
 OperationImage packZeroBased(const int64_t *values)
 {
-    return packOneBased(values - 1);
+    OperationImage image{};
+    for (int i = 1; i <= kOperationRegisters; ++i)
+        packInto(image, i, values[i - 1]);
+    return image;
 }
 
 void unpackOperationImage(const uint8_t *image, int64_t *values)
