@@ -1,7 +1,198 @@
-#include "commands.h"
+// seqtool profile: the pattern designer's speed-profile calculator on the
+// command line. Inputs are texts read exactly as the designer reads its edit
+// fields; the result is one JSON object with the registers and every display.
+
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-int runProfileCommand(int, char **)
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "pattern/speed_profile.h"
+
+namespace {
+
+void printUsage(FILE *out)
 {
-    std::fputs("seqtool profile: not available yet\n", stderr);
+    std::fputs(
+        "Usage: seqtool profile [OPTIONS]\n"
+        "Computes the chip registers of a speed profile as the pattern designer does\n"
+        "and prints them with every display text as one JSON object.\n\n"
+        "Options (texts are read as the designer reads its fields; defaults in brackets):\n"
+        "  --fh T       high speed, pps [1000]\n"
+        "  --fl T       start speed, pps [500]\n"
+        "  --up T       acceleration time, ms [1000]\n"
+        "  --down T     deceleration time, ms [1000]\n"
+        "  --pulses T   total pulse count [2000]\n"
+        "  --clock T    clock, MHz [9.8304]\n"
+        "  --scurve     S-curve ramps\n"
+        "  --const      constant speed (RFH1 and RDP come from the variable-speed run\n"
+        "               of the same inputs, as in the designer)\n"
+        "  --half       allow the magnification x 0.5\n"
+        "  --rds N      RDS register, 0..65535, decimal or 0x hex [0]\n"
+        "  --rmd N      RMD register, 32 bits, decimal or 0x hex [0x1085]\n"
+        "  --help       show this text\n",
+        out);
+}
+
+int usageError(const std::string &message)
+{
+    std::fprintf(stderr, "seqtool profile: %s (try --help)\n", message.c_str());
     return 2;
+}
+
+// A register number: decimal, or hexadecimal after 0x.
+bool parseRegister(const char *text, uint64_t max, double *value)
+{
+    const char *begin = text;
+    const char *end = text + std::strlen(text);
+    int base = 10;
+    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    uint64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, v, base);
+    if (ec != std::errc() || ptr != end || begin == end || v > max)
+        return false;
+    *value = double(v);
+    return true;
+}
+
+std::string jsonString(const QString &text)
+{
+    std::string out = "\"";
+    for (const char c : text.toStdString()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Shortest text that reads back as the same double, without an exponent
+// unless the value is huge.
+std::string jsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buf[400];
+    const auto format = std::abs(v) < 1e17 ? std::chars_format::fixed : std::chars_format::general;
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
+    return ec == std::errc() ? std::string(buf, ptr) : std::string("null");
+}
+
+void printResult(const pattern::ProfileState &state)
+{
+    const pattern::DesignRegisters &r = state.registers;
+    const std::pair<const char *, double> registers[] = {
+        {"RMG", r.RMG}, {"RFH1", r.RFH1}, {"RFL", r.RFL}, {"RUR", r.RUR},
+        {"RDR", r.RDR}, {"RDP", r.RDP},   {"RMV", r.RMV},
+    };
+    std::string out = "{\n  \"registers\": {\n";
+    for (size_t i = 0; i < std::size(registers); ++i)
+        out += "    \"" + std::string(registers[i].first) + "\": " + jsonNumber(registers[i].second) +
+               (i + 1 < std::size(registers) ? ",\n" : "\n");
+    out += "  },\n  \"outputs\": {\n";
+    for (size_t i = 0; i < pattern::kProfileOutputs.size(); ++i) {
+        const auto &output = pattern::kProfileOutputs[i];
+        const pattern::ProfileText &t = state.display.*output.text;
+        out += "    \"" + std::string(output.name) + "\": {\"text\": " + jsonString(t.text) +
+               ", \"valid\": " + (t.valid ? "true" : "false") + "}" +
+               (i + 1 < pattern::kProfileOutputs.size() ? ",\n" : "\n");
+    }
+    out += "  }\n}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+} // namespace
+
+int runProfileCommand(int argc, char **argv)
+{
+    pattern::ProfileInputs inputs;
+    pattern::ProfileState state;
+    state.registers.RDS = 0;
+    state.registers.RMD = 0x1085;
+
+    const std::pair<const char *, QString pattern::ProfileInputs::*> textOptions[] = {
+        {"--fh", &pattern::ProfileInputs::FHpps},     {"--fl", &pattern::ProfileInputs::FLpps},
+        {"--up", &pattern::ProfileInputs::UpSec},     {"--down", &pattern::ProfileInputs::DwSec},
+        {"--pulses", &pattern::ProfileInputs::AllPulse}, {"--clock", &pattern::ProfileInputs::clks},
+    };
+    const std::pair<const char *, bool pattern::ProfileInputs::*> flagOptions[] = {
+        {"--scurve", &pattern::ProfileInputs::Scurve},
+        {"--const", &pattern::ProfileInputs::Const},
+        {"--half", &pattern::ProfileInputs::bai},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return 0;
+        }
+        // "--opt=value" and "--opt value" both work.
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+
+        bool known = false;
+        for (const auto &[name, field] : textOptions)
+            if (arg == name) {
+                if (!takeValue())
+                    return usageError(arg + " needs a value");
+                inputs.*field = QString::fromLocal8Bit(value.c_str());
+                known = true;
+            }
+        for (const auto &[name, field] : flagOptions)
+            if (arg == name) {
+                if (inlineValue)
+                    return usageError(arg + " takes no value");
+                inputs.*field = true;
+                known = true;
+            }
+        if (arg == "--rds" || arg == "--rmd") {
+            if (!takeValue())
+                return usageError(arg + " needs a value");
+            const bool rds = arg == "--rds";
+            double *target = rds ? &state.registers.RDS : &state.registers.RMD;
+            if (!parseRegister(value.c_str(), rds ? 0xFFFF : 0xFFFFFFFF, target))
+                return usageError("bad " + arg + " value '" + value + "' (expected " +
+                                  (rds ? "0..65535" : "0..0xFFFFFFFF") + ")");
+            known = true;
+        }
+        if (!known)
+            return usageError("unknown option '" + arg + "'");
+    }
+
+    if (inputs.Const) {
+        // The designer enters constant-speed mode from a variable-speed run of
+        // the same inputs, whose RFH1 and RDP the constant mode keeps.
+        pattern::ProfileInputs variable = inputs;
+        variable.Const = false;
+        state = pattern::computeSpeedProfile(variable, state);
+    }
+    state = pattern::computeSpeedProfile(inputs, state);
+    printResult(state);
+    return 0;
 }
