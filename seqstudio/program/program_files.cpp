@@ -1,0 +1,132 @@
+#include "program/program_files.h"
+
+#include "common/hex_text_reader.h"
+#include "project/text_file.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace seqprog {
+
+QStringList programHeader(const QString &patternFileName)
+{
+    return {
+        QString::fromLatin1(kHeaderMark),
+        QStringLiteral("# Program file to control KVR48"),
+        QStringLiteral("#         Made by *****"),
+        QStringLiteral("#"),
+        QStringLiteral("# EEPROM data file name is"),
+        QStringLiteral("#   [ ") + patternFileName + QStringLiteral(" ]"),
+        QStringLiteral("#"),
+        QString(),
+        QString(),
+    };
+}
+
+bool insertProgramHeader(QStringList *lines, const QString &patternFileName)
+{
+    if (!lines->isEmpty() && lines->first().startsWith(QLatin1String(kHeaderMark)))
+        return false;
+    *lines = programHeader(patternFileName) + *lines;
+    return true;
+}
+
+QStringList parseProgramSource(const QByteArray &bytes)
+{
+    // Decode the whole file first: its encoding is one decision, not one per line.
+    const QString text = textfile::decode(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray formatProgramSource(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            if (c != u'\r' && c != u'\n')
+                text.append(c);
+        }
+        text.append(u'\n');
+    }
+    return textfile::encode(text);
+}
+
+bool readProgramSource(const QString &path, QStringList *lines, QString *error)
+{
+    QByteArray bytes;
+    if (!textfile::readAll(path, &bytes, error))
+        return false;
+    *lines = parseProgramSource(bytes);
+    return true;
+}
+
+bool writeProgramSource(const QString &path, const QStringList &lines, QString *error)
+{
+    return textfile::writeAtomically(path, formatProgramSource(lines), error);
+}
+
+QByteArray formatProgramImage(const ProgramImage &image)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const int length = std::clamp(image.length, 0, kMaxProgramLength);
+    QByteArray out;
+    out.reserve((length + 1) * 3);
+    for (int a = 0; a < length; ++a) {
+        const uint8_t b = image.bytes[std::size_t(a)];
+        out.append(kHex[b >> 4]).append(kHex[b & 0xF]).append('\n');
+    }
+    out.append("FF\n");
+    return out;
+}
+
+QByteArray parseProgramImage(const QByteArray &bytes)
+{
+    QByteArray program;
+    for (const QByteArray &line : textfile::splitLines(bytes)) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        program.append(char(textscan::readHexText(std::string_view(line.constData(), std::size_t(line.size()))) & 0xFFu));
+    }
+    return program;
+}
+
+bool readProgramImage(const QString &path, QByteArray *bytes, QString *error)
+{
+    QByteArray raw;
+    if (!textfile::readAll(path, &raw, error))
+        return false;
+    *bytes = parseProgramImage(raw);
+    return true;
+}
+
+bool writeProgramImage(const QString &path, const ProgramImage &image, QString *error)
+{
+    return textfile::writeAtomically(path, formatProgramImage(image), error);
+}
+
+QString imagePathForSource(const QString &sourcePath)
+{
+    const QFileInfo info(sourcePath);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = sourcePath.left(sourcePath.size() - name.size());
+    return folder + base + QStringLiteral(".sdc");
+}
+
+} // namespace seqprog
