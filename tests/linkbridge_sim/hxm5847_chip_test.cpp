@@ -1,0 +1,321 @@
+// The simulated HXM5847 driven directly, with a clock the test moves.
+
+#include "common/register_map.h"
+#include "linkbridge/sim/hxm5847_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+using regmap::Index;
+using sim::Hxm5847Chip;
+namespace cmd = regmap::cmd;
+
+constexpr uint32_t kRmdPositioning = 0x0085; // MOD 5, MSDP, MSY clear
+constexpr uint32_t kMsmd = 1u << 5, kMsy = 1u << 12, kMdirMinus = 1u << 4;
+constexpr int kStep_ns = 250'000; // 0.25 ms between reads
+
+struct Pattern {
+    int64_t rfl, rfh1, rur, rdr, rmg, rdp, rmv;
+    uint32_t rmd;
+};
+
+class ChipTest : public ::testing::Test {
+protected:
+    int64_t now_ns = 0;
+    Hxm5847Chip chip{[this] { return now_ns; }};
+
+    uint32_t read(int index)
+    {
+        const regmap::RegisterInfo *info = regmap::registerInfo(index);
+        uint8_t bytes[4] = {};
+        chip.readBytes(static_cast<uint8_t>(info->firstAddress), bytes, info->width);
+        uint32_t v = 0;
+        for (int i = 0; i < info->width; ++i)
+            v = (v << 8) | bytes[i];
+        return v;
+    }
+    void write(int index, uint32_t value)
+    {
+        const regmap::RegisterInfo *info = regmap::registerInfo(index);
+        uint8_t bytes[4];
+        for (int i = info->width - 1; i >= 0; --i, value >>= 8)
+            bytes[i] = static_cast<uint8_t>(value);
+        chip.writeBytes(static_cast<uint8_t>(info->firstAddress), bytes, info->width);
+    }
+    int scm() { return (read(Index::RSTS) >> 24) & 0x0F; }
+    int32_t position() { return static_cast<int32_t>(read(Index::RCUN)); }
+    void wait(double ms) { now_ns += static_cast<int64_t>(ms * 1e6); }
+
+    // Writes RENV2..RCOM in one burst, as the operation write does.
+    void operate(const Pattern &p, uint8_t command, uint32_t renv2 = 0)
+    {
+        int64_t v[15] = {};
+        v[Index::RENV2] = renv2;
+        v[Index::RFL] = p.rfl;
+        v[Index::RFH1] = p.rfh1;
+        v[Index::RUR] = p.rur;
+        v[Index::RDR] = p.rdr;
+        v[Index::RMG] = p.rmg;
+        v[Index::RDP] = p.rdp;
+        v[Index::RMV] = p.rmv;
+        v[Index::RMD] = p.rmd;
+        v[Index::RCOM] = command;
+        const regmap::OperationImage image = regmap::packOneBased(v);
+        chip.writeBytes(0x04, image.data(), static_cast<int>(image.size()));
+    }
+
+    // Milliseconds spent in each status code until the chip stops.
+    std::map<int, double> runToEnd(double limitMs = 20000)
+    {
+        std::map<int, double> spent;
+        for (double t = 0; t < limitMs; t += kStep_ns / 1e6) {
+            const int code = scm();
+            if (code == 0)
+                break;
+            spent[code] += kStep_ns / 1e6;
+            now_ns += kStep_ns;
+        }
+        return spent;
+    }
+};
+
+const Pattern kFormDefault{500, 1000, 9829, 9829, 1199, 749, 2000, kRmdPositioning};
+const Pattern kFormDefaultS{500, 1000, 4914, 4914, 1199, 749, 2000, kRmdPositioning | kMsmd};
+const Pattern kFast{200, 4000, 258, 387, 239, 3149, 100000, kRmdPositioning};
+
+void expectNear(double measured, double expected, const char *what)
+{
+    const double tolerance = std::max(expected * 0.01, 1.0) + kStep_ns / 1e6;
+    EXPECT_NEAR(measured, expected, tolerance) << what;
+}
+
+TEST_F(ChipTest, PositioningMovesFollowTheComputedProfile)
+{
+    struct Case {
+        const char *name;
+        Pattern pattern;
+        double accelMs, topMs, decelMs;
+    } cases[] = {
+        {"trapezoid", kFormDefault, 999.96, 502.0, 999.96},
+        {"S-curve", kFormDefaultS, 999.96, 502.0, 999.96},
+        {"x5, unequal ramps", kFast, 200.24, 4737.45, 299.97},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(Index::RCUN, 0);
+        operate(c.pattern, cmd::STAUD1);
+        std::map<int, double> spent = runToEnd();
+        EXPECT_EQ(position(), c.pattern.rmv);
+        EXPECT_EQ(read(Index::RDWC), 0u);
+        expectNear(spent[3], c.accelMs, "acceleration");
+        expectNear(spent[4], c.topMs, "constant FH");
+        expectNear(spent[5] + spent[6], c.decelMs, "deceleration");
+        EXPECT_LT(spent[6], 5.0) << "time left at FL after the ramp-down";
+        EXPECT_TRUE(read(Index::RIST) & (1u << 7)) << "IEND";
+    }
+}
+
+TEST_F(ChipTest, AutomaticRampDownMirrorsTheAcceleration)
+{
+    Pattern p = kFormDefault;
+    p.rmd &= ~0x80u; // MSDP clear
+    p.rdp = 0;
+    operate(p, cmd::STAUD1);
+    std::map<int, double> spent = runToEnd();
+    EXPECT_EQ(position(), 2000);
+    expectNear(spent[4], 502.0, "constant FH");
+}
+
+TEST_F(ChipTest, ShortMoveTurnsBeforeReachingFullSpeed)
+{
+    Pattern p = kFormDefault;
+    p.rmv = 500;
+    p.rmd &= ~0x80u; // automatic: turns at the middle
+    operate(p, cmd::STAUD1);
+    std::map<int, double> spent = runToEnd();
+    EXPECT_EQ(position(), 500);
+    EXPECT_EQ(spent.count(4), 0u) << "never at FH";
+}
+
+TEST_F(ChipTest, ImmediateStopsHaltAtOnce)
+{
+    for (uint8_t stop : {cmd::STOP, cmd::EMGSP}) {
+        SCOPED_TRACE(regmap::commandName(stop));
+        Pattern p = kFormDefault;
+        p.rmd = 0x0000; // continuous
+        operate(p, cmd::STAUD1);
+        wait(1500);
+        ASSERT_EQ(scm(), 4);
+        write(Index::RIST, 0xFFFF);
+        write(Index::RCOM, stop);
+        const int32_t at = position();
+        EXPECT_EQ(scm(), 0);
+        EXPECT_EQ(read(Index::RSDP), 0u);
+        wait(500);
+        EXPECT_EQ(position(), at);
+        EXPECT_EQ(read(Index::RIST), 1u << 8) << "ICMD only";
+    }
+}
+
+TEST_F(ChipTest, DecelerationStopRampsDownToFl)
+{
+    Pattern p = kFormDefault;
+    p.rmd = 0x0000;
+    operate(p, cmd::STAUD1);
+    wait(1500);
+    const int32_t at = position();
+    write(Index::RCOM, cmd::SDSTP);
+    EXPECT_EQ(scm(), 5);
+    std::map<int, double> spent = runToEnd();
+    expectNear(spent[5], 999.96, "deceleration");
+    EXPECT_NEAR(position() - at, 750, 1) << "pulses of one ramp";
+    EXPECT_TRUE(read(Index::RIST) & (1u << 8)) << "ICMD";
+}
+
+TEST_F(ChipTest, StartWithMsyWaitsForSta)
+{
+    for (bool byCommand : {false, true}) {
+        SCOPED_TRACE(byCommand ? "STAO" : "STA line");
+        Hxm5847Chip fresh{[this] { return now_ns; }};
+        std::swap(chip, fresh);
+        Pattern p = kFormDefault;
+        p.rmd |= kMsy;
+        operate(p, cmd::STAUD1, 1u << 19); // ESTA
+        wait(1000);
+        EXPECT_EQ(scm(), 1);
+        EXPECT_EQ(position(), 0);
+        EXPECT_EQ(read(Index::RDWC), 2000u) << "the whole move is still to go";
+        if (byCommand)
+            write(Index::RCOM, cmd::STAO);
+        else
+            chip.setInput(Hxm5847Chip::Input::STA, true);
+        EXPECT_EQ(scm(), 3);
+        const uint32_t status = read(Index::RSTS);
+        EXPECT_TRUE(read(Index::RIST) & (1u << 9)) << "ISTA";
+        EXPECT_TRUE(status & (1u << 31)) << "SINT";
+        runToEnd();
+        EXPECT_EQ(position(), 2000);
+    }
+}
+
+TEST_F(ChipTest, EventBitsClearByWritingOnes)
+{
+    Pattern p = kFormDefault;
+    p.rmv = 10;
+    operate(p, cmd::STAFL, 1u << 17); // EEND
+    runToEnd();
+    EXPECT_EQ(read(Index::RIST), 1u << 7);
+    EXPECT_TRUE(read(Index::RSTS) & (1u << 31)) << "SINT";
+    write(Index::RENV2, (1u << 17) | (1u << 16)); // MSKI masks INT
+    EXPECT_FALSE(read(Index::RSTS) & (1u << 31));
+    write(Index::RENV2, 1u << 17);
+    write(Index::RIST, 0xFFFF);
+    EXPECT_EQ(read(Index::RIST), 0u);
+    EXPECT_FALSE(read(Index::RSTS) & (1u << 31));
+}
+
+TEST_F(ChipTest, OriginModesStopAtTheOriginSensor)
+{
+    constexpr uint32_t kOrcr = 1u << 1;
+    // From power-on (axis 0) the ORG dog spans -1000..-901.
+    Pattern p = kFormDefault;
+    p.rmd = 0x01 | kMdirMinus; // origin return, - direction
+    operate(p, cmd::STAFL);
+    runToEnd();
+    EXPECT_EQ(position(), -901);
+    EXPECT_TRUE(read(Index::RSTS) & (1u << 21)) << "SORG";
+    EXPECT_EQ(read(Index::RIST), 1u << 7) << "IEND";
+
+    p.rmd = 0x03 | kMdirMinus; // leave the origin
+    operate(p, cmd::STAFL);
+    runToEnd();
+    EXPECT_EQ(position(), -1001);
+    EXPECT_FALSE(read(Index::RSTS) & (1u << 21));
+
+    p.rmd = 0x01; // return from below, counter cleared on arrival
+    operate(p, cmd::STAUD1, kOrcr);
+    runToEnd();
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(chip.axisPosition(), -1000);
+}
+
+TEST_F(ChipTest, LimitSensorStopsAMoveTowardsIt)
+{
+    Pattern p = kFormDefault;
+    p.rmd = 0x0000;
+    operate(p, cmd::STAFH1);
+    wait(100);
+    chip.setInput(Hxm5847Chip::Input::PEL, true);
+    EXPECT_EQ(scm(), 0);
+    EXPECT_EQ(read(Index::RIST), 1u << 1) << "IPEL";
+    EXPECT_TRUE(read(Index::RSTS) & (1u << 18)) << "SPEL";
+
+    p.rmd = 0x04 | kMdirMinus; // leave the end limit
+    operate(p, cmd::STAFL);
+    wait(100);
+    EXPECT_EQ(scm(), 2);
+    chip.setInput(Hxm5847Chip::Input::PEL, false);
+    EXPECT_EQ(scm(), 0);
+}
+
+TEST_F(ChipTest, SpeedChangesAndContinuation)
+{
+    Pattern p = kFormDefault;
+    p.rmd = 0x0000;
+    operate(p, cmd::STAFL);
+    write(Index::RFH2, 2000);
+    EXPECT_EQ(read(Index::RSDP), 500u);
+    write(Index::RCOM, cmd::FCHGH2);
+    EXPECT_EQ(read(Index::RSDP), 2000u);
+    write(Index::RCOM, cmd::FSCHL);
+    EXPECT_EQ(scm(), 5);
+    wait(1000);
+    EXPECT_NEAR(read(Index::RSDP), 1500u, 1) << "a third of the way down the 3 s ramp";
+    write(Index::RCOM, cmd::STOP);
+
+    // A stopped positioning move resumes with CNT for what it had left.
+    write(Index::RCUN, 0);
+    p.rmd = kRmdPositioning;
+    operate(p, cmd::STAFL);
+    wait(1001);
+    write(Index::RCOM, cmd::STOP);
+    EXPECT_EQ(read(Index::RDWC), 1500u);
+    write(Index::RCOM, cmd::CNTFL);
+    runToEnd();
+    EXPECT_EQ(position(), 2000);
+}
+
+TEST_F(ChipTest, TimerModeCountsWithoutMoving)
+{
+    Pattern p = kFormDefault;
+    p.rmd = 0x06;
+    operate(p, cmd::STAFL);
+    std::map<int, double> spent = runToEnd();
+    expectNear(spent[2], 4000.0, "2000 pulses at 500 pps");
+    EXPECT_EQ(position(), 0);
+}
+
+TEST_F(ChipTest, CounterResetAndSoftwareReset)
+{
+    Pattern p = kFormDefault;
+    p.rmd = 0x0000;
+    operate(p, cmd::STAFL);
+    wait(100);
+    write(Index::RCOM, cmd::CUNR);
+    EXPECT_EQ(position(), 0);
+    write(Index::RCOM, cmd::SRST); // not armed: nothing happens
+    EXPECT_EQ(scm(), 2);
+    write(Index::RCOM, cmd::SREN);
+    write(Index::RCOM, cmd::SRST);
+    write(Index::RCOM, cmd::SRDS);
+    EXPECT_EQ(scm(), 0);
+    EXPECT_EQ(read(Index::RFL), 0u);
+    EXPECT_EQ(read(Index::RCOM), static_cast<uint32_t>(cmd::SRDS));
+}
+
+} // namespace
