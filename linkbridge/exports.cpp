@@ -1,2 +1,250 @@
-// Placeholder until the device operations land.
+// The exported device operations: opening and closing the bridge, and the chip
+// frames (register reads and writes, status reads, write enable).
+
 #include "linkbridge/linkbridge.h"
+
+#include "common/register_map.h"
+#include "linkbridge/d2xx_unit.h"
+#include "linkbridge/dsspi.h"
+#include "linkbridge/frames.h"
+#include "linkbridge/library_state.h"
+#include "linkbridge/wire_trace.h"
+
+namespace linkbridge {
+
+int DeviceAddress = 0;
+int OpenFlag = 0;
+std::string DeviceList[21];
+int32_t RegisterCopy[21] = {};
+
+namespace {
+
+uint8_t commandByte(uint8_t operation)
+{
+    return regmap::spi::commandByte(DeviceAddress, operation);
+}
+
+// A register block write from the operation image: `count` image bytes from
+// `first`, to chip addresses from `address`.
+int blockWrite(const unsigned char *image, uint8_t address, int first, int count)
+{
+    if (!image)
+        return -1;
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(count + 2);
+    frame::add(commandByte(regmap::spi::Write));
+    frame::add(address);
+    for (int i = 0; i < count; ++i)
+        frame::add(image[first + i]);
+    frame::csHigh();
+    return frame::send();
+}
+
+// The two-byte status exchange shared by SpiStatusRead and ReadStatus. The
+// bytes are collected even when the frame did not go out whole; *unsent gets
+// the unsent count, or the number of bytes that never came when the frame
+// went out but the answer did not.
+void statusExchange(int *unsent)
+{
+    frame::begin();
+    frame::csLow();
+    frame::writeReadBurst(2);
+    frame::add(commandByte(regmap::spi::Status));
+    frame::add(0x00);
+    frame::csHigh();
+    const int notSent = frame::send();
+    const int missing = Dsspi::Read_Data2(16);
+    if (unsent)
+        *unsent = notSent != 0 ? notSent : missing;
+}
+
+} // namespace
+} // namespace linkbridge
+
+using namespace linkbridge;
+
+extern "C" {
+
+int InitUsb(const char *description)
+{
+    wire_trace::configure();
+    // A second InitUsb (reconnect) must not leave the old handle open, or the
+    // bridge could not be opened again.
+    if (OpenFlag == 1 || Dsspi::PortAIsOpen) {
+        Dsspi::ClosePort();
+        OpenFlag = 0;
+    }
+    for (auto &entry : DeviceList)
+        entry.clear();
+    DeviceList[1] = Dsspi::List_Devs2(1);
+    DeviceList[2] = Dsspi::List_Devs2(2);
+    if (DeviceList[1].empty())
+        return -10;
+    Dsspi::speed = 3;
+    const std::string wanted = description ? description : "";
+    std::string selection;
+    for (int i = 1; i <= 19; ++i)
+        if (DeviceList[i] == wanted)
+            selection = DeviceList[i];
+    if (selection.empty() || !Dsspi::Init_Controller(selection))
+        return -1;
+    OpenFlag = 1;
+    return 20;
+}
+
+int CloseUsb(void)
+{
+    if (OpenFlag != 1)
+        return 1;
+    Dsspi::ClosePort();
+    OpenFlag = 0;
+    return 0;
+}
+
+int NoCsClk(void)
+{
+    frame::begin();
+    frame::csHigh();
+    frame::writeBurst(1);
+    frame::add(0x00);
+    frame::csHigh();
+    return frame::send();
+}
+
+int AllRegRead(int *values)
+{
+    if (!values)
+        return -1;
+    constexpr int clocked = 2 + regmap::kAllRegisterBytes; // command, address, 52 data bytes
+    frame::begin();
+    frame::csLow();
+    frame::writeReadBurst(clocked);
+    frame::add(commandByte(regmap::spi::Read));
+    frame::add(regmap::kFirstAddress);
+    for (int i = 0; i < regmap::kAllRegisterBytes; ++i)
+        frame::add(0x00);
+    frame::csHigh();
+    const int unsent = frame::send();
+    if (unsent != 0)
+        return unsent;
+    if (const int missing = Dsspi::Read_Data2(clocked * 8); missing != 0)
+        return missing; // the values keep their old contents
+    // Bytes 0 and 1 came in while the command and the address went out.
+    int32_t parsed[regmap::kRegisterCount + 1] = {};
+    regmap::unpackAllRegisters(Dsspi::In_Buff + 2, parsed);
+    for (int j = 1; j <= regmap::kRegisterCount; ++j) {
+        values[j] = parsed[j];
+        RegisterCopy[j] = parsed[j];
+    }
+    return 0;
+}
+
+int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1, unsigned char b2,
+              unsigned char b3, unsigned char b4)
+{
+    if (count < 3 || count > 6)
+        return -1;
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(count);
+    frame::add(commandByte(regmap::spi::Write));
+    frame::add(addr);
+    frame::add(b1);
+    if (count >= 4)
+        frame::add(b2);
+    if (count >= 5)
+        frame::add(b3);
+    if (count == 6)
+        frame::add(b4);
+    frame::csHigh();
+    return frame::send();
+}
+
+int SetComVal(unsigned char code)
+{
+    NoCsClk();
+    return SetRegVal(0x25, 3, code, 0, 0, 0);
+}
+
+int GetRegs(int index)
+{
+    if (index < 1 || index > regmap::kRegisterCount)
+        return 0;
+    return RegisterCopy[index];
+}
+
+int SetDevAdd(int address)
+{
+    DeviceAddress = address & 3;
+    return DeviceAddress;
+}
+
+int GetDevAdd(void)
+{
+    return DeviceAddress;
+}
+
+int WriteEnable(void)
+{
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(1);
+    frame::add(0x06);
+    frame::csHigh();
+    return frame::send();
+}
+
+int WriteDisabl(void)
+{
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(1);
+    frame::add(0x04);
+    frame::csHigh();
+    return frame::send();
+}
+
+int ReadStatus(int *unsent)
+{
+    statusExchange(unsent);
+    return Dsspi::In_Buff[0] * 16 + Dsspi::In_Buff[1];
+}
+
+int SetWEN(int disable)
+{
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(1);
+    frame::add(commandByte(disable == 0 ? regmap::spi::WriteEnable : regmap::spi::WriteDisable));
+    frame::csHigh();
+    return frame::send();
+}
+
+int SpiStatusRead(int *unsent)
+{
+    statusExchange(unsent);
+    return Dsspi::In_Buff[1];
+}
+
+int SetFileData4Reg(const unsigned char *image)
+{
+    return blockWrite(image, 0x04, 0, 33); // RENV2..RMD, RCOM left alone
+}
+
+int AllOperation(const unsigned char *image)
+{
+    return blockWrite(image, 0x04, 0, 34); // RENV2..RCOM, command last
+}
+
+int OrgOperation(const unsigned char *image)
+{
+    return blockWrite(image, 0x08, 4, 30); // RENV1..RCOM
+}
+
+int StartOperation(const unsigned char *image)
+{
+    return blockWrite(image, 0x10, 12, 22); // RDR..RCOM
+}
+
+} // extern "C"

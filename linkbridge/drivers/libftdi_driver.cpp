@@ -1,0 +1,410 @@
+#include "linkbridge/drivers/libftdi_driver.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <algorithm>
+
+namespace linkbridge {
+
+namespace status = usb_status;
+
+std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridges)
+{
+    std::vector<ChannelEntry> entries;
+    for (size_t b = 0; b < bridges.size(); ++b) {
+        const UsbBridgeInfo &bridge = bridges[b];
+        const int channels = std::clamp(bridge.channels, 1, 4);
+        for (int c = 0; c < channels; ++c) {
+            ChannelEntry e;
+            e.bridge = b;
+            e.channel = c;
+            e.readable = bridge.stringsReadable;
+            if (channels == 1) {
+                e.description = bridge.product;
+                e.serialNumber = bridge.serialNumber;
+            } else {
+                const char letter = static_cast<char>('A' + c);
+                e.description = bridge.product + ' ' + letter;
+                e.serialNumber = bridge.serialNumber + letter;
+            }
+            if (!e.readable) {
+                e.description.clear();
+                e.serialNumber.clear();
+            }
+            entries.push_back(std::move(e));
+        }
+    }
+    return entries;
+}
+
+namespace {
+
+// The attached FTDI bridges with a reference on each libusb device.
+struct BridgeList {
+    ftdi_context *context = ftdi_new();
+    ftdi_device_list *list = nullptr;
+    std::vector<libusb_device *> devices;
+    std::vector<UsbBridgeInfo> infos;
+    bool ok = false;
+
+    BridgeList()
+    {
+        if (!context)
+            return;
+        if (ftdi_usb_find_all(context, &list, 0, 0) < 0)
+            return;
+        ok = true;
+        for (ftdi_device_list *d = list; d; d = d->next) {
+            UsbBridgeInfo info;
+            char manufacturer[128] = {}, product[128] = {}, serial[128] = {};
+            info.stringsReadable = ftdi_usb_get_strings(context, d->dev, manufacturer, sizeof manufacturer,
+                                                        product, sizeof product, serial, sizeof serial) == 0;
+            info.product = product;
+            info.serialNumber = serial;
+            libusb_config_descriptor *config = nullptr;
+            if (libusb_get_config_descriptor(d->dev, 0, &config) == 0 && config) {
+                info.channels = config->bNumInterfaces;
+                libusb_free_config_descriptor(config);
+            }
+            devices.push_back(d->dev);
+            infos.push_back(std::move(info));
+        }
+    }
+    ~BridgeList()
+    {
+        if (list)
+            ftdi_list_free(&list);
+        if (context)
+            ftdi_free(context);
+    }
+};
+
+UsbStatus fromResult(int result)
+{
+    return result < 0 ? status::IoError : status::Ok;
+}
+
+} // namespace
+
+LibftdiDriver::LibftdiDriver() = default;
+
+LibftdiDriver::~LibftdiDriver()
+{
+    close();
+}
+
+bool LibftdiDriver::refresh()
+{
+    BridgeList bridges;
+    if (!bridges.ok) {
+        entries_.clear();
+        return false;
+    }
+    entries_ = channelEntries(bridges.infos);
+    return true;
+}
+
+UsbStatus LibftdiDriver::deviceCount(uint32_t &count)
+{
+    count = 0;
+    if (!refresh())
+        return status::OtherError;
+    count = static_cast<uint32_t>(entries_.size());
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::deviceDescription(uint32_t index, std::string &description)
+{
+    if (index >= entries_.size())
+        return status::DeviceNotFound;
+    if (!entries_[index].readable)
+        return status::OtherError;
+    description = entries_[index].description;
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::deviceSerialNumber(uint32_t index, std::string &serial)
+{
+    if (index >= entries_.size())
+        return status::DeviceNotFound;
+    if (!entries_[index].readable)
+        return status::OtherError;
+    serial = entries_[index].serialNumber;
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::openEntry(size_t entry)
+{
+    close();
+    BridgeList bridges;
+    if (!bridges.ok)
+        return status::DeviceNotFound;
+    // The list may have changed since it was read: match again by position.
+    const std::vector<ChannelEntry> now = channelEntries(bridges.infos);
+    if (entry >= now.size() || entry >= entries_.size() || now[entry].description != entries_[entry].description)
+        return status::DeviceNotFound;
+    ftdi_context *context = ftdi_new();
+    if (!context)
+        return status::OtherError;
+    const auto channelInterface = static_cast<ftdi_interface>(INTERFACE_A + now[entry].channel);
+    if (ftdi_set_interface(context, channelInterface) < 0
+        || ftdi_usb_open_dev(context, bridges.devices[now[entry].bridge]) < 0) {
+        ftdi_free(context);
+        return status::DeviceNotOpened;
+    }
+    handle_ = context;
+    pending_.clear();
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::openByDescription(const std::string &description)
+{
+    if (!refresh())
+        return status::DeviceNotFound;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].readable && entries_[i].description == description)
+            return openEntry(i);
+    return status::DeviceNotFound;
+}
+
+UsbStatus LibftdiDriver::openBySerialNumber(const std::string &serial)
+{
+    if (!refresh())
+        return status::DeviceNotFound;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].readable && entries_[i].serialNumber == serial)
+            return openEntry(i);
+    return status::DeviceNotFound;
+}
+
+UsbStatus LibftdiDriver::openByIndex(uint32_t index)
+{
+    if (!refresh() || index >= entries_.size())
+        return status::DeviceNotFound;
+    return openEntry(index);
+}
+
+UsbStatus LibftdiDriver::close()
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    ftdi_usb_close(handle_);
+    ftdi_free(handle_);
+    handle_ = nullptr;
+    pending_.clear();
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::fill()
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    uint8_t chunk[4096];
+    const int got = ftdi_read_data(handle_, chunk, sizeof chunk);
+    if (got < 0)
+        return status::IoError;
+    pending_.insert(pending_.end(), chunk, chunk + got);
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::queueStatus(uint32_t &bytesWaiting)
+{
+    bytesWaiting = 0;
+    const UsbStatus s = fill();
+    bytesWaiting = static_cast<uint32_t>(pending_.size());
+    return s;
+}
+
+UsbStatus LibftdiDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
+{
+    got = 0;
+    if (!handle_)
+        return status::InvalidHandle;
+    if (pending_.size() < wanted) {
+        if (const UsbStatus s = fill(); s != status::Ok)
+            return s;
+    }
+    got = static_cast<uint32_t>(std::min<size_t>(wanted, pending_.size()));
+    std::copy_n(pending_.begin(), got, buffer);
+    pending_.erase(pending_.begin(), pending_.begin() + got);
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::write(const uint8_t *data, uint32_t count, uint32_t &accepted)
+{
+    accepted = 0;
+    if (!handle_)
+        return status::InvalidHandle;
+    const int written = ftdi_write_data(handle_, data, static_cast<int>(count));
+    if (written < 0)
+        return status::IoError;
+    accepted = static_cast<uint32_t>(written);
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::setLatencyTimer(uint8_t milliseconds)
+{
+    return handle_ ? fromResult(ftdi_set_latency_timer(handle_, milliseconds)) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::setBitMode(uint8_t mask, uint8_t mode)
+{
+    // The vendor's mode numbers (0 reset, 2 MPSSE, ...) are libftdi's too.
+    return handle_ ? fromResult(ftdi_set_bitmode(handle_, mask, mode)) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::resetDevice()
+{
+    return handle_ ? fromResult(ftdi_usb_reset(handle_)) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::purge(uint32_t mask)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if (mask & 1) {
+        pending_.clear();
+        if (ftdi_tciflush(handle_) < 0)
+            return status::IoError;
+    }
+    if ((mask & 2) && ftdi_tcoflush(handle_) < 0)
+        return status::IoError;
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::setRts(bool on)
+{
+    return handle_ ? fromResult(ftdi_setrts(handle_, on ? 1 : 0)) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::setDtr(bool on)
+{
+    return handle_ ? fromResult(ftdi_setdtr(handle_, on ? 1 : 0)) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::setBaudRate(uint32_t baud)
+{
+    return handle_ ? fromResult(ftdi_set_baudrate(handle_, static_cast<int>(baud))) : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::setDataCharacteristics(uint8_t bits, uint8_t stopBits, uint8_t parity)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if ((bits != 7 && bits != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
+        return status::InvalidParameter;
+    return fromResult(ftdi_set_line_property(handle_, static_cast<ftdi_bits_type>(bits),
+                                             stopBits == 0 ? STOP_BIT_1 : STOP_BIT_2,
+                                             static_cast<ftdi_parity_type>(parity)));
+}
+
+UsbStatus LibftdiDriver::setFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if (mode == SIO_XON_XOFF_HS)
+        return fromResult(ftdi_setflowctrl_xonxoff(handle_, xon, xoff));
+    return fromResult(ftdi_setflowctrl(handle_, mode));
+}
+
+UsbStatus LibftdiDriver::modemStatus(uint32_t &modem)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    unsigned short value = 0;
+    const int result = ftdi_poll_modem_status(handle_, &value);
+    modem = value;
+    return fromResult(result);
+}
+
+UsbStatus LibftdiDriver::setChars(uint8_t eventChar, bool eventOn, uint8_t errorChar, bool errorOn)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if (ftdi_set_event_char(handle_, eventChar, eventOn) < 0)
+        return status::IoError;
+    return fromResult(ftdi_set_error_char(handle_, errorChar, errorOn));
+}
+
+UsbStatus LibftdiDriver::setTimeouts(uint32_t readMs, uint32_t writeMs)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    handle_->usb_read_timeout = static_cast<int>(readMs);
+    handle_->usb_write_timeout = static_cast<int>(writeMs);
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::latencyTimer(uint8_t &milliseconds)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    unsigned char value = 0;
+    const int result = ftdi_get_latency_timer(handle_, &value);
+    milliseconds = value;
+    return fromResult(result);
+}
+
+UsbStatus LibftdiDriver::bitMode(uint8_t &pins)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    unsigned char value = 0;
+    const int result = ftdi_read_pins(handle_, &value);
+    pins = value;
+    return fromResult(result);
+}
+
+UsbStatus LibftdiDriver::setUsbParameters(uint32_t inSize, uint32_t outSize)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if (ftdi_read_data_set_chunksize(handle_, inSize) < 0)
+        return status::IoError;
+    return fromResult(ftdi_write_data_set_chunksize(handle_, outSize));
+}
+
+UsbStatus LibftdiDriver::eepromRead(BridgeEepromData &data)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    if (ftdi_read_eeprom(handle_) < 0 || ftdi_eeprom_decode(handle_, 0) < 0)
+        return status::IoError;
+    int vendor = 0, product = 0;
+    ftdi_get_eeprom_value(handle_, VENDOR_ID, &vendor);
+    ftdi_get_eeprom_value(handle_, PRODUCT_ID, &product);
+    data.vendorId = static_cast<uint16_t>(vendor);
+    data.productId = static_cast<uint16_t>(product);
+    char manufacturer[128] = {}, description[128] = {}, serial[128] = {};
+    if (ftdi_eeprom_get_strings(handle_, manufacturer, sizeof manufacturer, description, sizeof description,
+                                serial, sizeof serial) < 0)
+        return status::IoError;
+    data.manufacturer = manufacturer;
+    data.description = description;
+    data.serialNumber = serial;
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::eepromReadWord(uint32_t wordAddress, uint16_t &value)
+{
+    if (!handle_)
+        return status::InvalidHandle;
+    unsigned short word = 0;
+    const int result = ftdi_read_eeprom_location(handle_, static_cast<int>(wordAddress), &word);
+    value = word;
+    return fromResult(result);
+}
+
+UsbStatus LibftdiDriver::eepromWriteWord(uint32_t wordAddress, uint16_t value)
+{
+    return handle_ ? fromResult(ftdi_write_eeprom_location(handle_, static_cast<int>(wordAddress), value))
+                   : status::InvalidHandle;
+}
+
+UsbStatus LibftdiDriver::eepromErase()
+{
+    return handle_ ? fromResult(ftdi_erase_eeprom(handle_)) : status::InvalidHandle;
+}
+
+} // namespace linkbridge

@@ -1,0 +1,89 @@
+#pragma once
+// The real USB bridge through libftdi1, presented as the vendor driver sees
+// it: every channel of a multi-channel bridge is a device of its own,
+// described by the USB product string, a blank and the channel letter
+// ("Dual RS232 A"), and the queue status is emulated by reading whatever is
+// waiting into the driver's own buffer.
+
+#include "linkbridge/drivers/usb_driver.h"
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct ftdi_context;
+
+namespace linkbridge {
+
+// What USB tells about one attached bridge.
+struct UsbBridgeInfo {
+    std::string product;     // empty when the strings could not be read
+    std::string serialNumber;
+    int channels = 1;        // interfaces of the bridge
+    bool stringsReadable = true;
+};
+
+// One device in the vendor driver's list.
+struct ChannelEntry {
+    std::string description; // "" when it cannot be read
+    std::string serialNumber;
+    size_t bridge = 0;       // index into the bridge list
+    int channel = 0;         // 0 = A, 1 = B, ...
+    bool readable = true;
+};
+
+// Expands bridges into the vendor driver's device list: a multi-channel
+// bridge gives one entry per channel, "<product> <letter>" and
+// "<serial><letter>"; a single-channel bridge keeps its own strings.
+std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridges);
+
+class LibftdiDriver : public UsbDriver {
+public:
+    LibftdiDriver();
+    ~LibftdiDriver() override;
+
+    UsbStatus deviceCount(uint32_t &count) override;
+    UsbStatus deviceDescription(uint32_t index, std::string &description) override;
+    UsbStatus deviceSerialNumber(uint32_t index, std::string &serial) override;
+    UsbStatus openByDescription(const std::string &description) override;
+    UsbStatus openBySerialNumber(const std::string &serial) override;
+    UsbStatus openByIndex(uint32_t index) override;
+    UsbStatus close() override;
+    UsbStatus queueStatus(uint32_t &bytesWaiting) override;
+    UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
+    UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
+    UsbStatus setLatencyTimer(uint8_t milliseconds) override;
+    UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;
+
+    UsbStatus resetDevice() override;
+    UsbStatus purge(uint32_t mask) override;
+    UsbStatus setRts(bool on) override;
+    UsbStatus setDtr(bool on) override;
+    UsbStatus setBaudRate(uint32_t baud) override;
+    UsbStatus setDataCharacteristics(uint8_t bits, uint8_t stopBits, uint8_t parity) override;
+    UsbStatus setFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) override;
+    UsbStatus modemStatus(uint32_t &status) override;
+    UsbStatus setChars(uint8_t eventChar, bool eventOn, uint8_t errorChar, bool errorOn) override;
+    UsbStatus setTimeouts(uint32_t readMs, uint32_t writeMs) override;
+    UsbStatus latencyTimer(uint8_t &milliseconds) override;
+    UsbStatus bitMode(uint8_t &pins) override;
+    UsbStatus setUsbParameters(uint32_t inSize, uint32_t outSize) override;
+    UsbStatus eepromRead(BridgeEepromData &data) override;
+    UsbStatus eepromReadWord(uint32_t wordAddress, uint16_t &value) override;
+    UsbStatus eepromWriteWord(uint32_t wordAddress, uint16_t value) override;
+    UsbStatus eepromErase() override;
+
+private:
+    // Lists the attached bridges again; false when USB cannot be reached.
+    bool refresh();
+    UsbStatus openEntry(size_t entry);
+    // Pulls what the bridge has waiting into pending_.
+    UsbStatus fill();
+
+    std::vector<ChannelEntry> entries_;
+    ftdi_context *handle_ = nullptr;
+    std::deque<uint8_t> pending_;
+};
+
+} // namespace linkbridge

@@ -1,0 +1,367 @@
+#include "linkbridge/dsspi.h"
+
+#include "linkbridge/d2xx_unit.h"
+#include "linkbridge/wire_trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace Dsspi {
+
+using namespace D2xxunit;
+namespace status = linkbridge::usb_status;
+
+bool PortAIsOpen = false;
+int32_t OutIndex = 0;
+uint8_t In_Buff[64];
+uint8_t Out_Buff[64];
+uint8_t Saved_Port_Value = 0;
+uint16_t speed = 0;
+int WaitLimitMs = 1000;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point deadline()
+{
+    return SteadyClock::now() + std::chrono::milliseconds(WaitLimitMs);
+}
+
+// Waits until the driver reports bytes waiting; false when a status call
+// fails or nothing arrives in time.
+bool waitForBytes()
+{
+    const auto end = deadline();
+    for (;;) {
+        if (Get_USB_Device_QueueStatus() != status::Ok)
+            return false;
+        if (FT_Q_Bytes > 0)
+            return true;
+        if (SteadyClock::now() >= end) {
+            linkbridge::wire_trace::note("no answer from the engine within the wait limit");
+            return false;
+        }
+        std::this_thread::yield();
+    }
+}
+
+bool openByDescription(const std::string &description)
+{
+    PortAIsOpen = false;
+    if (GetFTDeviceCount() != status::Ok)
+        return false;
+    bool found = false;
+    for (uint32_t i = 0; i < FT_Device_Count && !found; ++i) {
+        if (GetFTDeviceDescription(i) != status::Ok)
+            continue;
+        found = FT_Device_String == description;
+    }
+    if (!found)
+        return false;
+    if (Open_USB_Device_By_Device_Description(description) != status::Ok)
+        return false;
+    if (Get_USB_Device_QueueStatus() == status::Ok)
+        PortAIsOpen = true;
+    return PortAIsOpen;
+}
+
+void sendWholeBuffer()
+{
+    SendBytes_X(OutIndex);
+}
+
+// Microwire building blocks.
+void select()
+{
+    Saved_Port_Value |= 0x08;
+    AddToBuffer_X(0x80);
+    AddToBuffer_X(Saved_Port_Value);
+    AddToBuffer_X(0x0B);
+}
+
+void release()
+{
+    Saved_Port_Value &= static_cast<uint8_t>(~0x08);
+    AddToBuffer_X(0x80);
+    AddToBuffer_X(Saved_Port_Value);
+    AddToBuffer_X(0x0B);
+}
+
+// Clocks out `bits` bits of Out_Buff, whole bytes with 0x11 and the remaining
+// 1..8 bits with 0x13.
+void clockOutBits(int bits)
+{
+    const int whole = (bits - 1) / 8;
+    const int rest = bits - whole * 8;
+    if (whole > 0) {
+        AddToBuffer_X(0x11);
+        AddToBuffer_X(static_cast<uint8_t>(whole - 1));
+        AddToBuffer_X(0x00);
+        for (int i = 0; i < whole; ++i)
+            AddToBuffer_X(Out_Buff[i]);
+    }
+    AddToBuffer_X(0x13);
+    AddToBuffer_X(static_cast<uint8_t>(rest - 1));
+    AddToBuffer_X(Out_Buff[whole]);
+}
+
+void clockInBits(int bits)
+{
+    const int whole = (bits - 1) / 8;
+    const int rest = bits - whole * 8;
+    if (whole > 0) {
+        AddToBuffer_X(0x25);
+        AddToBuffer_X(static_cast<uint8_t>(whole - 1));
+        AddToBuffer_X(0x00);
+    }
+    AddToBuffer_X(0x27);
+    AddToBuffer_X(static_cast<uint8_t>(rest - 1));
+}
+
+void shortCommand(uint8_t first)
+{
+    select();
+    Out_Buff[0] = first;
+    Out_Buff[1] = 0xFF;
+    clockOutBits(11);
+    release();
+}
+
+void addressedCommand(uint8_t opcode, uint8_t address)
+{
+    Out_Buff[0] = static_cast<uint8_t>(opcode | ((address >> 3) & 0x0F));
+    Out_Buff[1] = static_cast<uint8_t>((address & 0x07) << 5);
+    clockOutBits(11);
+}
+
+} // namespace
+
+bool IsSyncAnswer(const uint8_t *bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i + 1 < count; ++i)
+        if (bytes[i] == 0xFA && bytes[i + 1] == 0xAB)
+            return true;
+    return false;
+}
+
+bool Synchronise_MPSSE()
+{
+    if (Get_USB_Device_QueueStatus() != status::Ok)
+        return false;
+    if (FT_Q_Bytes > 0)
+        Read_USB_Device_Buffer(FT_Q_Bytes);
+
+    // Bogus command 0xAA until the engine answers.
+    const auto end = deadline();
+    for (;;) {
+        OutIndex = 0;
+        AddToBuffer_X(0xAA);
+        sendWholeBuffer();
+        if (Get_USB_Device_QueueStatus() != status::Ok)
+            return false;
+        if (FT_Q_Bytes > 0)
+            break;
+        if (SteadyClock::now() >= end) {
+            linkbridge::wire_trace::note("MPSSE engine did not answer 0xAA");
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    Read_USB_Device_Buffer(FT_Q_Bytes);
+
+    OutIndex = 0;
+    AddToBuffer_X(0xAB);
+    sendWholeBuffer();
+    if (!waitForBytes())
+        return false;
+    const uint32_t got = Read_USB_Device_Buffer(FT_Q_Bytes);
+    return IsSyncAnswer(FT_In_Buffer, got);
+}
+
+bool Init_Controller(const std::string &description)
+{
+    if (!openByDescription(description))
+        return false;
+    Set_USB_Device_LatencyTimer(16);
+    Set_USB_Device_BitMode(0x00, 0);
+    Set_USB_Device_BitMode(0x00, 2);
+    if (!Synchronise_MPSSE()) {
+        // Release the handle, or the next attempt could not open the bridge.
+        ClosePort();
+        return false;
+    }
+    OutIndex = 0;
+    AddToBuffer_X(0x80); // low pins all high: chip select released
+    AddToBuffer_X(0xFF);
+    AddToBuffer_X(0x0B); // clock, data out and chip select are outputs
+    AddToBuffer_X(0x82);
+    AddToBuffer_X(0x0F);
+    AddToBuffer_X(0x0F);
+    AddToBuffer_X(0x86); // clock divisor
+    AddToBuffer_X(static_cast<uint8_t>(speed & 0xFF));
+    AddToBuffer_X(static_cast<uint8_t>(speed >> 8));
+    AddToBuffer_X(0x85); // loop-back off
+    Saved_Port_Value = 0;
+    sendWholeBuffer();
+    return true;
+}
+
+void ClosePort()
+{
+    if (PortAIsOpen)
+        Close_USB_Device();
+    PortAIsOpen = false;
+}
+
+void AddToBuffer_X(uint8_t value)
+{
+    if (OutIndex >= 0 && static_cast<uint32_t>(OutIndex) < OutBufferSize)
+        FT_Out_Buffer[OutIndex++] = value;
+}
+
+void SendBytes_X(int32_t count)
+{
+    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
+    // A closed port accepts nothing: the whole frame counts as unsent.
+    const uint32_t accepted = PortAIsOpen ? Write_USB_Device_Buffer(static_cast<uint32_t>(count)) : 0;
+    OutIndex = count - static_cast<int32_t>(accepted);
+}
+
+int Read_Data2(uint16_t bits)
+{
+    const int wanted = (bits + 7) / 8;
+    std::vector<uint8_t> collected;
+    collected.reserve(static_cast<size_t>(wanted));
+    bool failed = !PortAIsOpen;
+    const auto end = deadline();
+    while (!failed && static_cast<int>(collected.size()) < wanted) {
+        if (Get_USB_Device_QueueStatus() != status::Ok) {
+            failed = true;
+            break;
+        }
+        if (FT_Q_Bytes > 0) {
+            const uint32_t got = Read_USB_Device_Buffer(FT_Q_Bytes);
+            if (FT_IO_Status != status::Ok) {
+                failed = true;
+                break;
+            }
+            collected.insert(collected.end(), FT_In_Buffer, FT_In_Buffer + got);
+            continue;
+        }
+        if (SteadyClock::now() >= end) {
+            linkbridge::wire_trace::note("read gave up: bytes missing after the wait limit");
+            failed = true;
+            break;
+        }
+        std::this_thread::yield();
+    }
+    const int have = std::min<int>(static_cast<int>(collected.size()), wanted);
+    const int kept = std::min(wanted, static_cast<int>(sizeof In_Buff));
+    for (int i = 0; i < kept; ++i)
+        In_Buff[i] = i < have ? collected[static_cast<size_t>(i)] : 0xFF;
+    return wanted - have;
+}
+
+std::string List_Devs2(int n)
+{
+    PortAIsOpen = false;
+    if (n < 1 || GetFTDeviceCount() != status::Ok)
+        return {};
+    if (static_cast<uint32_t>(n - 1) >= FT_Device_Count)
+        return {};
+    if (GetFTDeviceDescription(static_cast<uint32_t>(n - 1)) != status::Ok)
+        return {};
+    return FT_Device_String;
+}
+
+void List_Devs(std::string (&list)[21])
+{
+    PortAIsOpen = false;
+    if (GetFTDeviceCount() != status::Ok)
+        return;
+    int next = 1;
+    for (uint32_t i = 0; i < FT_Device_Count && next <= 20; ++i)
+        if (GetFTDeviceDescription(i) == status::Ok)
+            list[next++] = FT_Device_String;
+}
+
+std::string HexWrdToStr(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+    return text;
+}
+
+std::string HexByteToStr(uint32_t value)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+    return text;
+}
+
+uint16_t Read_Location(uint8_t address)
+{
+    OutIndex = 0;
+    select();
+    addressedCommand(0xC0, address);
+    clockInBits(16);
+    release();
+    AddToBuffer_X(0x87);
+    sendWholeBuffer();
+    Read_Data2(16);
+    return static_cast<uint16_t>(In_Buff[0] + In_Buff[1] * 256);
+}
+
+bool Write_Location(uint8_t address, uint16_t value)
+{
+    OutIndex = 0;
+    shortCommand(0x9F); // write enable
+    select();
+    addressedCommand(0xA0, address);
+    Out_Buff[0] = static_cast<uint8_t>(value & 0xFF);
+    Out_Buff[1] = static_cast<uint8_t>(value >> 8);
+    clockOutBits(16);
+    release();
+    select();
+    sendWholeBuffer();
+    // The EEPROM holds data-in low while it programs; poll the pins until it
+    // lets go, but never longer than the wait limit.
+    const auto end = deadline();
+    bool ready = false;
+    while (!ready) {
+        OutIndex = 0;
+        AddToBuffer_X(0x81);
+        AddToBuffer_X(0x87);
+        sendWholeBuffer();
+        if (OutIndex != 0 || Read_Data2(8) != 0)
+            break;
+        ready = (In_Buff[0] & 0x04) != 0;
+        if (!ready && SteadyClock::now() >= end)
+            break;
+    }
+    OutIndex = 0;
+    release();
+    shortCommand(0x87); // write disable
+    sendWholeBuffer();
+    return true;
+}
+
+bool Erase_93C56(const std::string &description)
+{
+    if (!Init_Controller(description))
+        return false;
+    OutIndex = 0;
+    shortCommand(0x9F);
+    shortCommand(0x97);
+    shortCommand(0x87);
+    sendWholeBuffer();
+    ClosePort();
+    return true;
+}
+
+} // namespace Dsspi

@@ -1,0 +1,52 @@
+#pragma once
+// Dsspi: the bridge's MPSSE engine as an SPI master. Finds and opens the
+// bridge by its description, puts it into MPSSE mode, synchronises with the
+// engine, sets pins and clock, assembles frames in D2xxunit's transmit buffer,
+// sends them and collects the bytes clocked back. Also drives a 93C56-type
+// Microwire EEPROM on the same pins (not used by the device operations).
+
+#include <cstdint>
+#include <string>
+
+namespace Dsspi {
+
+extern bool PortAIsOpen;
+// Bytes assembled in FT_Out_Buffer; after a send, the bytes not accepted.
+extern int32_t OutIndex;
+extern uint8_t In_Buff[64];
+// Outgoing bits of the Microwire operations.
+extern uint8_t Out_Buff[64];
+extern uint8_t Saved_Port_Value;
+// MPSSE clock divisor sent at set-up.
+extern uint16_t speed;
+
+// How long the synchronisation waits and Read_Data2 wait for bytes before
+// they give up; 1000 ms unless a test shortens it.
+extern int WaitLimitMs;
+
+bool Init_Controller(const std::string &description);
+void ClosePort();
+void AddToBuffer_X(uint8_t value);
+void SendBytes_X(int32_t count);
+// Collects ceil(bits/8) bytes into In_Buff (at most 64 are kept). Returns the
+// number of bytes still missing when the wait gave up or the driver failed,
+// 0 when all arrived. Missing bytes read as 0xFF, like an undriven data line.
+int Read_Data2(uint16_t bits);
+// Description of device n-1 (n is 1-based), or "" when there is none.
+std::string List_Devs2(int n);
+// Fills list[1], list[2], ... with the descriptions that could be read.
+void List_Devs(std::string (&list)[21]);
+// The engine answers an unknown command x with 0xFA x; this finds that answer.
+bool Synchronise_MPSSE();
+// True when some position i <= count-2 holds 0xFA followed by 0xAB.
+bool IsSyncAnswer(const uint8_t *bytes, uint32_t count);
+
+std::string HexWrdToStr(uint32_t value);
+std::string HexByteToStr(uint32_t value);
+
+// Microwire (93C56, active-high select).
+uint16_t Read_Location(uint8_t address);
+bool Write_Location(uint8_t address, uint16_t value);
+bool Erase_93C56(const std::string &description);
+
+} // namespace Dsspi

@@ -1,0 +1,42 @@
+#pragma once
+// Building blocks of the chip frames: chip select, bursts and sending. Every
+// frame is assembled from OutIndex = 0 and sent with one driver write.
+
+#include "linkbridge/dsspi.h"
+
+#include <cstdint>
+
+namespace linkbridge::frame {
+
+inline void begin() { Dsspi::OutIndex = 0; }
+inline void add(uint8_t value) { Dsspi::AddToBuffer_X(value); }
+
+// Chip select and general-purpose line 0 low; data in as input.
+inline void csLow() { add(0x80); add(0x00); add(0xFB); }
+// Chip select and line 0 high.
+inline void csHigh() { add(0x80); add(0x18); add(0xFB); }
+
+// Clock `count` bytes out (MSB first, falling edge); the bytes follow.
+inline void writeBurst(int count)
+{
+    add(0x11);
+    add(static_cast<uint8_t>((count - 1) & 0xFF));
+    add(static_cast<uint8_t>(((count - 1) >> 8) & 0xFF));
+}
+
+// Clock `count` bytes out and the same number in.
+inline void writeReadBurst(int count)
+{
+    add(0x35);
+    add(static_cast<uint8_t>((count - 1) & 0xFF));
+    add(static_cast<uint8_t>(((count - 1) >> 8) & 0xFF));
+}
+
+// Sends the assembled frame; returns the number of bytes not accepted.
+inline int send()
+{
+    Dsspi::SendBytes_X(Dsspi::OutIndex);
+    return Dsspi::OutIndex;
+}
+
+} // namespace linkbridge::frame

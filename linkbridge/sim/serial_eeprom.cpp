@@ -1,0 +1,82 @@
+#include "linkbridge/sim/serial_eeprom.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace sim {
+
+SerialEeprom::SerialEeprom(std::string file) : file_(std::move(file))
+{
+    bytes_.fill(0xFF);
+    load();
+    bytes_[CpuVersionAddress] = CpuVersion;
+}
+
+void SerialEeprom::load()
+{
+    if (file_.empty())
+        return;
+    QFile in(QString::fromStdString(file_));
+    if (!in.open(QIODevice::ReadOnly))
+        return; // no file yet: an erased EEPROM
+    const QByteArray data = in.read(Size);
+    std::copy(data.begin(), data.end(), bytes_.begin());
+}
+
+void SerialEeprom::save()
+{
+    if (file_.empty())
+        return;
+    // Written whole or not at all: a crash mid-save keeps the previous file.
+    QSaveFile out(QString::fromStdString(file_));
+    lastSaveOk_ = out.open(QIODevice::WriteOnly)
+        && out.write(reinterpret_cast<const char *>(bytes_.data()), Size) == Size && out.commit();
+}
+
+uint8_t SerialEeprom::statusBits() const
+{
+    return static_cast<uint8_t>((writeEnabled_ ? WriteEnabled : 0) | (busy() ? WriteInProgress : 0));
+}
+
+uint8_t SerialEeprom::readStatus()
+{
+    const uint8_t status = statusBits();
+    if (busyReads_ > 0)
+        --busyReads_;
+    return status;
+}
+
+void SerialEeprom::setWriteEnable(bool enabled)
+{
+    if (!busy())
+        writeEnabled_ = enabled;
+}
+
+void SerialEeprom::write(uint16_t address, const uint8_t *data, int count)
+{
+    if (busy() || !writeEnabled_ || count <= 0)
+        return;
+    const int start = address % Size;
+    const int page = start - start % PageSize;
+    for (int i = 0; i < count; ++i)
+        bytes_[page + (start - page + i) % PageSize] = data[i];
+    writeEnabled_ = false;
+    busyReads_ = BusyStatusReads;
+    save();
+}
+
+uint8_t SerialEeprom::read(uint16_t address) const
+{
+    return busy() ? 0xFF : bytes_[address % Size];
+}
+
+void SerialEeprom::setContents(const std::vector<uint8_t> &bytes)
+{
+    bytes_.fill(0xFF);
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), Size), bytes_.begin());
+    save();
+}
+
+} // namespace sim

@@ -1,0 +1,49 @@
+#pragma once
+// C++ control of the simulated module for tests and tools: select it (with a
+// test clock for the chip if wanted), reach its chip and EEPROM, and inject
+// faults into the link. The C export UseSimulatedModule does the selection for
+// C callers.
+
+#include "linkbridge/sim/hxm5847_chip.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+class Kvr48Module;
+
+// Selects a fresh simulated module for the next InitUsb: chip at chipAddress
+// (1..3), EEPROM kept in eepromFile (in memory when null or empty). An open
+// link is closed first. False for a chip address outside 1..3.
+bool useSimulatedModule(int chipAddress, const char *eepromFile, Hxm5847Chip::Clock clock = {});
+// Goes back to real USB (closes an open link first).
+void useRealUsb();
+
+// The selected module, or nullptr when real USB is in use.
+Kvr48Module *simulatedModule();
+// Its chip (e.g. to set input lines), or nullptr.
+Hxm5847Chip *simulatedChip();
+// EEPROM contents (4096 bytes; empty without a simulated module).
+std::vector<uint8_t> eepromContents();
+// Replaces the EEPROM contents (missing bytes erased, 0xFF) and saves them.
+void setEepromContents(const std::vector<uint8_t> &bytes);
+
+enum class Fault {
+    Unplugged,       // the bridge disappears: listing finds nothing, the open handle fails
+    PartialWrites,   // each write accepts only part of its bytes (see partialWriteLimit)
+    SilentReads,     // the engine's answers never arrive
+    EepromStuckBusy, // the EEPROM never leaves its write cycle
+};
+
+// Turns a fault on now, or after that many further driver writes have gone
+// through normally (to hit the middle of a procedure).
+void injectFault(Fault fault, int afterWrites = 0);
+// Turns every fault off (a lost handle stays lost until the next InitUsb).
+void clearFaults();
+// Bytes a write accepts while PartialWrites is on (default 1).
+void setPartialWriteLimit(int bytes);
+// Driver writes made so far: count a procedure's writes to aim a fault.
+uint64_t driverWriteCount();
+
+} // namespace sim
