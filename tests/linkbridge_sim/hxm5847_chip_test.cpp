@@ -219,6 +219,21 @@ TEST_F(ChipTest, EventBitsClearByWritingOnes)
     EXPECT_FALSE(read(Index::RSTS) & (1u << 31));
 }
 
+TEST_F(ChipTest, CompletionWithMinpWaitsForInp)
+{
+    Pattern p = kFormDefault;
+    p.rmv = 10;
+    p.rmd |= 1u << 9; // MINP
+    operate(p, cmd::STAFL);
+    wait(100);
+    EXPECT_EQ(position(), 10);
+    EXPECT_EQ(scm(), 7);
+    EXPECT_EQ(read(Index::RIST), 0u);
+    chip.setInput(Hxm5847Chip::Input::INP, true);
+    EXPECT_EQ(scm(), 0);
+    EXPECT_EQ(read(Index::RIST), 1u << 7) << "IEND";
+}
+
 TEST_F(ChipTest, OriginModesStopAtTheOriginSensor)
 {
     constexpr uint32_t kOrcr = 1u << 1;
