@@ -36,6 +36,7 @@ enum CommandIndex : int { CommandSTAFL = 0, CommandSTAUD1 = 1 };
 struct DesignRegisters {
     double RFL = 0, RFH1 = 0, RMV = 0, RUR = 0, RDR = 0, RMG = 0;
     double RENV1 = 0, RENV2 = 0, RDS = 0, RUS = 0, RDP = 0, RMD = 0, RCOM = 0;
+    bool operator==(const DesignRegisters &) const = default;
 };
 
 // The designer's registers before any settings file is read.
@@ -57,6 +58,7 @@ struct PatternRecord {
     // Word of a register by its register-map index (regmap::RENV2..RCOM).
     uint32_t word(int registerIndex) const { return words[registerIndex - 1]; }
     void setWord(int registerIndex, uint32_t value) { words[registerIndex - 1] = value; }
+    bool operator==(const PatternRecord &) const = default;
 };
 
 using PatternTable = std::array<PatternRecord, kPatternCount>;

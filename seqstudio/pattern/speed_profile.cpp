@@ -216,6 +216,11 @@ private:
             real = invalid("XXX ms");
             return;
         }
+        if (!std::isfinite(chosen)) { // a clock too small to time anything
+            caption = invalid("XXX h");
+            real = invalid("XXX ms");
+            return;
+        }
         caption = valid("%04X h", unsigned(n));
         real = valid("%6.2f ms", chosen * 1000);
     }

@@ -1,0 +1,52 @@
+#pragma once
+// The EEPROM data file (.edt): the whole pattern table as line-oriented text.
+// Lines starting with "#" and empty lines are decoration; every other line is
+// the next of 27 value lines per pattern (comment, six work values, three
+// flags, command index, mode index, direction, fourteen register words).
+//
+// A comment that begins with "#" is written unchanged and read back by its
+// position: the line right after the "#COMMENT" marker is the comment, so such
+// a comment neither disappears nor shifts the rest of the file, and files stay
+// readable by older readers exactly as before.
+
+#include <QByteArray>
+#include <QString>
+
+#include "pattern/pattern_table.h"
+
+namespace pattern {
+
+// Third header line of a file the program saves, and of one read back from
+// the module's EEPROM.
+inline constexpr const char *kDataFileOriginLine = "#    Orvante";
+inline constexpr const char *kReadBackOriginLine = "#     Read form EEPROM";
+
+// The four header lines and the empty line after them, CR LF ended.
+QByteArray formatDataFileHeader(const QString &versionText, const char *originLine);
+// One pattern block, numbered `number`, CR LF ended.
+QByteArray formatPatternBlock(int number, const PatternRecord &record);
+// The whole file: header and the 32 blocks (UTF-8).
+QByteArray formatEepromDataFile(const PatternTable &table, const QString &versionText,
+                                const char *originLine = kDataFileOriginLine);
+
+// Writes the file atomically; false and *error when it could not be written
+// (the previous file is then whole).
+bool writeEepromDataFile(const QString &path, const PatternTable &table,
+                         const QString &versionText, QString *error = nullptr);
+
+struct DataFileReadSummary {
+    int valueLines = 0;       // value lines stored into the table
+    bool extraIgnored = false; // the file went on beyond pattern 31
+};
+
+// Stores the values of a data file's bytes into the table, pattern by pattern
+// in file order. Nothing is cleared first: what the file does not reach keeps
+// its contents. Blocks beyond pattern 31 are ignored. Takes any bytes
+// (UTF-8, or Shift-JIS from older systems; CR LF, LF or CR lines).
+DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &table);
+// Reads a file into the table; false and *error (table untouched) when it
+// cannot be opened or read.
+bool readEepromDataFile(const QString &path, PatternTable &table,
+                        DataFileReadSummary *summary = nullptr, QString *error = nullptr);
+
+} // namespace pattern
