@@ -11,7 +11,6 @@ namespace {
 constexpr int kValueLinesPerPattern = 27;
 constexpr int kFirstWordLine = 13;
 const QString kCommentMarker = QStringLiteral("#COMMENT");
-const QString kWorkValueMarker = QStringLiteral("#work value");
 
 void appendLine(QString &out, const QString &line)
 {
@@ -186,8 +185,7 @@ DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &t
     int valueLine = 0;
     bool afterCommentMarker = false;
     for (const QStringView view : splitTextLines(text)) {
-        const bool commentByPosition = afterCommentMarker && valueLine == 0 && !view.isEmpty() &&
-                                       !view.startsWith(kWorkValueMarker);
+        const bool commentByPosition = afterCommentMarker && valueLine == 0 && !view.isEmpty();
         afterCommentMarker = view.startsWith(kCommentMarker);
         if (!commentByPosition && (view.isEmpty() || view.startsWith(u'#')))
             continue;
