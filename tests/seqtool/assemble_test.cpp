@@ -1,0 +1,157 @@
+// Runs the built seqtool binary on small program files.
+
+#include "pattern/eeprom_data_file.h"
+#include "pattern/pattern_table.h"
+#include "program/program_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kSeqtool = TEST_BINARY_DIR "/bin/seqtool";
+const QString kFixtures = TEST_SOURCE_DIR "/tests/seqtool/fixtures/";
+const QString kCommands = TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr";
+const QString kEnglish = TEST_SOURCE_DIR "/data/Language/English.mes";
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class SeqtoolAssemble : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "assemble_test";
+            static char *argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+    }
+
+    ToolRun seqtool(const QStringList &args)
+    {
+        QProcess p;
+        p.start(kSeqtool, QStringList{"assemble"} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // A data file in which every pattern is defined.
+    QString allPatternsFile()
+    {
+        pattern::PatternTable table = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+        for (pattern::PatternRecord &r : table) {
+            r.workValues[pattern::WorkClock] = "9.8304";
+            r.workValues[pattern::WorkFL] = "500";
+        }
+        const QString path = dir.filePath("all_patterns.edt");
+        EXPECT_TRUE(pattern::writeEepromDataFile(path, table, "1.04"));
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SeqtoolAssemble, WritesTheImageOfEveryInsertableLine)
+{
+    const QString image = dir.filePath("all.sdc");
+    const ToolRun r = seqtool({kFixtures + "all_mnemonics.vaz", "-o", image, "--commands", kCommands,
+                           "--patterns", allPatternsFile()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("program length 156 bytes")) << r.out.toStdString();
+    QByteArray expected = QByteArray::fromHex("53 9105 9007 52 ff 400a 4f"); // EX_ON JPI JMP EX_OFF HALT WAIT WAT
+    for (int reg = 0; reg < 16; ++reg)
+        expected += char(0x60 + reg) + QByteArray(1, char(reg + 1));
+    const char loop = char(expected.size());
+    for (int reg = 0; reg < 16; ++reg)
+        expected += char(0x70 + reg);
+    for (int reg = 0; reg < 16; ++reg)
+        expected += char(0x80 + reg) + QByteArray(1, loop);
+    for (int n = 0; n < 64; ++n) // P0..P31, S0..S31
+        expected += char(n);
+    expected += QByteArray::fromHex("9000 ff"); // JMP start, then the file's closing FF
+    QByteArray bytes;
+    ASSERT_TRUE(seqprog::readProgramImage(image, &bytes));
+    EXPECT_EQ(bytes.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
+
+TEST_F(SeqtoolAssemble, UnknownMnemonicReportsLineAndText)
+{
+    const QString source = kFixtures + "unknown_mnemonic.vaz";
+    const QString image = dir.filePath("unknown.sdc");
+    const ToolRun r = seqtool({source, "-o", image, "--commands", kCommands, "--language", kEnglish});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, source + ":3: error 286: Unknown command.\n");
+    EXPECT_FALSE(QFile::exists(image));
+}
+
+TEST_F(SeqtoolAssemble, WithoutADataFileNoPatternIsDefined)
+{
+    const ToolRun r = seqtool({kFixtures + "all_mnemonics.vaz", "-o", dir.filePath("x.sdc"), "--commands",
+                           kCommands, "--language", kEnglish});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("all_mnemonics.vaz:70: error 295: ")) << r.err.toStdString();
+}
+
+TEST_F(SeqtoolAssemble, ImageDefaultsToTheSourceWithSdc)
+{
+    const QString source = dir.filePath("prog.vaz");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# KVR48 #\r\nWAIT 3\r\nHALT");
+    f.close();
+    const ToolRun r = seqtool({source, "--commands", kCommands});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile image(dir.filePath("prog.sdc"));
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    EXPECT_EQ(image.readAll(), QByteArray("40\n03\nFF\nFF\n"));
+}
+
+TEST_F(SeqtoolAssemble, BadUsageAndUnreadableFilesExitWithTwo)
+{
+    const QString source = kFixtures + "unknown_mnemonic.vaz";
+    const QString missing = dir.filePath("missing");
+    const QList<QStringList> cases = {
+        {},
+        {source, "--bogus"},
+        {source, source},
+        {source, "-o"},
+        {missing + ".vaz", "--commands", kCommands},
+        {source, "--commands", missing + ".kvr"},
+        {source, "--commands", kCommands, "--patterns", missing + ".edt"},
+        {source, "--commands", kCommands, "--language", "NoSuchLanguage"},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = seqtool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    const ToolRun help = seqtool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: seqtool assemble SOURCE"));
+}
+
+TEST_F(SeqtoolAssemble, UnwritableImageIsMessage294)
+{
+    const QString source = dir.filePath("ok.vaz");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("HALT\n");
+    f.close();
+    const ToolRun r = seqtool({source, "-o", dir.filePath("no/such/folder/ok.sdc"), "--commands", kCommands,
+                           "--language", kEnglish});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(source + ": error 294")) << r.err.toStdString();
+}
+
+} // namespace
