@@ -1,12 +1,116 @@
+// seqstudio: the KVR48 development and evaluation program.
+
+#include "app/app_info.h"
+#include "app/main_window.h"
+#include "linkbridge/linkbridge.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const kUsage =
+    "Usage: seqstudio [--simulate[=ADDRESS]]\n"
+    "\n"
+    "KVR48 program development: connects to the module over USB, shows and\n"
+    "writes the HXM5847 registers, designs patterns and sequencer programs.\n"
+    "\n"
+    "  --simulate[=ADDRESS]  use the simulated module instead of USB, with the\n"
+    "                        chip at device address ADDRESS (1..3, default 1);\n"
+    "                        its EEPROM is kept in simulated-module.eeprom in\n"
+    "                        the start folder\n"
+    "  --report-startup-time print the time from start to the first shown\n"
+    "                        window, then quit\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
+
+struct Options {
+    int simulateAddress = 0; // 0 = real USB
+    bool reportStartup = false;
+};
+
+// Returns -1 to go on, otherwise the exit status.
+int parseArguments(int argc, char **argv, Options *options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("seqstudio %s\n", appinfo::kPcVersion);
+            return 0;
+        }
+        if (std::strcmp(arg, "--simulate") == 0) {
+            options->simulateAddress = 1;
+            continue;
+        }
+        if (std::strncmp(arg, "--simulate=", 11) == 0) {
+            const char *value = arg + 11;
+            if (std::strlen(value) != 1 || value[0] < '1' || value[0] > '3') {
+                std::fprintf(stderr, "seqstudio: --simulate takes a chip address 1, 2 or 3, not '%s'\n",
+                             value);
+                return 2;
+            }
+            options->simulateAddress = value[0] - '0';
+            continue;
+        }
+        if (std::strcmp(arg, "--report-startup-time") == 0) {
+            options->reportStartup = true;
+            continue;
+        }
+        // Qt's own options (-platform, -style ...) are left to QApplication.
+        if (arg[0] == '-' && arg[1] == '-') {
+            std::fprintf(stderr, "seqstudio: unknown option '%s'\n%s", arg, kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    Options options;
+    const int early = parseArguments(argc, argv, &options);
+    if (early >= 0)
+        return early;
+
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(" KVR48 program development"));
-    window.resize(800, 600);
+    QApplication::setApplicationName(QStringLiteral("seqstudio"));
+
+    if (options.simulateAddress != 0) {
+        const QByteArray eeprom =
+            QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
+        UseSimulatedModule(options.simulateAddress, eeprom.constData());
+    }
+
+    TForm1 window;
+    if (window.FatalExitCode != 0)
+        return window.FatalExitCode;
+    if (window.StartupState == -1 || window.StartupState == -2) {
+        // Nothing to show: say why and end.
+        window.Activate();
+        return 0;
+    }
     window.show();
+    if (options.reportStartup) {
+        // The first shown window: report once the event loop has painted it.
+        QTimer::singleShot(0, &window, [&] {
+            std::printf("startup to first shown window: %lld ms\n",
+                        static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+        });
+    }
     return app.exec();
 }

@@ -1,0 +1,93 @@
+#include "app/register_editor.h"
+
+#include "common/hex_text_reader.h"
+#include "common/register_map.h"
+
+namespace regedit {
+
+QString valueText(int index, int32_t value, bool decimal)
+{
+    if (decimal)
+        return QString::number(value);
+    return QString::fromStdString(regmap::hexText(index, value));
+}
+
+uint32_t readHexText(const QString &text)
+{
+    return textscan::readHexText(text.toStdString());
+}
+
+uint32_t readDecimalText(const QString &text)
+{
+    // Leading blanks, an optional sign, then digits up to the first other
+    // character; the sum keeps its low 32 bits like a machine integer would.
+    int i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = value * 10u + static_cast<uint32_t>(text[i].unicode() - u'0');
+    return negative ? 0u - value : value;
+}
+
+bool acceptsKey(QChar key, bool hexInput)
+{
+    if (key == kBackspace)
+        return true;
+    if (key >= u'0' && key <= u'9')
+        return true;
+    if (!hexInput)
+        return false;
+    return (key >= u'A' && key <= u'F') || (key >= u'a' && key <= u'f');
+}
+
+int inputLimit(int width, bool hexInput) { return hexInput ? 2 * width : 0; }
+
+std::array<QString, 4> splitBytes(uint32_t value, int width)
+{
+    std::array<QString, 4> out;
+    out.fill(QStringLiteral("00"));
+    if (width < 1 || width > 4)
+        return out;
+    for (int k = 0; k < width; ++k) {
+        const int shift = 8 * (width - 1 - k);
+        out[k] = QStringLiteral("%1").arg((value >> shift) & 0xFFu, 2, 16, QChar(u'0')).toUpper();
+    }
+    return out;
+}
+
+RegisterWrite writeFromByteLabels(uint8_t address, uint16_t frameLength,
+                                  const std::array<QString, 4> &labels)
+{
+    RegisterWrite w;
+    w.address = address;
+    w.count = frameLength;
+    w.bytes[0] = static_cast<uint8_t>(readHexText(labels[0]));
+    w.bytes[1] = frameLength >= 4 ? static_cast<uint8_t>(readHexText(labels[1])) : 0;
+    w.bytes[2] = frameLength >= 5 ? static_cast<uint8_t>(readHexText(labels[2])) : 0;
+    w.bytes[3] = frameLength == 6 ? static_cast<uint8_t>(readHexText(labels[3])) : 0;
+    return w;
+}
+
+QString dataInText(uint32_t value, bool decimal)
+{
+    if (decimal)
+        return QString::number(static_cast<int32_t>(value));
+    return QStringLiteral("%1").arg(value, 8, 16, QChar(u'0')).toUpper();
+}
+
+bool IndicatorRule::shouldDraw(int32_t current, int32_t previous, int32_t mask)
+{
+    if ((current & mask) == (previous & mask) && ForcedLedRedraws >= kForcedDraws)
+        return false;
+    if (ForcedLedRedraws < kForcedDraws)
+        ++ForcedLedRedraws;
+    return true;
+}
+
+} // namespace regedit

@@ -1,0 +1,80 @@
+#pragma once
+// The main window's register panel: twenty name and value labels, the byte
+// editor that writes one register, and the indicator pictures the status
+// monitors copy. The rules behind it live in register_editor.h; the device
+// work goes through the hardware service.
+
+#include "app/hardware_service.h"
+#include "app/register_editor.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class RegisterPanel : public QWidget {
+    Q_OBJECT
+public:
+    RegisterPanel(HardwareService &service, ServiceHost &host, QWidget *parent = nullptr);
+
+    // Value labels from the register image, in index order.
+    void RefreshAll();
+    void RedrawValue(int index);
+    // Double click on a register's name or value label.
+    void SelectRegister(int index);
+    // The Write button and request 999: writes the selected register from
+    // the byte labels.
+    void WriteSelected();
+    // The hidden manual read button.
+    void ReadAllNow();
+    // Draws an indicator from the register image: colour 'R', 'B' or 'Y'.
+    // `previous` is the caller's last drawn value of that register.
+    void DrawIndicator(QLabel *target, int index, int32_t &previous, int32_t mask, QChar colour);
+    // Enables or disables Panel2 and all forty labels.
+    void setRegistersEnabled(bool enabled);
+    void setPanelEnabled(bool enabled);
+
+    // Display base per register, 1..20: 1 = decimal. Loaded and saved with
+    // the settings.
+    std::array<int, 21> DecimalDisplay{};
+    int SelectedRegister = 0;
+    uint8_t SelectedAddress = 0;
+    uint16_t SelectedFrameLength = 0;
+    regedit::IndicatorRule Indicators;
+
+    // Opens the detail dialog of a register (RENV2, RENV1, RMG, RMD, RCOM,
+    // RIOP); installed by the dialogs' windows when they exist.
+    std::function<void(int index)> openDetail;
+
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel3 = nullptr;
+    std::array<QLabel *, 21> NameLabels{};  // Label2, Label1, Label5, ...
+    std::array<QLabel *, 21> ValueLabels{}; // l_renv2, l_renv1, ...
+    QLineEdit *WtAdd = nullptr;
+    QLabel *kisu_a = nullptr;
+    QLineEdit *Data_IN = nullptr;
+    QLabel *kisu_d = nullptr;
+    std::array<QLabel *, 4> PositionLabels{}; // wa0..wa3
+    std::array<QLabel *, 4> ByteLabels{};     // Data_A..Data_D
+    QPushButton *Write = nullptr;
+    QPushButton *Detail = nullptr;
+    QPushButton *Button2 = nullptr;
+    QLabel *LED_R0 = nullptr, *LED_R1 = nullptr, *LED_B0 = nullptr, *LED_B1 = nullptr,
+           *LED_Y0 = nullptr, *LED_Y1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onDataInChanged(const QString &text);
+    bool hexInput() const;
+    std::array<QString, 4> byteLabelTexts() const;
+
+    HardwareService &service_;
+    ServiceHost &host_;
+};

@@ -1,0 +1,167 @@
+#include "i18n/message_box_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TForm4::TForm4(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm4"));
+    setWindowTitle(QStringLiteral("  Message"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setMinimumWidth(420);
+
+    mess = new QLabel(this);
+    mess->setObjectName(QStringLiteral("mess"));
+    mess->setAlignment(Qt::AlignCenter);
+    mess->setWordWrap(true);
+    mess->setMinimumHeight(48);
+
+    Button1 = new QPushButton(QStringLiteral("Close"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    B_YES = new QPushButton(QStringLiteral("YES"), this);
+    B_YES->setObjectName(QStringLiteral("B_YES"));
+    B_NO = new QPushButton(QStringLiteral("NO"), this);
+    B_NO->setObjectName(QStringLiteral("B_NO"));
+    for (QPushButton *b : {Button1, B_YES, B_NO})
+        b->setMinimumWidth(90);
+    B_YES->hide();
+    B_NO->hide();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(B_YES);
+    buttons->addWidget(Button1);
+    buttons->addWidget(B_NO);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 14);
+    layout->addWidget(mess);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        marker_ = 3;
+        answer_ = 0;
+        accept();
+    });
+    connect(B_YES, &QPushButton::clicked, this, [this] {
+        marker_ = 2;
+        answer_ = 1;
+        accept();
+    });
+    connect(B_NO, &QPushButton::clicked, this, [this] {
+        marker_ = 1;
+        answer_ = 0;
+        accept();
+    });
+}
+
+void TForm4::setText(const QString &text)
+{
+    mess->setText(text);
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void TForm4::setQuestionButtons(bool asking)
+{
+    Button1->setVisible(!asking);
+    B_YES->setVisible(asking);
+    B_NO->setVisible(asking);
+}
+
+void TForm4::runModal()
+{
+    // A progress box may still be open without being modal; end it first.
+    if (isVisible())
+        hide();
+    setModal(true);
+    exec();
+}
+
+void TForm4::showMessage(const QString &text)
+{
+    setText(text);
+    runModal();
+}
+
+int TForm4::askYesNo(const QString &text)
+{
+    answer_ = 0;
+    setQuestionButtons(true);
+    showMessage(text);
+    setQuestionButtons(false);
+    return answer_;
+}
+
+int TForm4::askExecuteCancel(const QString &text)
+{
+    answer_ = 0;
+    setText(text);
+    setQuestionButtons(true);
+    B_YES->setText(QStringLiteral("Execute"));
+    B_NO->setText(QStringLiteral("Cansel"));
+    runModal();
+    setQuestionButtons(false);
+    B_YES->setText(QStringLiteral("YES"));
+    B_NO->setText(QStringLiteral("NO"));
+    return answer_;
+}
+
+void TForm4::showProgress(const QString &text)
+{
+    setText(text);
+    Button1->hide();
+    B_YES->hide();
+    B_NO->hide();
+    setModal(false);
+    show();
+    raise();
+}
+
+void TForm4::hideProgress()
+{
+    hide();
+    Button1->show();
+}
+
+void TForm4::hideBox()
+{
+    if (isVisible() && !isModal())
+        hideProgress();
+    else if (isVisible())
+        done(0);
+}
+
+bool TForm4::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        marker_ = 0;
+    } else if (e->type() == QEvent::WindowDeactivate && isVisible() && isModal()) {
+        // Focus went elsewhere before any button: the caller learns 255.
+        if (marker_ == 0)
+            answer_ = 255;
+    }
+    return QDialog::event(e);
+}
+
+void TForm4::closeEvent(QCloseEvent *e)
+{
+    marker_ = 3;
+    QDialog::closeEvent(e);
+}
+
+void TForm4::reject()
+{
+    // Escape or the close box: counts as a close request; the answer stays
+    // as it is (0 unless the focus was lost before).
+    marker_ = 3;
+    QDialog::reject();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// TForm4: the message box every notice, question and progress text uses.
+
+#include "i18n/message_service.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TForm4 : public QDialog, public MessageView {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget *parent = nullptr);
+
+    void showMessage(const QString &text) override;
+    int askYesNo(const QString &text) override;
+    int askExecuteCancel(const QString &text) override;
+    void showProgress(const QString &text) override;
+    void hideProgress() override;
+    void hideBox() override;
+
+    // Answer state: 1 YES, 0 NO or closed, 255 when the box lost the focus.
+    int answer() const { return answer_; }
+    // 0 on activation, 1 after NO, 2 after YES, 3 after a close request.
+    int answerMarker() const { return marker_; }
+
+    QLabel *mess = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *B_YES = nullptr;
+    QPushButton *B_NO = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    void setText(const QString &text);
+    void setQuestionButtons(bool asking);
+    void runModal();
+
+    int answer_ = 0;
+    int marker_ = 0;
+};

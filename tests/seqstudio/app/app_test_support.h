@@ -1,0 +1,143 @@
+#pragma once
+// Shared pieces of the main-window tests: one QApplication for the binary, a
+// start folder with the shipped data, a device that records every call on
+// its way to the real linkbridge, and a service host that records what the
+// windows would be told.
+
+#include "app/device_link.h"
+#include "app/hardware_service.h"
+#include "i18n/message_service.h"
+#include "linkbridge/sim/simulation_control.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest {
+
+inline QApplication *app()
+{
+    static int argc = 1;
+    static char name[] = "test_seqstudio_app";
+    static char *argv[] = {name, nullptr};
+    static QApplication *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return instance;
+}
+
+inline QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QChar(u'0')).toUpper(); }
+
+// Forwards to liblinkbridge and logs each call as a short text
+// ("SetRegVal 2C 4 03 00 00 00", "AllRegRead", "SetComVal 31").
+class RecordingDevice : public DeviceLink {
+public:
+    QStringList calls;
+    int initUsbCalls = 0;
+
+    int InitUsb(const char *d) override { ++initUsbCalls; calls << "InitUsb"; return real.InitUsb(d); }
+    int CloseUsb() override { calls << "CloseUsb"; return real.CloseUsb(); }
+    int NoCsClk() override { calls << "NoCsClk"; return real.NoCsClk(); }
+    int AllRegRead(int *v) override { calls << "AllRegRead"; return real.AllRegRead(v); }
+    int SetRegVal(uint8_t a, uint16_t n, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) override
+    {
+        calls << QStringLiteral("SetRegVal %1 %2 %3 %4 %5 %6")
+                     .arg(hex2(a)).arg(n).arg(hex2(b1), hex2(b2), hex2(b3), hex2(b4));
+        return real.SetRegVal(a, n, b1, b2, b3, b4);
+    }
+    int SetComVal(uint8_t c) override { calls << "SetComVal " + hex2(c); return real.SetComVal(c); }
+    int SetDevAdd(int a) override { calls << QStringLiteral("SetDevAdd %1").arg(a); return real.SetDevAdd(a); }
+    int SetWEN(int d) override { calls << QStringLiteral("SetWEN %1").arg(d); return real.SetWEN(d); }
+    int SpiStatusRead(int *u) override { calls << "SpiStatusRead"; return real.SpiStatusRead(u); }
+    int AllOperation(const uint8_t *img) override
+    {
+        calls << "AllOperation " + image(img);
+        return real.AllOperation(img);
+    }
+    int SetFileData4Reg(const uint8_t *img) override
+    {
+        calls << "SetFileData4Reg " + image(img);
+        return real.SetFileData4Reg(img);
+    }
+    int ReadFromRom(uint16_t a, uint8_t n, uint8_t *out) override
+    {
+        calls << QStringLiteral("ReadFromRom %1 %2").arg(a, 4, 16, QChar(u'0')).arg(n);
+        return real.ReadFromRom(a, n, out);
+    }
+
+    // Calls that are not the idle poll (NoCsClk, AllRegRead).
+    QStringList actions() const
+    {
+        QStringList out;
+        for (const QString &c : calls)
+            if (c != "NoCsClk")
+                out << c;
+        return out;
+    }
+
+private:
+    static QString image(const uint8_t *img)
+    {
+        QString s;
+        for (int i = 0; i < 34; ++i)
+            s += hex2(img[i]);
+        return s;
+    }
+    LinkbridgeDevice real;
+};
+
+// A start folder holding the shipped language and command files, made the
+// current directory for the test's lifetime.
+class StartFolder {
+public:
+    explicit StartFolder(bool withLanguages = true, bool withCommands = true)
+    {
+        const QString data = QStringLiteral(TEST_SOURCE_DIR "/data");
+        if (withLanguages) {
+            QDir(dir.path()).mkpath("Language");
+            for (const QString &f : QDir(data + "/Language").entryList({"*.mes"}, QDir::Files))
+                QFile::copy(data + "/Language/" + f, dir.path() + "/Language/" + f);
+        }
+        if (withCommands) {
+            QDir(dir.path()).mkpath("commands");
+            QFile::copy(data + "/commands/VAZ_COM.kvr", dir.path() + "/commands/VAZ_COM.kvr");
+        }
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    ~StartFolder() { QDir::setCurrent(previous); }
+    QString path() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+    QString previous;
+};
+
+// Records what the service would have the windows do.
+class RecordingHost : public ServiceHost {
+public:
+    int period = 0;
+    QStringList events;
+    std::array<int64_t, 14> pattern{};
+
+    void setPollTimerPeriod(int ms) override { period = ms; }
+    int pollTimerPeriod() const override { return period; }
+    void refreshRegisterPanel() override { events << "panel"; }
+    void refreshMonitors() override { events << "monitors"; }
+    void showCdIndicators(bool on) override { events << (on ? "cd on" : "cd off"); }
+    void showExcitationIndicators(bool on) override { events << (on ? "exc on" : "exc off"); }
+    void stopProgramTimer() override { events << "program timer stopped"; }
+    std::array<int64_t, 14> patternWords(int) const override { return pattern; }
+    void usbFound() override { events << "usb found"; }
+    void usbNotFound() override { events << "usb not found"; }
+    void enableHardwareGroup() override { events << "hardware on"; }
+    void disableHardwareGroup() override { events << "hardware off"; }
+};
+
+} // namespace apptest

@@ -1,0 +1,365 @@
+// The main window on the simulated module with scripted message boxes:
+// start-up and its failures, the searches, the lost link, the close question,
+// and the register panel as a user drives it.
+
+#include "app_test_support.h"
+
+#include "app/main_window.h"
+#include "app/register_panel.h"
+#include "common/register_map.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using apptest::RecordingDevice;
+using Kind = MessageService::Kind;
+
+namespace {
+
+const QString kNoResponse =
+    QString::fromUtf8("There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::app();
+        MessageService::instance().startScript();
+        sim::clearFaults();
+        options.device = &device;
+        options.lockName = QStringLiteral("seqstudio-test-%1").arg(QCoreApplication::applicationPid());
+        options.attemptWait = [this](int ms) { waits.push_back(ms); };
+    }
+    void TearDown() override
+    {
+        sim::clearFaults();
+        MessageService::instance().stopScript();
+    }
+    std::unique_ptr<TForm1> start(int chipAddress = 1)
+    {
+        EXPECT_TRUE(sim::useSimulatedModule(chipAddress, nullptr));
+        auto w = std::make_unique<TForm1>(options);
+        return w;
+    }
+    MessageService &messages() { return MessageService::instance(); }
+
+    static void doubleClick(QWidget *w)
+    {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    static void rightClick(QWidget *w)
+    {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    static void type(QWidget *w, QChar c)
+    {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+    apptest::StartFolder folder;
+    RecordingDevice device;
+    MainWindowOptions options;
+    std::vector<int> waits;
+};
+
+TEST_F(MainWindowTest, StartUpWithoutBridgeTriesTwelveTimesThenOffersSearch)
+{
+    auto w = start();
+    sim::injectFault(sim::Fault::Unplugged);
+    w->Activate();
+    EXPECT_EQ(device.initUsbCalls, 12);
+    EXPECT_EQ(waits, (std::vector<int>{1000, 500, 500, 300, 300, 300, 300, 300, 300, 300, 300}));
+    EXPECT_EQ(messages().texts(Kind::Progress),
+              QStringList{"M0016 : Search of USB device...   wait a moment"});
+    EXPECT_EQ(messages().texts(Kind::HideProgress).size(), 1);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"M0017 : USB device is not found."});
+    EXPECT_EQ(w->StartupState, 1);
+    EXPECT_TRUE(w->Initial->isEnabled());
+    EXPECT_FALSE(w->pollTimer().isActive());
+    EXPECT_FALSE(device.calls.contains("ReadFromRom 0910 1"));
+
+    // A search asked for by the user makes one attempt, without progress box.
+    messages().clearRecords();
+    w->InitialClick();
+    EXPECT_EQ(device.initUsbCalls, 13);
+    EXPECT_TRUE(messages().texts(Kind::Progress).isEmpty());
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"M0017 : USB device is not found."});
+}
+
+TEST_F(MainWindowTest, ChipAnsweringOnlyAtAddressTwoIsFound)
+{
+    auto w = start(2);
+    w->Activate();
+    EXPECT_EQ(device.calls.count("SpiStatusRead"), 3);
+    EXPECT_EQ(w->requests().ChipAddress, 2);
+    for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(w->ADD[a]->isChecked(), a == 2) << a;
+    EXPECT_EQ(w->requests().PollInterval, 100);
+    EXPECT_TRUE(w->pollTimer().isActive());
+    EXPECT_EQ(w->pollTimer().interval(), 100);
+    EXPECT_FALSE(w->Initial->isEnabled());
+    EXPECT_FALSE(w->SeachHXM5847F1->isEnabled());
+    EXPECT_TRUE(w->v_RSTS->isEnabled());
+    EXPECT_TRUE(w->Comsel->isEnabled());
+    EXPECT_TRUE(w->registerPanel()->ValueLabels[regmap::RSTS]->isEnabled());
+    EXPECT_TRUE(w->service().versionText().startsWith("PCver 1.04 / CPUver "));
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+
+    // The manual address items move the device address and the check mark.
+    w->AddressClick(3);
+    EXPECT_EQ(w->requests().ChipAddress, 3);
+    EXPECT_TRUE(w->ADD[3]->isChecked());
+    EXPECT_FALSE(w->ADD[2]->isChecked());
+}
+
+TEST_F(MainWindowTest, NoChipOffersTheChipSearch)
+{
+    auto w = start(1);
+    w->Activate();
+    ASSERT_TRUE(w->pollTimer().isActive());
+    // A module whose chip answers nowhere: no status read comes back.
+    sim::injectFault(sim::Fault::SilentReads);
+    w->SeachHXM5847F1Click();
+    sim::clearFaults();
+    EXPECT_EQ(w->requests().ChipAddress, -1);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"M0018 : HXM5847 is not found."});
+    EXPECT_TRUE(w->SeachHXM5847F1->isEnabled());
+    EXPECT_EQ(w->requests().PollInterval, 0);
+    EXPECT_FALSE(w->pollTimer().isActive());
+    for (int a = 0; a < 4; ++a)
+        EXPECT_FALSE(w->ADD[a]->isChecked()) << a;
+}
+
+TEST_F(MainWindowTest, UnpluggedWhilePollingReportsOnceAndReconnects)
+{
+    auto w = start();
+    w->Activate();
+    ASSERT_TRUE(w->pollTimer().isActive());
+    sim::injectFault(sim::Fault::Unplugged);
+    w->service().tick();
+    w->service().tick();
+    EXPECT_EQ(messages().count(Kind::Message, kNoResponse), 1);
+    EXPECT_FALSE(w->pollTimer().isActive());
+    EXPECT_TRUE(w->Initial->isEnabled());
+    EXPECT_TRUE(w->InitBtn->isEnabled());
+    EXPECT_FALSE(w->v_RSTS->isEnabled());
+    EXPECT_FALSE(w->registerPanel()->Panel2->isEnabled());
+
+    sim::clearFaults();
+    w->InitialClick();
+    EXPECT_TRUE(w->pollTimer().isActive());
+    EXPECT_EQ(w->service().versionText().count(" / CPUver "), 1);
+    EXPECT_EQ(w->service().versionText().size(), QString("PCver 1.04 / CPUver 00").size());
+}
+
+TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
+{
+    auto first = start();
+    RecordingDevice secondDevice;
+    MainWindowOptions o = options;
+    o.device = &secondDevice;
+    {
+        TForm1 second(o);
+        EXPECT_EQ(second.StartupState, -1);
+        second.Activate();
+        EXPECT_EQ(messages().texts(Kind::Message), QStringList{"It has already started. "});
+    }
+    EXPECT_TRUE(secondDevice.calls.isEmpty());
+    // Once the first instance is gone the next one starts normally.
+    first.reset();
+    TForm1 third(o);
+    EXPECT_EQ(third.StartupState, 0);
+}
+
+TEST_F(MainWindowTest, MissingLanguageFolderEndsStartUp)
+{
+    apptest::StartFolder bare(false, true);
+    auto w = start();
+    EXPECT_EQ(w->StartupState, -2);
+    w->Activate();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"The language file is not found."});
+}
+
+TEST_F(MainWindowTest, MissingCommandFileIsFatal)
+{
+    apptest::StartFolder noCommands(true, false);
+    auto w = start();
+    EXPECT_EQ(w->FatalExitCode, 1);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"commands\\VAZ_COM.kvr file is not found."});
+}
+
+TEST_F(MainWindowTest, CloseBoxAndAltF4AskExitDoesNot)
+{
+    auto w = start();
+    w->Activate();
+    w->show();
+    const QString question = w->languageText(47);
+    ASSERT_FALSE(question.isEmpty());
+
+    messages().clearRecords();
+    messages().queueAnswer(0);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{question});
+
+    messages().queueAnswer(0);
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendEvent(w.get(), &altF4);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
+    EXPECT_EQ(w->ClosingFlag, 0);
+
+    // Exit closes without the question and resets the module on its way out.
+    device.calls.clear();
+    w->EndClick();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
+    const QStringList a = device.actions();
+    const qsizetype reset = a.indexOf("SetComVal 0A");
+    ASSERT_GE(reset, 0);
+    EXPECT_EQ(a.mid(reset, 3), (QStringList{"SetComVal 0A", "SetComVal 01", "SetComVal 05"}));
+}
+
+TEST_F(MainWindowTest, LostFocusAnswerCountsAsYesForClosing)
+{
+    auto w = start();
+    w->Activate();
+    w->show();
+    messages().queueAnswer(255);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, CloseOffersToSaveModifiedWork)
+{
+    auto w = start();
+    w->Activate();
+    w->show();
+    int saves = 0;
+    w->saveProgramAndPatterns = [&] { ++saves; };
+    w->PatternsModified = 1;
+    messages().queueAnswer(1); // end the program
+    messages().queueAnswer(1); // save first
+    w->close();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
+    EXPECT_EQ(messages().texts(Kind::YesNo).at(1), w->languageText(6));
+}
+
+class RegisterPanelTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        w = start();
+        w->Activate();
+        panel = w->registerPanel();
+        ASSERT_TRUE(w->pollTimer().isActive());
+    }
+    std::unique_ptr<TForm1> w;
+    RegisterPanel *panel = nullptr;
+};
+
+TEST_F(RegisterPanelTest, SelectingRdpShowsThreeBytesAndItsAddress)
+{
+    doubleClick(panel->NameLabels[regmap::RDP]);
+    EXPECT_EQ(panel->SelectedRegister, regmap::RDP);
+    EXPECT_EQ(panel->WtAdd->text(), "16  h");
+    EXPECT_EQ(panel->SelectedFrameLength, 5);
+    EXPECT_EQ(panel->Data_IN->maxLength(), 6);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(panel->ByteLabels[k]->isVisibleTo(panel), k < 3) << k;
+        EXPECT_EQ(panel->PositionLabels[k]->isVisibleTo(panel), k < 3) << k;
+    }
+    EXPECT_TRUE(panel->Write->isEnabled());
+    EXPECT_FALSE(panel->Detail->isEnabled());
+    EXPECT_TRUE(w->pollTimer().isActive()); // restored after the selection
+}
+
+TEST_F(RegisterPanelTest, DecimalInputForRflIsWrittenAndReadBack)
+{
+    panel->DecimalDisplay[regmap::RFL] = 1;
+    doubleClick(panel->ValueLabels[regmap::RFL]);
+    EXPECT_EQ(panel->kisu_d->text(), "d");
+    for (QChar c : QStringLiteral("12a34"))
+        type(panel->Data_IN, c); // the letter is dropped in decimal
+    EXPECT_EQ(panel->Data_IN->text(), "1234");
+    EXPECT_EQ(panel->ByteLabels[0]->text(), "04");
+    EXPECT_EQ(panel->ByteLabels[1]->text(), "D2");
+
+    device.calls.clear();
+    panel->Write->click();
+    EXPECT_EQ(device.actions(), QStringList{"SetRegVal 19 4 04 D2 00 00"});
+    EXPECT_FALSE(panel->Write->isEnabled());
+    w->service().tick();
+    EXPECT_EQ(panel->ValueLabels[regmap::RFL]->text(), "1234");
+}
+
+TEST_F(RegisterPanelTest, HexInputFilterAndPastedText)
+{
+    doubleClick(panel->NameLabels[regmap::RMG]);
+    EXPECT_EQ(panel->kisu_d->text(), "h");
+    for (QChar c : QStringLiteral("1g2"))
+        type(panel->Data_IN, c);
+    EXPECT_EQ(panel->Data_IN->text(), "12");
+    // Pasted text is not filtered; reading stops at the blank.
+    panel->Data_IN->setText("12 h");
+    EXPECT_EQ(panel->ByteLabels[0]->text(), "00");
+    EXPECT_EQ(panel->ByteLabels[1]->text(), "12");
+}
+
+TEST_F(RegisterPanelTest, RightClickTogglesTheBaseOfOneRegister)
+{
+    w->pollTimer().stop();
+    w->requests().RegisterImage[regmap::RCUN] = -1;
+    panel->RefreshAll();
+    QLabel *label = panel->ValueLabels[regmap::RCUN];
+    EXPECT_EQ(label->text(), "FFFFFFFF h");
+    rightClick(label);
+    EXPECT_EQ(label->text(), "-1");
+    EXPECT_EQ(panel->DecimalDisplay[regmap::RCUN], 1);
+    rightClick(label);
+    EXPECT_EQ(label->text(), "FFFFFFFF h");
+    EXPECT_EQ(panel->ValueLabels[regmap::RDWC]->text().endsWith(" h"), true);
+}
+
+TEST_F(RegisterPanelTest, DetailOnlyForRegistersWithADialog)
+{
+    int opened = 0;
+    panel->openDetail = [&](int index) { opened = index; };
+    doubleClick(panel->NameLabels[regmap::RSTS]);
+    EXPECT_FALSE(panel->Detail->isEnabled());
+    doubleClick(panel->NameLabels[regmap::RCOM]);
+    EXPECT_TRUE(panel->Detail->isEnabled());
+    panel->Detail->click();
+    EXPECT_EQ(opened, regmap::RCOM);
+    for (int i : {regmap::RENV2, regmap::RENV1, regmap::RMG, regmap::RMD, regmap::RIOP}) {
+        doubleClick(panel->NameLabels[i]);
+        EXPECT_TRUE(panel->Detail->isEnabled()) << i;
+    }
+}
+
+TEST_F(RegisterPanelTest, IndicatorsDrawFromTheImage)
+{
+    QLabel target;
+    int32_t previous = 0;
+    w->requests().RegisterImage[regmap::RSTS] = 0x1;
+    panel->DrawIndicator(&target, regmap::RSTS, previous, 0x1, QChar(u'R'));
+    EXPECT_EQ(target.pixmap().toImage(), panel->LED_R1->pixmap().toImage());
+    w->requests().RegisterImage[regmap::RSTS] = 0x0;
+    panel->DrawIndicator(&target, regmap::RSTS, previous, 0x1, QChar(u'B'));
+    EXPECT_EQ(target.pixmap().toImage(), panel->LED_B0->pixmap().toImage());
+    EXPECT_EQ(panel->Indicators.ForcedLedRedraws, 2);
+}
+
+} // namespace
