@@ -45,12 +45,12 @@ int blockWrite(const unsigned char *image, uint8_t address, int first, int count
 // bytes are collected even when the frame did not go out whole; *unsent gets
 // the unsent count, or the number of bytes that never came when the frame
 // went out but the answer did not.
-void statusExchange(int *unsent)
+void statusExchange(uint8_t command, int *unsent)
 {
     frame::begin();
     frame::csLow();
     frame::writeReadBurst(2);
-    frame::add(commandByte(regmap::spi::Status));
+    frame::add(command);
     frame::add(0x00);
     frame::csHigh();
     const int notSent = frame::send();
@@ -207,7 +207,7 @@ int WriteDisabl(void)
 
 int ReadStatus(int *unsent)
 {
-    statusExchange(unsent);
+    statusExchange(regmap::spi::Status, unsent); // the plain EEPROM instruction, no address
     return Dsspi::In_Buff[0] * 16 + Dsspi::In_Buff[1];
 }
 
@@ -223,7 +223,7 @@ int SetWEN(int disable)
 
 int SpiStatusRead(int *unsent)
 {
-    statusExchange(unsent);
+    statusExchange(commandByte(regmap::spi::Status), unsent);
     return Dsspi::In_Buff[1];
 }
 
