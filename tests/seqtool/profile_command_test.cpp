@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun seqtool(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), args);
+    ToolRun run;
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        ADD_FAILURE() << "seqtool did not finish: " << process.errorString().toStdString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject json(const ToolRun &run)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc.object();
+}
+
+TEST(SeqtoolProfile, DefaultsPrintTheFormDefaults)
+{
+    const ToolRun run = seqtool({"profile"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(R"("SetRUR": {"text": "2665 h", "valid": true})")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(R"("RealTopSec": {"text": "502.00 ms", "valid": true})"));
+
+    const QJsonObject o = json(run);
+    const QJsonObject registers = o["registers"].toObject();
+    EXPECT_EQ(registers.keys(), (QStringList{"RDP", "RDR", "RFH1", "RFL", "RMG", "RMV", "RUR"}));
+    EXPECT_EQ(registers["RMG"].toDouble(), 1199);
+    EXPECT_EQ(registers["RUR"].toDouble(), 9829);
+    EXPECT_NEAR(registers["RDP"].toDouble(), 749.98, 0.02);
+    EXPECT_EQ(o["outputs"].toObject().size(), 17);
+}
+
+TEST(SeqtoolProfile, OptionsAreTheDesignerInputs)
+{
+    const ToolRun run = seqtool({"profile", "--fh", "20000", "--fl", "1000", "--up", "200", "--down",
+                             "300", "--pulses", "100000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject outputs = json(run)["outputs"].toObject();
+    EXPECT_EQ(outputs["bairitu"].toObject()["text"].toString(), "x 5");
+    EXPECT_EQ(outputs["SetRUR"].toObject()["text"].toString(), "0102 h");
+    EXPECT_EQ(outputs["RealTopSec"].toObject()["text"].toString(), "4737.45 ms");
+
+    // Flags, "--opt=value", RMD in hex, and texts read as the designer reads them.
+    const ToolRun more = seqtool({"profile", "--scurve", "--rmd=0x1005", "--down", "500", "--fh", "1000abc"});
+    ASSERT_EQ(more.exitCode, 0) << more.err.toStdString();
+    const QJsonObject o = json(more)["outputs"].toObject();
+    EXPECT_EQ(o["SetRUR"].toObject()["text"].toString(), "1332 h");
+    EXPECT_EQ(o["SetRFH1"].toObject()["text"].toString(), "03E8 h");
+
+    const QJsonObject invalid = json(seqtool({"profile", "--clock", "0"}))["outputs"].toObject();
+    EXPECT_EQ(invalid["bairitu"].toObject()["text"].toString(), "XXX");
+    EXPECT_FALSE(invalid["bairitu"].toObject()["valid"].toBool());
+}
+
+TEST(SeqtoolProfile, ConstantSpeedStartsFromTheVariableRun)
+{
+    const ToolRun run = seqtool({"profile", "--const"});
+    ASSERT_EQ(run.exitCode, 0);
+    const QJsonObject o = json(run);
+    EXPECT_EQ(o["registers"].toObject()["RFH1"].toDouble(), 1000);
+    EXPECT_EQ(o["registers"].toObject()["RUR"].toDouble(), 0);
+    EXPECT_EQ(o["outputs"].toObject()["RealTopSec"].toObject()["text"].toString(), "4000.00 ms");
+}
+
+TEST(SeqtoolProfile, HelpAndBadUsage)
+{
+    const ToolRun help = seqtool({"profile", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--pulses"));
+
+    struct Bad {
+        QStringList args;
+        const char *message;
+    };
+    for (const Bad &bad : {Bad{{"profile", "--bogus"}, "unknown option '--bogus'"},
+                           Bad{{"profile", "--fh"}, "--fh needs a value"},
+                           Bad{{"profile", "--rds", "70000"}, "bad --rds value"},
+                           Bad{{"profile", "--rmd", "12z"}, "bad --rmd value"},
+                           Bad{{"profile", "--half=1"}, "--half takes no value"}}) {
+        const ToolRun run = seqtool(bad.args);
+        EXPECT_EQ(run.exitCode, 2) << bad.message;
+        EXPECT_TRUE(run.err.contains(bad.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+} // namespace
