@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/register_panel.h"
+#include "common/register_map.h"
 #include "i18n/apply_language_ui.h"
 #include "i18n/language_choice.h"
 #include "i18n/message_box_dialog.h"
@@ -228,10 +229,22 @@ void TForm1::createState()
 
 void TForm1::readSettings()
 {
-    currentLanguage_ = DefaultLanguageName();
+    settings_ = ReadSettingsFile(SettingsFilePath(workingDirectory_));
+    currentLanguage_ = settings_.language;
+    for (int i = 1; i <= regmap::kRegisterCount; ++i)
+        panel_->DecimalDisplay[i] = settings_.hexDisplay[i] ? 0 : 1;
 }
 
-void TForm1::writeSettings() {}
+void TForm1::writeSettings()
+{
+    for (int i = 1; i <= regmap::kRegisterCount; ++i)
+        settings_.hexDisplay[i] = panel_->DecimalDisplay[i] != 1;
+    settings_.language = currentLanguage_;
+    const QString dir = startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_;
+    QString message;
+    if (!WriteSettingsFile(SettingsFilePath(dir), settings_, &message))
+        ShowMessage(message.isEmpty() ? QString::fromLatin1(kSettingsWriteErrorMessage) : message);
+}
 
 void TForm1::showEvent(QShowEvent *e)
 {

@@ -7,6 +7,7 @@
 #include "i18n/message_catalog.h"
 #include "i18n/language_folder.h"
 #include "program/command_table.h"
+#include "project/settings_file.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -51,6 +52,9 @@ public:
     ServiceRequests &requests() { return service_->requests(); }
     MessageCatalog &catalog() { return catalog_; }
     const CommandTable &commandTable() const { return commandTable_; }
+    // The settings as read at creation; written back at close and after a
+    // language change with the panel's display bases and the language.
+    SettingsFile &settings() { return settings_; }
     QString languageText(int n) const { return catalog_.text(n); }
     const QString &currentLanguage() const { return currentLanguage_; }
     const QString &workingDirectory() const { return workingDirectory_; }
@@ -74,6 +78,8 @@ public:
     QList<QPointer<QWidget>> languageWindows;
 
     void ApplyLanguageTexts();
+    // Writes HXM5847.ini into the start directory; shows the write error.
+    void writeSettings();
     void SelectLanguage(const QString &language);
 
     // ServiceHost.
@@ -124,7 +130,6 @@ private:
     void createState();
     void firstActivation();
     void readSettings();
-    void writeSettings();
     QList<QWidget *> windowsForLanguage();
 
     std::unique_ptr<DeviceLink> ownDevice_;
@@ -132,6 +137,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     MessageCatalog catalog_;
     CommandTable commandTable_;
+    SettingsFile settings_;
     LanguageDiscovery languages_;
     QString currentLanguage_;
     QStringList startupLanguageMessages_;

@@ -142,7 +142,7 @@ void TForm4::hideBox()
 
 bool TForm4::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate) {
+    if (e->type() == QEvent::WindowActivate && isVisible()) {
         marker_ = 0;
     } else if (e->type() == QEvent::WindowDeactivate && isVisible() && isModal()) {
         // Focus went elsewhere before any button: the caller learns 255.

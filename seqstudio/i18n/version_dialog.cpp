@@ -133,7 +133,8 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     IM_Close->setCursor(Qt::PointingHandCursor);
 
     for (QObject *o : {static_cast<QObject *>(Panel1), static_cast<QObject *>(Image1),
-                       static_cast<QObject *>(IM_Close)})
+                       static_cast<QObject *>(IM_Close), static_cast<QObject *>(L_name),
+                       static_cast<QObject *>(ver), static_cast<QObject *>(nam)})
         o->installEventFilter(this);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -163,7 +164,19 @@ bool TForm12::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    auto *w = static_cast<QWidget *>(watched);
+    // The texts and the name picture take their clicks themselves, so that
+    // a press on them does not reach the panel and start a drag.
+    if (watched == L_name || watched == ver || watched == nam) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
@@ -187,6 +200,5 @@ bool TForm12::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    (void)w;
     return false;
 }

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/register_panel.h"
 #include "common/register_map.h"
+#include "project/settings_file.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -254,6 +255,57 @@ TEST_F(MainWindowTest, CloseOffersToSaveModifiedWork)
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
     EXPECT_EQ(messages().texts(Kind::YesNo).at(1), w->languageText(6));
+}
+
+TEST_F(MainWindowTest, SettingsGiveDisplayBasesAndTakeThemBack)
+{
+    QByteArray ini = "# comment lines do not count\n";
+    for (int i = 1; i <= 20; ++i)
+        ini += (i == regmap::RCUN ? "dec\n" : "hex\n");
+    ini += "English\n";
+    QFile f(folder.path() + "/HXM5847.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ini);
+    f.close();
+
+    auto w = start();
+    EXPECT_EQ(w->registerPanel()->DecimalDisplay[regmap::RCUN], 1);
+    EXPECT_EQ(w->registerPanel()->DecimalDisplay[regmap::RDWC], 0);
+    w->Activate();
+    w->show();
+    w->pollTimer().stop();
+    w->requests().RegisterImage[regmap::RCUN] = -5;
+    w->registerPanel()->RefreshAll();
+    EXPECT_EQ(w->registerPanel()->ValueLabels[regmap::RCUN]->text(), "-5");
+
+    rightClick(w->registerPanel()->ValueLabels[regmap::RDWC]);
+    w->EndClick();
+    const SettingsFile saved = ReadSettingsFile(folder.path() + "/HXM5847.ini");
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(saved.hexDisplay[i], i != regmap::RCUN && i != regmap::RDWC) << i;
+    EXPECT_EQ(saved.language, "English");
+}
+
+TEST_F(MainWindowTest, LanguageChoiceIsStoredAtOnce)
+{
+    auto w = start();
+    w->Activate();
+    w->SelectLanguage("Japanese");
+    EXPECT_EQ(w->currentLanguage(), "Japanese");
+    EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").language, "Japanese");
+    EXPECT_TRUE(w->Jap->isChecked());
+    EXPECT_FALSE(w->Eng->isChecked());
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndClosingGoesOn)
+{
+    QDir(folder.path()).mkdir("HXM5847.ini"); // a folder in the file's place
+    auto w = start();
+    w->Activate();
+    w->show();
+    w->EndClick();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(messages().texts(Kind::Message).contains("It is not possible to write in 'HXM5847.ini'."));
 }
 
 class RegisterPanelTest : public MainWindowTest {
