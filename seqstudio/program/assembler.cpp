@@ -79,6 +79,28 @@ std::optional<int> readRegisterName(std::string_view token)
     return value <= 15 ? std::optional<int>(value) : std::nullopt;
 }
 
+// Whether a word longer than the tokenizer keeps comes before the first
+// remark token ("#" at the start of a word after the first).
+bool wordCutBeforeRemark(std::string_view line)
+{
+    std::size_t i = 0;
+    for (std::size_t word = 0; word < textscan::kMaxTokens; ++word) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size() || line[i] == '\r' || line[i] == '\n' || line[i] == '\0')
+            return false;
+        if (line[i] == '#')
+            return false; // a comment line or a remark
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n' &&
+               line[i] != '\0')
+            ++i;
+        if (i - start > textscan::kMaxTokenLength)
+            return true;
+    }
+    return false;
+}
+
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -119,11 +141,19 @@ private:
         for (std::size_t i = 0; i < std::size_t(lines_.size()); ++i) {
             if (i >= std::size_t(kMaxSourceLines))
                 return failText(int(i), kTooManyLinesText);
-            const QByteArray utf8 = lines_[qsizetype(i)].toUtf8();
-            if (utf8.size() > kMaxLineBytes)
+            // The limit counts characters, so that no line a CP932 file could
+            // hold is refused; a word the tokenizer cut (more than 255 UTF-8
+            // bytes) is refused rather than matched by its prefix, unless it
+            // lies in a remark.
+            const QString &text = lines_[qsizetype(i)];
+            if (text.size() > kMaxLineLength)
                 return failText(int(i), kLineTooLongText);
-            tokens_.push_back(textscan::tokenizeLine(std::string_view(utf8.constData(), std::size_t(utf8.size()))));
+            const QByteArray utf8 = text.toUtf8();
+            const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+            tokens_.push_back(textscan::tokenizeLine(bytes));
             const textscan::LineTokens &t = tokens_.back();
+            if (t.tokenCut && wordCutBeforeRemark(bytes))
+                return failText(int(i), kTokenTooLongText);
             if (skipped(t))
                 continue;
             const std::string_view first = t[0];

@@ -22,7 +22,7 @@ namespace seqprog {
 inline constexpr int kMaxProgramLength = 255; // bytes before the end marker
 inline constexpr uint8_t kEndMarker = 0xFE;   // in memory only, never in files
 inline constexpr int kMaxSourceLines = 10000; // the editor's limit (BreakFlags)
-inline constexpr int kMaxLineBytes = 255;     // UTF-8 bytes of one source line
+inline constexpr int kMaxLineLength = 255;    // characters of one source line
 inline constexpr int kLabelCapacity = 256;
 inline constexpr int kMaxJumpTarget = 127;    // labels usable as operands lie below 128
 // A two-byte instruction that starts at address 255 is stored before the
@@ -48,6 +48,7 @@ enum AssemblerMessage : int {
 // Failures that have no language text: they come with a fixed English text
 // and message number 0.
 inline constexpr const char *kLineTooLongText = "The line is longer than 255 characters.";
+inline constexpr const char *kTokenTooLongText = "A word of the line is longer than 255 bytes.";
 inline constexpr const char *kTooManyLinesText = "The program has more than 10000 lines.";
 
 struct ProgramImage {

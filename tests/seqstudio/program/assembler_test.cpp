@@ -155,15 +155,24 @@ TEST(Assembler, MapsEveryByteToItsLineAndCollectsLabels)
 
 TEST(Assembler, RefusesWhatTheEditorCannotHold)
 {
-    const QString longLine = "HALT" + QString(248, u' ') + "# abc"; // 257 bytes
+    const QString longLine = "HALT" + QString(247, u' ') + "# abc"; // 256 characters
     AssemblyResult r = assemble({"HALT", longLine}, shippedCommands(), patternDefined);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorLine, 1);
     EXPECT_EQ(r.errorMessage, 0);
     EXPECT_STREQ(r.errorText, kLineTooLongText);
-    // The limit counts UTF-8 bytes: 90 three-byte characters pass it.
-    r = assemble({"HALT # " + QString(90, QChar(0x3042))}, shippedCommands(), patternDefined);
-    EXPECT_STREQ(r.errorText, kLineTooLongText);
+    r = assemble({longLine.left(255)}, shippedCommands(), patternDefined);
+    EXPECT_TRUE(r.ok);
+    // A line of 255 characters may need more bytes: a long Japanese remark
+    // passes, a label name of more than 255 bytes is refused rather than cut.
+    r = assemble({"HALT # " + QString(240, QChar(0x3042))}, shippedCommands(), patternDefined);
+    EXPECT_TRUE(r.ok);
+    r = assemble({"HALT", ":" + QString(90, QChar(0x3042))}, shippedCommands(), patternDefined);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorLine, 1);
+    EXPECT_STREQ(r.errorText, kTokenTooLongText);
+    r = assemble({"JMP " + QString(90, QChar(0x3042))}, shippedCommands(), patternDefined);
+    EXPECT_STREQ(r.errorText, kTokenTooLongText);
 
     QStringList lines(kMaxSourceLines, QString());
     lines.last() = "HALT";
