@@ -70,6 +70,21 @@ TEST(ProgramSource, ReadsAnyLineBreaksAndEncodings)
     EXPECT_EQ(cut[0], "HALT");
 }
 
+TEST(ProgramSource, AnyBytesReadAndAssembleWithoutHarm)
+{
+    uint32_t seed = 12345;
+    for (int round = 0; round < 50; ++round) {
+        QByteArray noise;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            noise.append(char(seed >> 24));
+        }
+        const QStringList lines = parseProgramSource(noise);
+        const AssemblyResult r = assemble(lines, CommandTable(), [](int) { return true; });
+        EXPECT_TRUE(r.ok || r.errorLine >= 0);
+    }
+}
+
 TEST(ProgramSource, LineBreaksInsideALineAreDropped)
 {
     EXPECT_EQ(formatProgramSource({"A\rB", "C\nD"}), QByteArray("AB\nCD\n"));
