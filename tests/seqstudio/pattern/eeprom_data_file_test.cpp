@@ -68,6 +68,7 @@ PatternTable variedTable()
             t[n].words[w] = uint32_t(n * 0x01010101u + w * 977u);
     }
     t[5] = initialPatternTable(defaultDesignRegisters())[5]; // never set
+    t[6].comment = QString(300, u'w'); // longer than the old 255-character line buffer
     return t;
 }
 
@@ -167,6 +168,21 @@ TEST(EepromDataFile, CommentsStartingWithHashAreReadByPosition)
         parseEepromDataFile(formatEepromDataFile(source, "v"), read);
         EXPECT_EQ(read, source) << comment;
     }
+}
+
+TEST(EepromDataFile, LineBreaksInsideValuesCannotSplitTheFile)
+{
+    PatternTable source = asReadBack(variedTable());
+    source[3].comment = "two\r\nlines";
+    source[3].workValues[WorkFH] = "#1000";
+    source[3].workValues[WorkFL] = "5\n00";
+    PatternTable read = initialPatternTable(defaultDesignRegisters());
+    parseEepromDataFile(formatEepromDataFile(source, "v"), read);
+    EXPECT_EQ(read[3].comment, "two  lines");
+    EXPECT_EQ(read[3].workValues[WorkFH], "0"); // would be skipped as decoration
+    EXPECT_EQ(read[3].workValues[WorkFL], "5 00");
+    for (int n = 4; n < kPatternCount; ++n)
+        EXPECT_EQ(read[n], source[n]) << n;
 }
 
 TEST(EepromDataFile, UnderscoreMarksAnEmptyComment)
