@@ -25,7 +25,7 @@ const char *const kUsage =
     "                        its EEPROM is kept in simulated-module.eeprom in\n"
     "                        the start folder\n"
     "  --report-startup-time print the time from start to the first shown\n"
-    "                        window, then quit\n"
+    "                        window and to the end of the start-up, then quit\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
 
@@ -105,11 +105,15 @@ int main(int argc, char **argv)
     }
     window.show();
     if (options.reportStartup) {
-        // The first shown window: report once the event loop has painted it.
+        std::printf("first window shown: %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+        // The activation (USB and chip search) is queued by the first show;
+        // this runs after it.
         QTimer::singleShot(0, &window, [&] {
-            std::printf("startup to first shown window: %lld ms\n",
+            std::printf("start-up complete (chip search, CPU version, polling): %lld ms\n",
                         static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
+            window.ClosingFlag = 1;
+            window.close();
         });
     }
     return app.exec();

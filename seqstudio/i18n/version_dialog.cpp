@@ -88,7 +88,6 @@ QPixmap drawClosePicture()
 TForm12::TForm12(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("TForm12"));
-    setStyleSheet(QStringLiteral("TForm12 { background: rgb(0,128,255); }"));
     setAutoFillBackground(true);
     QPalette outer = palette();
     outer.setColor(QPalette::Window, QColor(0, 128, 255));
@@ -124,6 +123,11 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     ver = new QLabel(QStringLiteral("PCver 1.04"), Panel1);
     ver->setObjectName(QStringLiteral("ver"));
     ver->setGeometry(2, 188, kPanelWidth - 4, 20);
+    for (QLabel *text : {L_name, ver}) {
+        QPalette lightBlue = text->palette();
+        lightBlue.setColor(QPalette::WindowText, QColor(128, 200, 255));
+        text->setPalette(lightBlue);
+    }
 
     IM_Close = new QLabel(Panel1);
     IM_Close->setObjectName(QStringLiteral("IM_Close"));
