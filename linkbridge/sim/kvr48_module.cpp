@@ -7,7 +7,7 @@ constexpr uint8_t OpWrite = 2, OpRead = 3, OpWriteDisable = 4, OpStatus = 5, OpW
 }
 
 Kvr48Module::Kvr48Module(int chipAddress, std::string eepromFile, Hxm5847Chip::Clock clock)
-    : chipAddress_(chipAddress), chip_(std::move(clock)), eeprom_(std::move(eepromFile))
+    : chipAddress_(chipAddress), chip_(clock), eeprom_(std::move(eepromFile), clock)
 {
     data_.reserve(64);
 }

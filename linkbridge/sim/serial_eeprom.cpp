@@ -4,10 +4,21 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 
 namespace sim {
 
-SerialEeprom::SerialEeprom(std::string file) : file_(std::move(file))
+namespace {
+int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+SerialEeprom::SerialEeprom(std::string file, Clock clock)
+    : file_(std::move(file)), clock_(clock ? std::move(clock) : Clock(steadyNanoseconds))
 {
     bytes_.fill(0xFF);
     load();
@@ -43,7 +54,7 @@ uint8_t SerialEeprom::statusBits() const
 uint8_t SerialEeprom::readStatus()
 {
     const uint8_t status = statusBits();
-    if (busyReads_ > 0)
+    if (busyReads_ > 0 && (status & WriteInProgress))
         --busyReads_;
     return status;
 }
@@ -64,6 +75,7 @@ void SerialEeprom::write(uint16_t address, const uint8_t *data, int count)
         bytes_[page + (start - page + i) % PageSize] = data[i];
     writeEnabled_ = false;
     busyReads_ = BusyStatusReads;
+    cycleEnd_ = clock_() + WriteCycleNanoseconds;
     save();
 }
 

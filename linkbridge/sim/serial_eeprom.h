@@ -2,12 +2,15 @@
 // The module's serial EEPROM as the simulated module presents it: 4 KiB,
 // 32-byte pages, status bit 0 write in progress and bit 1 write enabled.
 // A write needs the enable latch, clears it, and starts a write cycle that
-// keeps the busy bit for the next few status reads: counting reads, not time,
-// keeps the status-read limits of the EEPROM procedures meaningful however
-// fast the simulated link answers. The contents can live in a file.
+// keeps the busy bit for the next few status reads: counting reads keeps the
+// status-read limits of the EEPROM procedures meaningful however fast the
+// simulated link answers. As on the real part, the cycle is also over once its
+// time (5 ms) has passed, so a link that stopped polling finds it ready later.
+// The contents can live in a file.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,17 +27,21 @@ public:
     static constexpr int BusyStatusReads = 3;
     static constexpr uint8_t WriteInProgress = 0x01;
     static constexpr uint8_t WriteEnabled = 0x02;
+    static constexpr int64_t WriteCycleNanoseconds = 5'000'000;
+
+    // Monotonic time in nanoseconds; tests may freeze it.
+    using Clock = std::function<int64_t()>;
 
     // Powers up from `file` (a missing, short or unreadable file leaves the
     // rest erased, 0xFF); an empty name keeps the contents in memory only.
-    explicit SerialEeprom(std::string file = {});
+    explicit SerialEeprom(std::string file = {}, Clock clock = {});
 
     // SPI side, called by the module for frames addressed to the EEPROM.
     // Status byte as a status read sees it; counts down a write cycle.
     uint8_t readStatus();
     // Status bits without counting a read.
     uint8_t statusBits() const;
-    bool busy() const { return busyReads_ > 0 || stuckBusy_; }
+    bool busy() const { return stuckBusy_ || (busyReads_ > 0 && clock_() < cycleEnd_); }
     void setWriteEnable(bool enabled);
     // A write instruction ended: stores `data` from `address` wrapping within
     // the page, when the latch was set and no write cycle is running.
@@ -55,6 +62,8 @@ private:
     void save();
 
     std::string file_;
+    Clock clock_;
+    int64_t cycleEnd_ = 0;
     std::array<uint8_t, Size> bytes_{};
     bool writeEnabled_ = false;
     int busyReads_ = 0;
