@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMultiHash>
+#include <QMultiMap>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -26,51 +28,50 @@ QSet<QString> WindowClassNames()
     return names;
 }
 
-// The window an object belongs to: its nearest ancestor (or itself) that is
-// named like a window class.
-const QObject *OwningWindow(const QObject *object, const QSet<QString> &windowNames)
+// A window named like a window class and its controls by object name. A
+// window nested inside another keeps its controls apart ("Label1" exists in
+// several dialogs).
+struct NamedWindow {
+    QObject *window;
+    QMultiHash<QString, QObject *> controls;
+};
+
+void Walk(QObject *object, NamedWindow *owner, const QSet<QString> &windowNames,
+          QMultiMap<QString, NamedWindow> *windows, QSet<QObject *> *seen)
 {
-    for (const QObject *o = object; o; o = o->parent()) {
-        if (windowNames.contains(o->objectName()))
-            return o;
+    if (seen->contains(object))
+        return;
+    seen->insert(object);
+    const QString name = object->objectName();
+    if (windowNames.contains(name)) {
+        NamedWindow window{object, {}};
+        for (QObject *child : object->children())
+            Walk(child, &window, windowNames, windows, seen);
+        windows->insert(name, window);
+        return;
     }
-    return nullptr;
+    if (owner && !name.isEmpty())
+        owner->controls.insert(name, object);
+    for (QObject *child : object->children())
+        Walk(child, owner, windowNames, windows, seen);
 }
 
-// The windows named like a window class among the given widgets and inside
-// them, keyed by class name.
-QMultiMap<QString, QObject *> CollectWindows(const QList<QWidget *> &roots,
-                                             const QSet<QString> &windowNames)
+// The named windows among the given widgets and inside them, by class name.
+QMultiMap<QString, NamedWindow> CollectWindows(const QList<QWidget *> &roots,
+                                               const QSet<QString> &windowNames)
 {
-    QMultiMap<QString, QObject *> windows;
+    QMultiMap<QString, NamedWindow> windows;
     QSet<QObject *> seen;
-    auto add = [&](QObject *o) {
-        if (windowNames.contains(o->objectName()) && !seen.contains(o)) {
-            seen.insert(o);
-            windows.insert(o->objectName(), o);
-        }
-    };
     for (QWidget *root : roots) {
-        if (!root)
-            continue;
-        add(root);
-        for (QObject *child : root->findChildren<QObject *>())
-            add(child);
+        if (root)
+            Walk(root, nullptr, windowNames, &windows, &seen);
     }
     return windows;
 }
 
-// The controls of one window with the given name, not those of a window
-// nested inside it.
-QList<QObject *> FindControls(QObject *window, const QString &name,
-                              const QSet<QString> &windowNames)
+QList<QObject *> FindControls(const NamedWindow &window, const QString &name)
 {
-    QList<QObject *> controls;
-    for (QObject *o : window->findChildren<QObject *>(name)) {
-        if (OwningWindow(o->parent(), windowNames) == window)
-            controls.append(o);
-    }
-    return controls;
+    return window.controls.values(name);
 }
 
 void SetCaption(QObject *control, const QString &text)
@@ -118,9 +119,9 @@ void RefillList(QComboBox *list, const QStringList &items, const QString &window
 }
 
 template <typename T>
-T *FindFirst(QObject *window, const char *name, const QSet<QString> &windowNames)
+T *FindFirst(const NamedWindow &window, const char *name)
 {
-    for (QObject *o : FindControls(window, QString::fromLatin1(name), windowNames)) {
+    for (QObject *o : FindControls(window, QString::fromLatin1(name))) {
         if (auto *t = qobject_cast<T *>(o))
             return t;
     }
@@ -133,13 +134,13 @@ void ApplyLanguage(const MessageCatalog &catalog, const QList<QWidget *> &roots,
                    const QString &currentLanguage)
 {
     const QSet<QString> windowNames = WindowClassNames();
-    const QMultiMap<QString, QObject *> windows = CollectWindows(roots, windowNames);
+    const QMultiMap<QString, NamedWindow> windows = CollectWindows(roots, windowNames);
 
     if (!currentLanguage.isEmpty()) {
-        for (QObject *main : windows.values(QStringLiteral("TForm1"))) {
-            QMenu *menu = FindFirst<QMenu>(main, "Lngsel", windowNames);
+        for (const NamedWindow &main : windows.values(QStringLiteral("TForm1"))) {
+            QMenu *menu = FindFirst<QMenu>(main, "Lngsel");
             if (!menu) {
-                if (auto *action = FindFirst<QAction>(main, "Lngsel", windowNames))
+                if (auto *action = FindFirst<QAction>(main, "Lngsel"))
                     menu = action->menu();
             }
             if (menu)
@@ -157,9 +158,8 @@ void ApplyLanguage(const MessageCatalog &catalog, const QList<QWidget *> &roots,
             continue;
         }
         const QString caption = CaptionFor(slot, catalog.text(slot.line));
-        for (QObject *window : windows.values(windowClass)) {
-            for (QObject *control :
-                 FindControls(window, QString::fromLatin1(slot.control), windowNames))
+        for (const NamedWindow &window : windows.values(windowClass)) {
+            for (QObject *control : FindControls(window, QString::fromLatin1(slot.control)))
                 SetCaption(control, caption);
         }
     }
@@ -167,22 +167,22 @@ void ApplyLanguage(const MessageCatalog &catalog, const QList<QWidget *> &roots,
         QStringList items;
         for (const auto &[item, text] : itemMap)
             items.append(text);
-        for (QObject *window : windows.values(key.first)) {
-            for (QObject *control : FindControls(window, key.second, windowNames)) {
+        for (const NamedWindow &window : windows.values(key.first)) {
+            for (QObject *control : FindControls(window, key.second)) {
                 if (auto *list = qobject_cast<QComboBox *>(control))
                     RefillList(list, items, key.first);
             }
         }
     }
 
-    for (QObject *program : windows.values(QStringLiteral("TForm16"))) {
-        for (QObject *mode : FindControls(program, QStringLiteral("mm_mode"), windowNames)) {
+    for (const NamedWindow &program : windows.values(QStringLiteral("TForm16"))) {
+        for (QObject *mode : FindControls(program, QStringLiteral("mm_mode"))) {
             const int line = mode->property("overwriteMode").toBool() ? 301 : 300;
             SetCaption(mode, QStringLiteral("[ ") + catalog.text(line) + QStringLiteral(" ]"));
         }
     }
-    for (QObject *rsts : windows.values(QStringLiteral("TForm9"))) {
-        for (QObject *counter : FindControls(rsts, QStringLiteral("led_SZC"), windowNames))
+    for (const NamedWindow &rsts : windows.values(QStringLiteral("TForm9"))) {
+        for (QObject *counter : FindControls(rsts, QStringLiteral("led_SZC")))
             SetCaption(counter, QStringLiteral("0"));
     }
 }
