@@ -21,16 +21,19 @@ extern "C" {
 /* Size of the operation image: registers RENV2..RCOM, chip addresses 0x04..0x25. */
 #define LINKBRIDGE_OPERATION_IMAGE_SIZE 34
 
-/* Opens the bridge channel with this description ("Dual RS232 A").
- * 20 on success, -1 when it could not be opened and set up, -10 when no
- * bridge device is listed. */
+/* Opens the bridge channel with this description ("Dual RS232 A"), closing
+ * an open one first. 20 on success, -1 when it could not be opened and set up,
+ * -10 when no bridge device is listed. Never waits more than about a second.
+ * With LINKBRIDGE_TRACE naming a file, the wire traffic is appended to it. */
 LINKBRIDGE_API int InitUsb(const char *description);
 /* 0 after closing, 1 when the library was not open. */
 LINKBRIDGE_API int CloseUsb(void);
 
 /* One clock byte with chip select released; sent before every chip access. */
 LINKBRIDGE_API int NoCsClk(void);
-/* Reads all twenty registers into values[1..20] (values needs 21 entries). */
+/* Reads all twenty registers into values[1..20] (values needs 21 entries).
+ * 0, or nonzero with values untouched when the frame did not go out whole
+ * (the unsent count) or the answer did not come (the missing byte count). */
 LINKBRIDGE_API int AllRegRead(int *values);
 /* Writes count-2 data bytes (b1 most significant) from register address addr.
  * count must be 3..6; -1 without sending otherwise. */
@@ -45,11 +48,13 @@ LINKBRIDGE_API int SetDevAdd(int address);
 LINKBRIDGE_API int GetDevAdd(void);
 LINKBRIDGE_API int WriteEnable(void);
 LINKBRIDGE_API int WriteDisabl(void);
-/* (first received byte * 16) + second; *unsent receives the unsent count. */
+/* (first received byte * 16) + second; *unsent receives the unsent count, or
+ * the number of answer bytes that never came (missing bytes read as 0xFF). */
 LINKBRIDGE_API int ReadStatus(int *unsent);
 /* 0 enables writing, nonzero disables. */
 LINKBRIDGE_API int SetWEN(int disable);
-/* The status byte of the addressed device; *unsent receives the unsent count. */
+/* The status byte of the addressed device (0x70 from a present chip); *unsent
+ * as for ReadStatus. */
 LINKBRIDGE_API int SpiStatusRead(int *unsent);
 
 /* Register block writes from a 34-byte operation image. */
@@ -59,17 +64,24 @@ LINKBRIDGE_API int OrgOperation(const unsigned char *image);    /* RENV1..RCOM  
 LINKBRIDGE_API int StartOperation(const unsigned char *image);  /* RDR..RCOM           */
 
 /* Serial EEPROM. */
-/* 0 when not busy, 1 when still busy after 100 status reads. */
+/* 0 when not busy, 1 when still busy after 100 status reads (or at once when
+ * a status read fails). */
 LINKBRIDGE_API int WaitRDY(void);
-/* 0 when write-enabled and not busy, 1 on time-out. */
+/* 0 when write-enabled and not busy, 1 on time-out or a failed status read. */
 LINKBRIDGE_API int WaitWEL(void);
-/* Writes a pattern's operation image into its 64-byte slot.
- * 0 written; -5, -4, -1, -2, -3 the step that failed. */
+/* Writes a pattern's operation image into its 64-byte slot (pattern & 31).
+ * 0 written; -5, -4, -1, -2, -3 the step that failed (a frame the driver did
+ * not take whole fails its step too). *unsent receives the unsent count of the
+ * first frame that did not go out whole, else that of the last frame. */
 LINKBRIDGE_API int SetRom(int pattern, const unsigned char *image, int *unsent);
-/* Reads length (1..61) bytes from address. 0, or -1 when the EEPROM stayed busy. */
+/* Reads length (1..61) bytes from address into out. 0 when read; -1 when the
+ * EEPROM stayed busy, the frame did not go out whole, the answer never came
+ * or the length is outside 1..61; out is then left as it was. */
 LINKBRIDGE_API int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out);
-/* Writes a program page. Returns the next low address byte, 255 when the write
- * enable was not confirmed, 254 when the write cycle did not finish. */
+/* Writes a program page of length 1..32 bytes: to 0x0800 + low (header 0) or
+ * to 0x0900 (header nonzero). Returns the next low address byte, 255 when the
+ * write enable was not confirmed (or the length is outside 1..32), 254 when the
+ * page did not go out whole or its write cycle did not finish. */
 LINKBRIDGE_API unsigned char WritePRG(const unsigned char *data, int length, int header,
                                       unsigned char low);
 

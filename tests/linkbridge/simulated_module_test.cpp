@@ -2,6 +2,7 @@
 // registers, pattern and program transfers, the EEPROM's own rules, its file,
 // and faults injected in the middle of each transfer.
 
+#include "linkbridge/d2xx_unit.h"
 #include "linkbridge/dsspi.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/kvr48_module.h"
@@ -349,4 +350,19 @@ TEST_F(EepromFile, EveryWriteCycleSavesTheWholeImage)
     for (int i = 0; i < SerialEeprom::BusyStatusReads; ++i)
         EXPECT_EQ(eeprom.readStatus(), SerialEeprom::WriteInProgress) << i;
     EXPECT_EQ(eeprom.readStatus(), 0);
+}
+
+TEST_F(SimulatedModule, MicrowireOperationsAndUnusedWrappersReturnWithoutHanging)
+{
+    // No 93C56 on this module: data in stays high.
+    EXPECT_EQ(Dsspi::Read_Location(5), 0xFFFF);
+    EXPECT_TRUE(Dsspi::Write_Location(5, 0x1234));
+    EXPECT_EQ(D2xxunit::Set_USB_Device_BaudRate(9600), linkbridge::usb_status::NotSupported);
+    EXPECT_EQ(D2xxunit::GetFTDeviceSerialNo(1), linkbridge::usb_status::Ok);
+    EXPECT_EQ(D2xxunit::FT_Device_String, "KVR48SIMB");
+    EXPECT_EQ(Dsspi::HexWrdToStr(0x12ABCD), "ABCD");
+    EXPECT_EQ(Dsspi::HexByteToStr(0x3C5), "C5");
+    CloseUsb();
+    EXPECT_TRUE(Dsspi::Erase_93C56("Dual RS232 A"));
+    EXPECT_FALSE(Dsspi::PortAIsOpen);
 }
