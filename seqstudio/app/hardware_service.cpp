@@ -133,12 +133,23 @@ void HardwareService::serveOperationFromDesign()
 {
     req_.ServiceBusy = 1;
     req_.ServiceState = 0;
-    const auto &d = req_.DesignRegisters;
+    const pattern::DesignRegisters &d = req_.DesignRegisters;
     auto &w = req_.WorkingRegisters;
-    for (int i = regmap::RENV2; i <= regmap::RCOM; ++i)
-        w[i] = truncated(d[i]);
+    w[regmap::RENV2] = truncated(d.RENV2);
+    w[regmap::RENV1] = truncated(d.RENV1);
+    w[regmap::RDS] = truncated(d.RDS);
+    w[regmap::RUS] = truncated(d.RUS);
+    w[regmap::RDR] = truncated(d.RDR);
+    w[regmap::RUR] = truncated(d.RUR);
+    w[regmap::RMG] = truncated(d.RMG);
+    w[regmap::RDP] = truncated(d.RDP);
+    w[regmap::RFL] = truncated(d.RFL);
+    w[regmap::RFH1] = truncated(d.RFH1);
     // The chip's second high speed register follows the ramp-down point.
-    w[regmap::RFH2] = truncated(d[regmap::RDP]);
+    w[regmap::RFH2] = truncated(d.RDP);
+    w[regmap::RMV] = truncated(d.RMV);
+    w[regmap::RMD] = truncated(d.RMD);
+    w[regmap::RCOM] = truncated(d.RCOM);
     if (req_.AiFlag == 1)
         w[regmap::RMD] &= ~kMsyBit;
     sendWorkingRegisters(true);

@@ -11,6 +11,7 @@
 #include "app/device_link.h"
 #include "app/register_editor.h"
 #include "common/register_map.h"
+#include "pattern/pattern_table.h"
 
 #include <QString>
 
@@ -35,8 +36,8 @@ struct ServiceRequests {
     double RiopValue = 0;
     int AiFlag = 0;
     int RiFlag = 0;
-    // The designer's computed register values RENV2..RCOM, 1..14.
-    std::array<double, 15> DesignRegisters{};
+    // The pattern designer's computed register values (request 1).
+    pattern::DesignRegisters DesignRegisters = pattern::defaultDesignRegisters();
 
     // Link state.
     int LinkUp = 0;

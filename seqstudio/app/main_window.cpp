@@ -211,6 +211,13 @@ void TForm1::createState()
         entry->setCheckable(true);
         connect(entry, &QAction::triggered, this, [this, entry] { JapClick(entry); });
     }
+    // The designer starts from the default environment and mode registers.
+    ServiceRequests &req = requests();
+    req.DesignRegisters.RENV1 = settings_.renv1Working;
+    req.DesignRegisters.RENV2 = settings_.renv2Working;
+    req.DesignRegisters.RMD = settings_.rmdWorking;
+    PatternTable = pattern::initialPatternTable(req.DesignRegisters);
+
     // The sequencer's instruction set; the program cannot work without it.
     switch (loadCommandFile(QDir(workingDirectory_).filePath(QString::fromLatin1(kCommandFileRelativePath)),
                             &commandTable_)) {
@@ -287,6 +294,8 @@ void TForm1::firstActivation()
     ServiceRequests &req = requests();
     req.RiopValue = 768;
     req.ServiceState = 20;
+    emit excitationIndicatorsChanged(false);
+    emit cdIndicatorsChanged(true);
     for (const QString &m : startupLanguageMessages_)
         ShowMessage(m);
     ApplyLanguageTexts();
@@ -349,6 +358,16 @@ int TForm1::pollTimerPeriod() const { return Timer1.isActive() ? Timer1.interval
 void TForm1::refreshRegisterPanel() { panel_->RefreshAll(); }
 
 void TForm1::writeSelectedRegister() { panel_->WriteSelected(); }
+
+std::array<int64_t, 14> TForm1::patternWords(int n) const
+{
+    std::array<int64_t, 14> words{};
+    if (n < 0 || n >= pattern::kPatternCount)
+        return words;
+    for (int k = 0; k < 14; ++k)
+        words[k] = PatternTable[n].words[k];
+    return words;
+}
 
 void TForm1::usbFound()
 {

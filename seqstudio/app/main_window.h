@@ -69,9 +69,18 @@ public:
     // (the first one runs the whole start-up).
     void Activate();
 
+    // The 32 patterns of the designer; request 97 runs one of them.
+    pattern::PatternTable PatternTable{};
+
     // Offered to later windows: saves the program and the pattern data when
     // the user agrees at close.
     std::function<void()> saveProgramAndPatterns;
+    // Writes the register image as pattern n into the EEPROM (the service
+    // tick's pattern write); returns the unsent count.
+    std::function<int(int n)> patternWriter;
+    // True while the inching window is enabled (the watchdog leaves its
+    // requests alone).
+    std::function<bool()> inchingWindowActive;
     // Further windows hidden when the link is lost (dialogs, monitors).
     QList<QPointer<QWidget>> hardwareWindows;
     // Windows whose captions follow the language besides this one.
@@ -86,6 +95,16 @@ public:
     void setPollTimerPeriod(int ms) override;
     int pollTimerPeriod() const override;
     void refreshRegisterPanel() override;
+    void refreshMonitors() override { emit registersRefreshed(); }
+    void showCdIndicators(bool on) override { emit cdIndicatorsChanged(on); }
+    void showExcitationIndicators(bool on) override { emit excitationIndicatorsChanged(on); }
+    void stopProgramTimer() override { emit programTimerStopRequested(); }
+    int writePatternToEeprom(int n) override { return patternWriter ? patternWriter(n) : 0; }
+    bool inchingWindowEnabled() const override
+    {
+        return inchingWindowActive ? inchingWindowActive() : false;
+    }
+    std::array<int64_t, 14> patternWords(int n) const override;
     void writeSelectedRegister() override;
     void usbFound() override;
     void usbNotFound() override;
@@ -119,6 +138,14 @@ public:
     void EndClick();
     void VersionClick();
     void JapClick(QAction *entry);
+
+signals:
+    // After every register read: the monitors refresh their lamps.
+    void registersRefreshed();
+    // Indicators of the pattern, program and inching windows.
+    void cdIndicatorsChanged(bool on);
+    void excitationIndicatorsChanged(bool on);
+    void programTimerStopRequested();
 
 protected:
     void showEvent(QShowEvent *e) override;

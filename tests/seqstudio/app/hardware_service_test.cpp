@@ -121,19 +121,18 @@ TEST_F(ServiceTick, ResetCounterClearAndProgramTimer)
     EXPECT_EQ(device.actions(), (QStringList{"AllRegRead", "SetRegVal 2E 6 00 00 00 00"}));
 }
 
-TEST_F(ServiceTick, DesignerOperationTruncatesAndCopiesRampPointIntoRfh2)
+TEST_F(ServiceTick, DesignerOperationTruncatesAndSendsRampPointAsRfh2)
 {
-    auto &d = req().DesignRegisters;
-    d[regmap::RENV2] = 0;
-    d[regmap::RENV1] = 0x008862C4;
-    d[regmap::RMG] = 299;
-    d[regmap::RDP] = 100.7;
-    d[regmap::RFL] = 1234.9;
-    d[regmap::RFH1] = 2000;
-    d[regmap::RFH2] = 7777; // ignored: RFH2 goes out with the RDP value
-    d[regmap::RMV] = 5000;
-    d[regmap::RMD] = 0x1234;
-    d[regmap::RCOM] = regmap::cmd::STAFH1;
+    pattern::DesignRegisters &d = req().DesignRegisters;
+    d.RENV2 = 0;
+    d.RENV1 = 0x008862C4;
+    d.RMG = 299;
+    d.RDP = 100.7;
+    d.RFL = 1234.9;
+    d.RFH1 = 2000;
+    d.RMV = 5000;
+    d.RMD = 0x1234;
+    d.RCOM = regmap::cmd::STAFH1;
     req().AiFlag = 1;
     req().ServiceState = 1;
     service.tick();

@@ -163,6 +163,38 @@ TEST_F(MainWindowTest, UnpluggedWhilePollingReportsOnceAndReconnects)
     EXPECT_EQ(w->service().versionText().size(), QString("PCver 1.04 / CPUver 00").size());
 }
 
+TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
+{
+    auto w = start();
+    bool excitation = true;
+    QObject::connect(w.get(), &TForm1::excitationIndicatorsChanged, [&](bool on) { excitation = on; });
+    w->Activate();
+    w->pollTimer().stop();
+    device.calls.clear();
+    w->service().tick();
+    EXPECT_EQ(device.actions(), (QStringList{"SetRegVal 2C 4 03 00 00 00", "AllRegRead"}));
+    EXPECT_FALSE(excitation);
+    EXPECT_EQ(w->requests().RegisterImage[regmap::RIOP] & 0xFFFF, 0x0300);
+
+    pattern::PatternRecord &p = w->PatternTable[4];
+    p.setWord(regmap::RFL, 300);
+    p.setWord(regmap::RMD, 0x1234);
+    p.setWord(regmap::RCOM, regmap::cmd::STAFL);
+    w->requests().RunPatternNumber = 4;
+    w->requests().ServiceState = 97;
+    device.calls.clear();
+    w->service().tick();
+    ASSERT_EQ(device.actions().size(), 2);
+    EXPECT_EQ(device.actions().at(0), "AllRegRead");
+    int64_t words[15] = {};
+    for (int i = 1; i <= 14; ++i)
+        words[i] = p.word(i);
+    QString hex;
+    for (uint8_t b : regmap::packOneBased(words))
+        hex += apptest::hex2(b);
+    EXPECT_EQ(device.actions().at(1), "AllOperation " + hex);
+}
+
 TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
 {
     auto first = start();
