@@ -3,6 +3,8 @@
 #include "i18n/language_folder.h"
 #include "project/text_file.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr int kMaxReadBytes = 255;   // one read takes at most this many bytes
@@ -48,6 +50,16 @@ private:
     qsizetype pos_ = 0;
 };
 
+// The whole file decides its code: when it is valid UTF-8, every text is
+// UTF-8, even one whose last character was cut by the 255-byte limit.
+bool IsUtf8File(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes); // decoding happens on conversion
+    Q_UNUSED(decoded);
+    return !utf8.hasError();
+}
+
 } // namespace
 
 const QString &MessageCatalog::text(int n) const
@@ -84,6 +96,7 @@ LanguageLoadResult LoadLanguageText(MessageCatalog &catalog, const QByteArray &f
 {
     LanguageLoadResult result;
     result.opened = true;
+    const bool utf8 = IsUtf8File(fileBytes);
     LineReader reader(fileBytes);
     QByteArray line;
     bool emptyLine = false;
@@ -106,7 +119,8 @@ LanguageLoadResult LoadLanguageText(MessageCatalog &catalog, const QByteArray &f
         if (!found)
             continue;
         const QByteArray body = line.size() > kLabelLength ? line.mid(kLabelLength) : QByteArray();
-        catalog.setText(n, MessageIdentifierPrefix(n) + textfile::decode(body));
+        const QString text = utf8 ? QString::fromUtf8(body) : textfile::decode(body);
+        catalog.setText(n, MessageIdentifierPrefix(n) + text);
         ++result.textsFilled;
     }
     return result;

@@ -141,6 +141,17 @@ TEST(MessageCatalogLoad, DecodesUtf8WithBomAndShiftJis)
     EXPECT_EQ(catalog.text(3), stop);
 }
 
+TEST(MessageCatalogLoad, Utf8TextCutInsideACharacterStaysUtf8)
+{
+    // 4 + 3 * 90 bytes: the 255-byte read ends inside the 84th character.
+    const QString kana(90, QChar(0x30A2));
+    QByteArray file = TextLine(1, kana.toUtf8()) + "\n" + TextLine(3, "next") + "\n";
+    MessageCatalog catalog;
+    LoadLanguageText(catalog, file);
+    EXPECT_TRUE(catalog.text(1).startsWith("M0019 : " + kana.left(83)));
+    EXPECT_EQ(catalog.text(3), "next");
+}
+
 TEST(MessageCatalogLoad, MissingFileLeavesCatalogAlone)
 {
     MessageCatalog catalog = PresetCatalog();
