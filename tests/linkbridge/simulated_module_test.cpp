@@ -293,7 +293,9 @@ TEST(SerialEepromRules, AWriteCycleAlsoEndsWhenItsTimeHasPassed)
 
 class EepromFile : public ::testing::Test {
 protected:
-    const std::string path = std::string(TEST_BINARY_DIR) + "/linkbridge_sim_eeprom.bin";
+    // One file per test: CTest may run the tests side by side.
+    const std::string path = std::string(TEST_BINARY_DIR) + "/linkbridge_sim_eeprom_"
+        + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
     void SetUp() override { std::remove(path.c_str()); }
     void TearDown() override { std::remove(path.c_str()); }
 
