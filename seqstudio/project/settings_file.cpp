@@ -41,18 +41,28 @@ int32_t ReadSignedDecimal(const QString &text)
 }
 
 // The counted lines of the file: comments dropped, over-long lines split.
+// The file is decoded as a whole, so every line has the file's one code.
 QStringList CountedLines(const QByteArray &bytes)
 {
+    const QString text = textfile::decode(bytes);
     QStringList lines;
-    for (const QByteArray &raw : textfile::splitLines(bytes)) {
-        const QString line = textfile::decode(raw);
-        qsizetype start = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        qsizetype piece = 0;
         do {
-            const QString piece = line.mid(start, kMaxLineChars);
-            if (!piece.startsWith(QLatin1Char('#')))
-                lines.append(piece);
-            start += kMaxLineChars;
-        } while (start < line.size());
+            const QString part = line.mid(piece, kMaxLineChars);
+            if (!part.startsWith(QLatin1Char('#')))
+                lines.append(part);
+            piece += kMaxLineChars;
+        } while (piece < line.size());
+        if (end < text.size() && text[end] == QLatin1Char('\r') && end + 1 < text.size()
+            && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
     }
     return lines;
 }

@@ -2,7 +2,9 @@
 #include "i18n/language_folder.h"
 #include "project/settings_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,20 @@ TEST(SettingsFile, NumbersReadLikeSignedDecimal)
         EXPECT_EQ(SettingsRegisterWord(ParseSettings(CountedFile(lines)).renv1Default), word)
             << text;
     }
+}
+
+TEST(SettingsFile, ReadsShiftJisFilesWithCrLf)
+{
+    QStringList lines = FullCountedLines();
+    lines[20] = QString::fromUtf8("日本語");
+    lines[24] = QString::fromUtf8("C:\\作業\\プロジェクト");
+    QStringEncoder cp932("CP932");
+    ASSERT_TRUE(cp932.isValid());
+    const QByteArray bytes = cp932(QString("# comment\r\n") + lines.join("\r\n") + "\r\n");
+    const SettingsFile s = ParseSettings(bytes);
+    EXPECT_EQ(s.language, lines[20]);
+    EXPECT_EQ(s.recentProjects[0].folder, lines[24]);
+    EXPECT_EQ(s.recentProjects[4].fileName, "P4.vxj");
 }
 
 TEST(SettingsFile, TextItemsStayOnOneLine)
