@@ -23,7 +23,9 @@ inline constexpr const char *kReadBackOriginLine = "#     Read form EEPROM";
 
 // The four header lines and the empty line after them, CR LF ended.
 QByteArray formatDataFileHeader(const QString &versionText, const char *originLine);
-// One pattern block, numbered `number`, CR LF ended.
+// One pattern block, numbered `number`, CR LF ended. Line breaks inside a
+// comment or work value become blanks; a work value that is empty or would
+// read as decoration is written "(null)" (both read back as the number 0).
 QByteArray formatPatternBlock(int number, const PatternRecord &record);
 // The whole file: header and the 32 blocks (UTF-8).
 QByteArray formatEepromDataFile(const PatternTable &table, const QString &versionText,
@@ -45,7 +47,9 @@ struct DataFileReadSummary {
 // (UTF-8, or Shift-JIS from older systems; CR LF, LF or CR lines).
 DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &table);
 // Reads a file into the table; false and *error (table untouched) when it
-// cannot be opened or read.
+// cannot be opened or read. The application's part of an import (the reload
+// flag, the modified state, sending the RENV1 default, the current file name)
+// stays with the caller.
 bool readEepromDataFile(const QString &path, PatternTable &table,
                         DataFileReadSummary *summary = nullptr, QString *error = nullptr);
 
