@@ -237,6 +237,13 @@ TEST(SpeedProfile, RealMultiplierInConstantSpeedIsRoundedDownToHundredths)
     EXPECT_DOUBLE_EQ(s.quantities.SpeedMultiplier, 0.81);
     EXPECT_EQ(output(s, "SetRFL").text, "0269 h"); // trunc(500 / 0.81) = 617
     EXPECT_EQ(output(s, "RealFLpps").text, "499 pps");
+
+    // 5.603328 MHz gives exactly 0.57, which double arithmetic computes as
+    // 56.999...: the guard keeps it at 0.57 (500 / 0.56 would give 0892 h).
+    in.clks = "5.603328";
+    const ProfileState guarded = computeSpeedProfile(in, freshState());
+    EXPECT_DOUBLE_EQ(guarded.quantities.SpeedMultiplier, 0.57);
+    EXPECT_EQ(output(guarded, "SetRFL").text, "036D h");
 }
 
 TEST(SpeedProfile, MagnificationRows)
