@@ -22,6 +22,7 @@ constexpr int kStep_ns = 250'000; // 0.25 ms between reads
 struct Pattern {
     int64_t rfl, rfh1, rur, rdr, rmg, rdp, rmv;
     uint32_t rmd;
+    int64_t rus = 0, rds = 0;
 };
 
 class ChipTest : public ::testing::Test {
@@ -64,6 +65,8 @@ protected:
         v[Index::RDP] = p.rdp;
         v[Index::RMV] = p.rmv;
         v[Index::RMD] = p.rmd;
+        v[Index::RUS] = p.rus;
+        v[Index::RDS] = p.rds;
         v[Index::RCOM] = command;
         const regmap::OperationImage image = regmap::packOneBased(v);
         chip.writeBytes(0x04, image.data(), static_cast<int>(image.size()));
@@ -86,6 +89,9 @@ protected:
 
 const Pattern kFormDefault{500, 1000, 9829, 9829, 1199, 749, 2000, kRmdPositioning};
 const Pattern kFormDefaultS{500, 1000, 4914, 4914, 1199, 749, 2000, kRmdPositioning | kMsmd};
+// S-ranges of 100: each ramp takes 2 * (500 + 200) * 4915 / f = 700 ms and
+// ((FH - FL) + 2 * RDS) * (FH + FL) * (RDR + 1) / ((RMG + 1) * 8192) = 524.98 pulses.
+const Pattern kFormDefaultSRange{500, 1000, 4914, 4914, 1199, 524, 2000, kRmdPositioning | kMsmd, 100, 100};
 const Pattern kFast{200, 4000, 258, 387, 239, 3149, 100000, kRmdPositioning};
 
 void expectNear(double measured, double expected, const char *what)
@@ -103,6 +109,7 @@ TEST_F(ChipTest, PositioningMovesFollowTheComputedProfile)
     } cases[] = {
         {"trapezoid", kFormDefault, 999.96, 502.0, 999.96},
         {"S-curve", kFormDefaultS, 999.96, 502.0, 999.96},
+        {"S-curve with S-ranges", kFormDefaultSRange, 700.0, 950.0, 700.0},
         {"x5, unequal ramps", kFast, 200.24, 4737.45, 299.97},
     };
     for (const Case &c : cases) {
@@ -276,6 +283,26 @@ TEST_F(ChipTest, LimitSensorStopsAMoveTowardsIt)
     EXPECT_EQ(scm(), 2);
     chip.setInput(Hxm5847Chip::Input::PEL, false);
     EXPECT_EQ(scm(), 0);
+}
+
+TEST_F(ChipTest, SdInputSlowsDownOrStopsWithMsde)
+{
+    for (bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "SDM 1: deceleration stop" : "SDM 0: deceleration");
+        Pattern p = kFormDefault;
+        p.rmd = 1u << 6; // continuous, MSDE
+        operate(p, cmd::STAFH1);
+        write(Index::RENV1, stops ? 1u << 4 : 0u);
+        write(Index::RIST, 0xFFFF);
+        wait(100);
+        chip.setInput(Hxm5847Chip::Input::SD, true);
+        EXPECT_EQ(scm(), 5);
+        EXPECT_EQ(read(Index::RIST), 1u << 3) << "ISSD";
+        wait(1100);
+        EXPECT_EQ(scm(), stops ? 0 : 2);
+        chip.setInput(Hxm5847Chip::Input::SD, false);
+        write(Index::RCOM, cmd::STOP);
+    }
 }
 
 TEST_F(ChipTest, SpeedChangesAndContinuation)
