@@ -70,6 +70,7 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     panel_ = new RegisterPanel(*service_, *this, central);
+    panel_->languageText = [this](int n) { return languageText(n); };
     layout->addWidget(panel_);
     InitBtn = new QPushButton(QStringLiteral("initial"), central);
     InitBtn->setObjectName(QStringLiteral("InitBtn"));
@@ -399,6 +400,7 @@ void TForm1::enableHardwareGroup()
         a->setEnabled(true);
     InitBtn->setEnabled(false);
     panel_->setRegistersEnabled(true);
+    emit hardwareGroupChanged(true);
 }
 
 void TForm1::disableHardwareGroup()
@@ -413,6 +415,7 @@ void TForm1::disableHardwareGroup()
     for (const QPointer<QWidget> &w : hardwareWindows)
         if (w)
             w->hide();
+    emit hardwareGroupChanged(false);
 }
 
 void TForm1::InitialClick()

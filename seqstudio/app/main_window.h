@@ -146,6 +146,9 @@ signals:
     void cdIndicatorsChanged(bool on);
     void excitationIndicatorsChanged(bool on);
     void programTimerStopRequested();
+    // The hardware group was enabled (chip found) or disabled (link lost);
+    // the pattern designer follows it with its execute and demo buttons.
+    void hardwareGroupChanged(bool enabled);
 
 protected:
     void showEvent(QShowEvent *e) override;

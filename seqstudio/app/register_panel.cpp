@@ -1,6 +1,7 @@
 #include "app/register_panel.h"
 
 #include "common/register_map.h"
+#include "i18n/message_service.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -176,10 +177,7 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
 
     connect(Data_IN, &QLineEdit::textChanged, this, &RegisterPanel::onDataInChanged);
     connect(Write, &QPushButton::clicked, this, &RegisterPanel::WriteSelected);
-    connect(Detail, &QPushButton::clicked, this, [this] {
-        if (openDetail && SelectedRegister > 0)
-            openDetail(SelectedRegister);
-    });
+    connect(Detail, &QPushButton::clicked, this, &RegisterPanel::OpenDetail);
     connect(Button2, &QPushButton::clicked, this, &RegisterPanel::ReadAllNow);
 }
 
@@ -285,6 +283,35 @@ void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t &previous, 
         source = on ? LED_Y1 : LED_Y0;
     if (source)
         target->setPixmap(source->pixmap());
+}
+
+void RegisterPanel::OpenDetail()
+{
+    if (SelectedRegister == regmap::RCOM) {
+        if (showCommandWindow)
+            showCommandWindow();
+        return;
+    }
+    const auto it = detailDialogs.find(SelectedRegister);
+    if (it == detailDialogs.end() || !it->second)
+        return; // that dialog does not exist yet
+    RunDetailDialog(SelectedRegister, it->second);
+    if (SelectedRegister == regmap::RIOP && afterRiopDialog)
+        afterRiopDialog();
+}
+
+void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &dialog)
+{
+    ServiceRequests &req = service_.requests();
+    req.RegisterWriteRequest = 0;
+    const uint32_t value = dialog();
+    Data_IN->setText(regedit::dataInText(value, DecimalDisplay[index] == 1));
+    if (req.RegisterWriteRequest == 1) {
+        req.RegisterImage[index] = static_cast<int32_t>(value);
+        req.RegisterWriteRequest = 999;
+    } else if (static_cast<int32_t>(value) != req.RegisterImage[index]) {
+        ShowMessage(languageText ? languageText(1) : QString());
+    }
 }
 
 void RegisterPanel::setPanelEnabled(bool enabled) { Panel2->setEnabled(enabled); }

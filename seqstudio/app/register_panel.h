@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 class QFrame;
 class QLabel;
@@ -47,9 +48,24 @@ public:
     uint16_t SelectedFrameLength = 0;
     regedit::IndicatorRule Indicators;
 
-    // Opens the detail dialog of a register (RENV2, RENV1, RMG, RMD, RCOM,
-    // RIOP); installed by the dialogs' windows when they exist.
-    std::function<void(int index)> openDetail;
+    // Detail dialogs by register index (RENV2, RENV1, RMG, RMD, RIOP): each
+    // runs its dialog modally and returns the register value it ends with;
+    // its "Set" button sets RegisterWriteRequest to 1. Installed by the
+    // dialogs when they are created.
+    std::map<int, std::function<uint32_t()>> detailDialogs;
+    // RCOM's detail: the command window, shown without waiting.
+    std::function<void()> showCommandWindow;
+    // Runs after the RIOP dialog (the PORT view refreshes).
+    std::function<void()> afterRiopDialog;
+    // Language text n, for the "changed but not set" notice.
+    std::function<QString(int)> languageText;
+
+    // The Detail button for the selected register.
+    void OpenDetail();
+    // Runs a register's detail dialog and takes its result: the value goes
+    // into Data_IN; a confirmed dialog has the next tick write it, an
+    // unconfirmed change is reported with language text 1.
+    void RunDetailDialog(int index, const std::function<uint32_t()> &dialog);
 
     QFrame *Panel2 = nullptr;
     QFrame *Panel3 = nullptr;

@@ -419,18 +419,59 @@ TEST_F(RegisterPanelTest, RightClickTogglesTheBaseOfOneRegister)
 
 TEST_F(RegisterPanelTest, DetailOnlyForRegistersWithADialog)
 {
-    int opened = 0;
-    panel->openDetail = [&](int index) { opened = index; };
+    int commandWindowShown = 0;
+    panel->showCommandWindow = [&] { ++commandWindowShown; };
     doubleClick(panel->NameLabels[regmap::RSTS]);
     EXPECT_FALSE(panel->Detail->isEnabled());
     doubleClick(panel->NameLabels[regmap::RCOM]);
     EXPECT_TRUE(panel->Detail->isEnabled());
     panel->Detail->click();
-    EXPECT_EQ(opened, regmap::RCOM);
+    EXPECT_EQ(commandWindowShown, 1);
     for (int i : {regmap::RENV2, regmap::RENV1, regmap::RMG, regmap::RMD, regmap::RIOP}) {
         doubleClick(panel->NameLabels[i]);
         EXPECT_TRUE(panel->Detail->isEnabled()) << i;
+        panel->Detail->click(); // no dialog installed yet: nothing happens
     }
+    EXPECT_TRUE(messages().records().isEmpty());
+}
+
+TEST_F(RegisterPanelTest, ConfirmedDetailDialogIsWrittenByTheNextTick)
+{
+    w->pollTimer().stop();
+    w->service().tick(); // the start-up RIOP write goes out first
+    panel->detailDialogs[regmap::RENV1] = [this] {
+        w->requests().RegisterWriteRequest = 1; // "Set"
+        return 0x00886AC4u;
+    };
+    doubleClick(panel->NameLabels[regmap::RENV1]);
+    panel->Detail->click();
+    EXPECT_EQ(panel->Data_IN->text(), "00886AC4");
+    EXPECT_EQ(w->requests().RegisterWriteRequest, 999);
+    device.calls.clear();
+    w->service().tick();
+    EXPECT_EQ(device.actions().first(), "SetRegVal 08 6 00 88 6A C4");
+    EXPECT_EQ(w->requests().RegisterImage[regmap::RENV1], 0x00886AC4);
+    EXPECT_TRUE(messages().records().isEmpty());
+}
+
+TEST_F(RegisterPanelTest, ChangedButNotSetDialogIsReported)
+{
+    w->pollTimer().stop();
+    w->requests().RegisterImage[regmap::RMG] = 5;
+    panel->detailDialogs[regmap::RMG] = [] { return 7u; }; // closed without "Set"
+    doubleClick(panel->NameLabels[regmap::RMG]);
+    panel->Detail->click();
+    EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+    const QStringList shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith("M0019 : "));
+    EXPECT_EQ(shown.first(), w->languageText(1));
+
+    // Unchanged and not set: nothing to say.
+    messages().clearRecords();
+    panel->detailDialogs[regmap::RMG] = [] { return 5u; };
+    panel->Detail->click();
+    EXPECT_TRUE(messages().records().isEmpty());
 }
 
 TEST_F(RegisterPanelTest, IndicatorsDrawFromTheImage)

@@ -16,86 +16,91 @@ namespace {
 
 class MessageBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { apptest::app(); }
+    void SetUp() override
+    {
+        apptest::app();
+        form = std::make_unique<TForm4>();
+    }
 
     // Runs `act` once the modal box is open and its activation is through.
     void whenOpen(std::function<void()> act)
     {
-        QTimer::singleShot(30, &box, [this, act] {
-            EXPECT_TRUE(box.isVisible());
+        QTimer::singleShot(30, form.get(), [this, act] {
+            EXPECT_TRUE(box().isVisible());
             act();
         });
     }
-    TForm4 box;
+    std::unique_ptr<TForm4> form;
+    TForm4 &box() { return *form; }
 };
 
 TEST_F(MessageBoxTest, YesNoAndTheirButtons)
 {
     whenOpen([&] {
-        EXPECT_TRUE(box.B_YES->isVisible());
-        EXPECT_TRUE(box.B_NO->isVisible());
-        EXPECT_FALSE(box.Button1->isVisible());
-        box.B_YES->click();
+        EXPECT_TRUE(box().B_YES->isVisible());
+        EXPECT_TRUE(box().B_NO->isVisible());
+        EXPECT_FALSE(box().Button1->isVisible());
+        box().B_YES->click();
     });
-    EXPECT_EQ(box.askYesNo("Overwrite?"), 1);
-    EXPECT_EQ(box.answerMarker(), 2);
-    EXPECT_EQ(box.mess->text(), "Overwrite?");
+    EXPECT_EQ(box().askYesNo("Overwrite?"), 1);
+    EXPECT_EQ(box().answerMarker(), 2);
+    EXPECT_EQ(box().mess->text(), "Overwrite?");
 
-    whenOpen([&] { box.B_NO->click(); });
-    EXPECT_EQ(box.askYesNo("Overwrite?"), 0);
-    EXPECT_EQ(box.answerMarker(), 1);
-    EXPECT_FALSE(box.B_YES->isVisibleTo(&box));
-    EXPECT_TRUE(box.Button1->isVisibleTo(&box));
+    whenOpen([&] { box().B_NO->click(); });
+    EXPECT_EQ(box().askYesNo("Overwrite?"), 0);
+    EXPECT_EQ(box().answerMarker(), 1);
+    EXPECT_FALSE(box().B_YES->isVisibleTo(&box()));
+    EXPECT_TRUE(box().Button1->isVisibleTo(&box()));
 }
 
 TEST_F(MessageBoxTest, ClosingTheQuestionAnswersNo)
 {
-    whenOpen([&] { box.close(); });
-    EXPECT_EQ(box.askYesNo("End?"), 0);
-    EXPECT_EQ(box.answerMarker(), 3);
+    whenOpen([&] { box().close(); });
+    EXPECT_EQ(box().askYesNo("End?"), 0);
+    EXPECT_EQ(box().answerMarker(), 3);
 }
 
 TEST_F(MessageBoxTest, LosingTheFocusAnswers255)
 {
     whenOpen([&] {
         QEvent deactivate(QEvent::WindowDeactivate);
-        QCoreApplication::sendEvent(&box, &deactivate);
-        box.done(0);
+        QCoreApplication::sendEvent(form.get(), &deactivate);
+        box().done(0);
     });
-    EXPECT_EQ(box.askYesNo("End?"), 255);
+    EXPECT_EQ(box().askYesNo("End?"), 255);
 }
 
 TEST_F(MessageBoxTest, ExecuteCancelCaptionsAreRestoredAfterwards)
 {
     whenOpen([&] {
-        EXPECT_EQ(box.B_YES->text(), "Execute");
-        EXPECT_EQ(box.B_NO->text(), "Cansel");
-        box.B_YES->click();
+        EXPECT_EQ(box().B_YES->text(), "Execute");
+        EXPECT_EQ(box().B_NO->text(), "Cansel");
+        box().B_YES->click();
     });
-    EXPECT_EQ(box.askExecuteCancel("Write the EEPROM?"), 1);
+    EXPECT_EQ(box().askExecuteCancel("Write the EEPROM?"), 1);
     whenOpen([&] {
-        EXPECT_EQ(box.B_YES->text(), "YES");
-        EXPECT_EQ(box.B_NO->text(), "NO");
-        box.B_NO->click();
+        EXPECT_EQ(box().B_YES->text(), "YES");
+        EXPECT_EQ(box().B_NO->text(), "NO");
+        box().B_NO->click();
     });
-    EXPECT_EQ(box.askYesNo("Again?"), 0);
+    EXPECT_EQ(box().askYesNo("Again?"), 0);
 }
 
 TEST_F(MessageBoxTest, ProgressThenMessageHasItsCloseButton)
 {
-    box.showProgress("Data number 3 is written to EEPROM");
-    EXPECT_TRUE(box.isVisible());
-    EXPECT_FALSE(box.Button1->isVisibleTo(&box));
-    box.showProgress("Data number 4 is written to EEPROM");
-    EXPECT_EQ(box.mess->text(), "Data number 4 is written to EEPROM");
-    box.hideProgress();
-    EXPECT_FALSE(box.isVisible());
+    box().showProgress("Data number 3 is written to EEPROM");
+    EXPECT_TRUE(box().isVisible());
+    EXPECT_FALSE(box().Button1->isVisibleTo(&box()));
+    box().showProgress("Data number 4 is written to EEPROM");
+    EXPECT_EQ(box().mess->text(), "Data number 4 is written to EEPROM");
+    box().hideProgress();
+    EXPECT_FALSE(box().isVisible());
     whenOpen([&] {
-        EXPECT_TRUE(box.Button1->isVisible());
-        box.Button1->click();
+        EXPECT_TRUE(box().Button1->isVisible());
+        box().Button1->click();
     });
-    box.showMessage("Done.");
-    EXPECT_FALSE(box.isVisible());
+    box().showMessage("Done.");
+    EXPECT_FALSE(box().isVisible());
 }
 
 TEST_F(MessageBoxTest, ScriptedServiceRecordsAndAnswersInOrder)
