@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -338,6 +339,61 @@ TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndClosingGoesOn)
     w->EndClick();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(messages().texts(Kind::Message).contains("It is not possible to write in 'HXM5847.ini'."));
+}
+
+// Writes a language file of `texts` text lines ("%03d text N").
+void writeLanguageFile(const QString &path, int texts, const QString &word)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int n = 1; n <= texts; ++n)
+        f.write(QStringLiteral("%1 %2 %3\n").arg(n, 3, 10, QChar(u'0')).arg(word).arg(n).toUtf8());
+}
+
+TEST_F(MainWindowTest, ExtraLanguageFileGetsAMenuEntryAndCanBeChosen)
+{
+    writeLanguageFile(folder.path() + "/Language/Xtra.mes", 360, "xtra");
+    auto w = start();
+    const QList<QAction *> entries = w->Lngsel->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2]->text(), "Xtra (&2)");
+    EXPECT_TRUE(entries[2]->isEnabled());
+    w->Activate();
+    entries[2]->trigger();
+    EXPECT_EQ(w->currentLanguage(), "Xtra");
+    EXPECT_EQ(w->languageText(47), "xtra 47");
+    EXPECT_EQ(w->File->title(), "xtra 13");
+    EXPECT_TRUE(entries[2]->isChecked());
+    EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").language, "Xtra");
+}
+
+TEST_F(MainWindowTest, SettingsNamingAMissingLanguageFallBackToEnglish)
+{
+    QFile f(folder.path() + "/HXM5847.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 20; ++i)
+        f.write("hex\n");
+    f.write("Klingon\n");
+    f.close();
+    auto w = start();
+    EXPECT_EQ(w->currentLanguage(), "English");
+    EXPECT_TRUE(w->Eng->isEnabled());
+}
+
+TEST_F(MainWindowTest, ShortLanguageFileIsReportedAtFirstActivation)
+{
+    writeLanguageFile(folder.path() + "/Language/English.mes", 359, "short");
+    QFile::remove(folder.path() + "/Language/Japanese.mes");
+    auto w = start();
+    EXPECT_EQ(w->StartupState, 0);
+    EXPECT_TRUE(messages().records().isEmpty()); // nothing before the window shows
+    w->Activate();
+    const QStringList shown = messages().texts(Kind::Message);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[0], "Language data file (language\\English.mes) is illegal.");
+    EXPECT_TRUE(shown[1].startsWith("Please select a correct language file."));
+    EXPECT_EQ(w->languageText(47), "short 47"); // what was read is used
+    EXPECT_EQ(w->StartupState, 1);
 }
 
 class RegisterPanelTest : public MainWindowTest {
