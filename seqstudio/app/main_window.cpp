@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/register_panel.h"
+#include "app/window_placement.h"
 #include "common/register_map.h"
 #include "i18n/apply_language_ui.h"
 #include "i18n/language_choice.h"
@@ -299,6 +300,7 @@ void TForm1::firstActivation()
     emit cdIndicatorsChanged(true);
     for (const QString &m : startupLanguageMessages_)
         ShowMessage(m);
+    placeWindows();
     ApplyLanguageTexts();
 
     StartupState = -10;
@@ -310,7 +312,36 @@ void TForm1::firstActivation()
     if (req.PollInterval != 0)
         service_->readCpuVersion();
     setPollTimerPeriod(req.PollInterval);
+    if (commandWindow)
+        commandWindow->move(frameGeometry().right() + 1, commandWindow->y());
     ApplyLanguageTexts();
+}
+
+void TForm1::placeWindows()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    int below = -1;
+    if (patternDesignerWindow) {
+        const PairPlacement top =
+            placeSideBySide(frameGeometry().size(), patternDesignerWindow->frameGeometry().size(), area);
+        move(top.first);
+        patternDesignerWindow->move(top.second);
+        below = top.first.y() + std::max(frameGeometry().height(),
+                                         patternDesignerWindow->frameGeometry().height());
+        if (commandWindow)
+            commandWindow->move(top.second.x(), commandWindow->y());
+    }
+    if (rstsWindow && ristWindow) {
+        const PairPlacement monitors = placeSideBySide(
+            rstsWindow->frameGeometry().size(), ristWindow->frameGeometry().size(), area,
+            below >= 0 ? std::min(below, area.bottom() - rstsWindow->frameGeometry().height())
+                       : -1);
+        rstsWindow->move(monitors.first);
+        ristWindow->move(monitors.second);
+    }
 }
 
 QList<QWidget *> TForm1::windowsForLanguage()

@@ -81,6 +81,8 @@ public:
     // True while the inching window is enabled (the watchdog leaves its
     // requests alone).
     std::function<bool()> inchingWindowActive;
+    // Windows the start-up places beside this one, once they exist.
+    QPointer<QWidget> patternDesignerWindow, rstsWindow, ristWindow, commandWindow;
     // Further windows hidden when the link is lost (dialogs, monitors).
     QList<QPointer<QWidget>> hardwareWindows;
     // Windows whose captions follow the language besides this one.
@@ -159,6 +161,7 @@ private:
     void buildMenus();
     void createState();
     void firstActivation();
+    void placeWindows();
     void readSettings();
     QList<QWidget *> windowsForLanguage();
 

@@ -92,3 +92,21 @@ TEST(RegisterEditor, IndicatorsAreForcedFor39DrawsThenOnlyOnChange)
     EXPECT_TRUE(rule.shouldDraw(0x01, 0x00, 0x01));
     EXPECT_EQ(rule.ForcedLedRedraws, 39);
 }
+
+#include "app/window_placement.h"
+
+TEST(WindowPlacement, PairsAreCentredOrPushedAgainstTheEdges)
+{
+    const QRect screen(0, 0, 1280, 900);
+    PairPlacement p = placeSideBySide(QSize(400, 420), QSize(600, 500), screen);
+    EXPECT_EQ(p.first, QPoint(140, 200));
+    EXPECT_EQ(p.second, QPoint(540, 200));
+
+    p = placeSideBySide(QSize(700, 420), QSize(700, 1000), screen);
+    EXPECT_EQ(p.first, QPoint(0, 0));
+    EXPECT_EQ(p.second, QPoint(700, 0));
+
+    p = placeSideBySide(QSize(300, 200), QSize(300, 200), QRect(100, 50, 1000, 800), 600);
+    EXPECT_EQ(p.first, QPoint(300, 600));
+    EXPECT_EQ(p.second, QPoint(600, 600));
+}
