@@ -196,6 +196,24 @@ TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
     EXPECT_EQ(device.actions().at(1), "AllOperation " + hex);
 }
 
+TEST_F(MainWindowTest, HiddenInitialButtonReconnectsWithoutVersionRead)
+{
+    auto w = start();
+    w->Activate();
+    sim::injectFault(sim::Fault::Unplugged);
+    w->service().tick();
+    sim::clearFaults();
+    ASSERT_FALSE(w->pollTimer().isActive());
+    EXPECT_TRUE(w->InitBtn->isEnabled());
+    device.calls.clear();
+    w->InitBtn->click();
+    EXPECT_TRUE(w->pollTimer().isActive());
+    EXPECT_EQ(w->requests().LinkFault, 0);
+    EXPECT_FALSE(w->InitBtn->isEnabled());
+    EXPECT_FALSE(device.calls.contains("ReadFromRom 0910 1"));
+    EXPECT_TRUE(w->registerPanel()->ValueLabels[regmap::RFL]->isEnabled());
+}
+
 TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
 {
     auto first = start();
