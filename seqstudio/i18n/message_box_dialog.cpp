@@ -143,7 +143,10 @@ void TForm4::hideBox()
 bool TForm4::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible()) {
+        // Back in focus: a focus loss no longer counts as the answer.
         marker_ = 0;
+        if (answer_ == 255)
+            answer_ = 0;
     } else if (e->type() == QEvent::WindowDeactivate && isVisible() && isModal()) {
         // Focus went elsewhere before any button: the caller learns 255.
         if (marker_ == 0)

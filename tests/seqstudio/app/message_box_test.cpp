@@ -68,6 +68,16 @@ TEST_F(MessageBoxTest, LosingTheFocusAnswers255)
         box().done(0);
     });
     EXPECT_EQ(box().askYesNo("End?"), 255);
+
+    // Focus lost and regained, then closed: an ordinary close, answer 0.
+    whenOpen([&] {
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(form.get(), &deactivate);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(form.get(), &activate);
+        box().close();
+    });
+    EXPECT_EQ(box().askYesNo("End?"), 0);
 }
 
 TEST_F(MessageBoxTest, ExecuteCancelCaptionsAreRestoredAfterwards)
