@@ -161,6 +161,20 @@ void TForm1::buildMenus()
         ADD[a]->setCheckable(true);
         connect(ADD[a], &QAction::triggered, this, [this, a] { AddressClick(a); });
     }
+    // Window items: each shows its window without waiting, once it exists.
+    // The PORT window item stays hidden and does nothing.
+    const std::pair<QAction *, QPointer<QWidget> TForm1::*> windowItems[] = {
+        {Comsel, &TForm1::commandWindow},       {v_RSTS, &TForm1::rstsWindow},
+        {v_RIST, &TForm1::ristWindow},          {SimpleoperationO1, &TForm1::patternDesignerWindow},
+        {DesignProgram, &TForm1::programWindow}, {InchingOperationM1, &TForm1::inchingWindow}};
+    for (const auto &[item, window] : windowItems) {
+        connect(item, &QAction::triggered, this, [this, window] {
+            if (QWidget *w = (this->*window).data()) {
+                w->show();
+                w->raise();
+            }
+        });
+    }
     connect(Initial, &QAction::triggered, this, &TForm1::InitialClick);
     connect(SeachHXM5847F1, &QAction::triggered, this, &TForm1::SeachHXM5847F1Click);
 

@@ -82,7 +82,9 @@ public:
     // requests alone).
     std::function<bool()> inchingWindowActive;
     // Windows the start-up places beside this one, once they exist.
+    // The Tool menu shows them without waiting.
     QPointer<QWidget> patternDesignerWindow, rstsWindow, ristWindow, commandWindow;
+    QPointer<QWidget> programWindow, inchingWindow;
     // Further windows hidden when the link is lost (dialogs, monitors).
     QList<QPointer<QWidget>> hardwareWindows;
     // Windows whose captions follow the language besides this one.

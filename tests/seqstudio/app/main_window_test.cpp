@@ -214,6 +214,18 @@ TEST_F(MainWindowTest, HiddenInitialButtonReconnectsWithoutVersionRead)
     EXPECT_TRUE(w->registerPanel()->ValueLabels[regmap::RFL]->isEnabled());
 }
 
+TEST_F(MainWindowTest, WindowItemsShowTheirWindows)
+{
+    auto w = start();
+    w->Activate();
+    QWidget monitor;
+    w->rstsWindow = &monitor;
+    w->v_RSTS->trigger();
+    EXPECT_TRUE(monitor.isVisible());
+    w->v_RIST->trigger(); // not there yet: nothing happens
+    EXPECT_FALSE(w->v_PORT->isVisible());
+}
+
 TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
 {
     auto first = start();
