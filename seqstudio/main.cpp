@@ -99,9 +99,10 @@ int main(int argc, char **argv)
     if (window.FatalExitCode != 0)
         return window.FatalExitCode;
     if (window.StartupState == -1 || window.StartupState == -2) {
-        // Nothing to show: say why and end.
+        // Nothing to show: say why and end. Without language files the
+        // program cannot run, which the exit status tells a script too.
         window.Activate();
-        return 0;
+        return window.StartupState == -2 ? 1 : 0;
     }
     window.show();
     if (options.reportStartup) {
