@@ -98,26 +98,6 @@ void storeValue(PatternRecord &record, int valueLine, const QString &text)
     }
 }
 
-// Lines of decoded text, split at CR LF, LF or a lone CR.
-QList<QStringView> splitTextLines(const QString &text)
-{
-    QList<QStringView> lines;
-    const QStringView all(text);
-    qsizetype start = 0;
-    const qsizetype n = all.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = all[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(all.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(all.mid(start));
-    return lines;
-}
 
 } // namespace
 
@@ -184,16 +164,16 @@ DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &t
     int patternNumber = 0;
     int valueLine = 0;
     bool afterCommentMarker = false;
-    for (const QStringView view : splitTextLines(text)) {
-        const bool commentByPosition = afterCommentMarker && valueLine == 0 && !view.isEmpty();
-        afterCommentMarker = view.startsWith(kCommentMarker);
-        if (!commentByPosition && (view.isEmpty() || view.startsWith(u'#')))
+    for (const QString &line : textfile::splitTextLines(text)) {
+        const bool commentByPosition = afterCommentMarker && valueLine == 0 && !line.isEmpty();
+        afterCommentMarker = line.startsWith(kCommentMarker);
+        if (!commentByPosition && (line.isEmpty() || line.startsWith(u'#')))
             continue;
         if (patternNumber >= kPatternCount) {
             summary.extraIgnored = true;
             break;
         }
-        storeValue(table[patternNumber], valueLine, view.toString());
+        storeValue(table[patternNumber], valueLine, line);
         ++summary.valueLines;
         if (++valueLine == kValueLinesPerPattern) {
             valueLine = 0;

@@ -35,22 +35,7 @@ bool insertProgramHeader(QStringList *lines, const QString &patternFileName)
 QStringList parseProgramSource(const QByteArray &bytes)
 {
     // Decode the whole file first: its encoding is one decision, not one per line.
-    const QString text = textfile::decode(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+    return textfile::splitTextLines(textfile::decode(bytes));
 }
 
 QByteArray formatProgramSource(const QStringList &lines)

@@ -24,24 +24,39 @@ QByteArray encode(const QString &text)
     return text.toUtf8();
 }
 
-QList<QByteArray> splitLines(const QByteArray &bytes)
+namespace {
+// Cuts at LF, CRLF or a lone CR; shared by the byte and the text forms.
+template <typename Text, typename Lines>
+Lines splitAtLineBreaks(const Text &text)
 {
-    QList<QByteArray> lines;
+    Lines lines;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
+        const auto c = text[i];
         if (c != '\n' && c != '\r')
             continue;
-        lines.append(bytes.mid(start, i - start));
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+        lines.append(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(bytes.mid(start));
+        lines.append(text.mid(start));
     return lines;
 }
+} // namespace
+
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    return splitAtLineBreaks<QByteArray, QList<QByteArray>>(bytes);
+}
+
+QStringList splitTextLines(const QString &text)
+{
+    return splitAtLineBreaks<QString, QStringList>(text);
+}
+
 
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
 {

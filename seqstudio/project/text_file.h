@@ -23,6 +23,9 @@ QByteArray encode(const QString &text);
 // last piece after a final terminator is not a line.
 QList<QByteArray> splitLines(const QByteArray &bytes);
 
+// The same for decoded text: lines at LF, CRLF or a lone CR, terminators removed.
+QStringList splitTextLines(const QString &text);
+
 // Reads a whole file. False (and *error set) when it cannot be opened or read.
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 // Writes bytes through QSaveFile. False (and *error set) when the file cannot
