@@ -121,6 +121,8 @@ void TForm1::buildMenus()
     SaveProjectK1 = addItem(File, "SaveProjectK1", "Save Project (&K)");
     SaveProjectK1->setEnabled(false);
     UsePrj = addMenu(this, nullptr, File, "UsePrj", "Project used recently (&U)");
+    // Enabled by the recent list once it holds a project.
+    UsePrj->menuAction()->setEnabled(false);
     File->addSeparator();
     Load = addItem(File, "Load", "Load Reg(&L)");
     Save = addItem(File, "Save", "Save Reg(&S)");
@@ -329,6 +331,7 @@ void TForm1::firstActivation()
     if (commandWindow)
         commandWindow->move(frameGeometry().right() + 1, commandWindow->y());
     ApplyLanguageTexts();
+    refreshMonitors();
 }
 
 void TForm1::placeWindows()

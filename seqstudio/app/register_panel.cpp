@@ -140,6 +140,7 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
         byte->setFont(mono);
         byte->setFrameShape(QFrame::Panel);
         byte->setFrameShadow(QFrame::Sunken);
+        byte->setContentsMargins(3, 1, 3, 1);
         PositionLabels[k] = pos;
         ByteLabels[k] = byte;
         editor->addWidget(pos, 1, k);
@@ -305,7 +306,13 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     ServiceRequests &req = service_.requests();
     req.RegisterWriteRequest = 0;
     const uint32_t value = dialog();
-    Data_IN->setText(regedit::dataInText(value, DecimalDisplay[index] == 1));
+    // The input limit only holds for typing: the dialog's eight digits go in
+    // whole (a 2-byte register would otherwise keep "0000" of "00001085"),
+    // and the byte split takes the register's own bytes from them.
+    const QString text = regedit::dataInText(value, DecimalDisplay[index] == 1);
+    if (Data_IN->maxLength() < text.size())
+        Data_IN->setMaxLength(static_cast<int>(text.size()));
+    Data_IN->setText(text);
     if (req.RegisterWriteRequest == 1) {
         req.RegisterImage[index] = static_cast<int32_t>(value);
         req.RegisterWriteRequest = 999;

@@ -540,6 +540,24 @@ TEST_F(RegisterPanelTest, ConfirmedDetailDialogIsWrittenByTheNextTick)
     EXPECT_TRUE(messages().records().isEmpty());
 }
 
+TEST_F(RegisterPanelTest, ConfirmedDialogOfATwoByteRegisterWritesItsValue)
+{
+    w->pollTimer().stop();
+    w->service().tick();
+    panel->detailDialogs[regmap::RMD] = [this] {
+        w->requests().RegisterWriteRequest = 1;
+        return 0x1085u;
+    };
+    doubleClick(panel->NameLabels[regmap::RMD]);
+    panel->Detail->click();
+    EXPECT_EQ(panel->Data_IN->text(), "00001085");
+    EXPECT_EQ(panel->ByteLabels[0]->text(), "10");
+    EXPECT_EQ(panel->ByteLabels[1]->text(), "85");
+    device.calls.clear();
+    w->service().tick();
+    EXPECT_EQ(device.actions().first(), "SetRegVal 23 4 10 85 00 00");
+}
+
 TEST_F(RegisterPanelTest, ChangedButNotSetDialogIsReported)
 {
     w->pollTimer().stop();
