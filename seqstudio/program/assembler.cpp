@@ -101,6 +101,17 @@ bool wordCutBeforeRemark(std::string_view line)
     return false;
 }
 
+// Characters of a line before its first word that begins with "#": a
+// comment line or a remark is not code, so a long remark (a pattern line with
+// a long comment) or a header line naming a long file name still assembles.
+qsizetype codeLength(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (line[i] == u'#' && (i == 0 || line[i - 1] == u' ' || line[i - 1] == u'\t'))
+            return i;
+    return line.size();
+}
+
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -141,12 +152,12 @@ private:
         for (std::size_t i = 0; i < std::size_t(lines_.size()); ++i) {
             if (i >= std::size_t(kMaxSourceLines))
                 return failText(int(i), kTooManyLinesText);
-            // The limit counts characters, so that no line a CP932 file could
-            // hold is refused; a word the tokenizer cut (more than 255 UTF-8
-            // bytes) is refused rather than matched by its prefix, unless it
-            // lies in a remark.
+            // The limit counts characters of the code before any remark, so
+            // that no line a CP932 file could hold is refused; a word the
+            // tokenizer cut (more than 255 UTF-8 bytes) is refused rather than
+            // matched by its prefix, unless it lies in a remark.
             const QString &text = lines_[qsizetype(i)];
-            if (text.size() > kMaxLineLength)
+            if (codeLength(text) > kMaxLineLength)
                 return failText(int(i), kLineTooLongText);
             const QByteArray utf8 = text.toUtf8();
             const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));

@@ -22,7 +22,7 @@ namespace seqprog {
 inline constexpr int kMaxProgramLength = 255; // bytes before the end marker
 inline constexpr uint8_t kEndMarker = 0xFE;   // in memory only, never in files
 inline constexpr int kMaxSourceLines = 10000; // the editor's limit (BreakFlags)
-inline constexpr int kMaxLineLength = 255;    // characters of one source line
+inline constexpr int kMaxLineLength = 255;    // characters of one source line before its remark
 inline constexpr int kLabelCapacity = 256;
 inline constexpr int kMaxJumpTarget = 127;    // labels usable as operands lie below 128
 // A two-byte instruction that starts at address 255 is stored before the

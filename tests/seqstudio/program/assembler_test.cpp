@@ -155,7 +155,7 @@ TEST(Assembler, MapsEveryByteToItsLineAndCollectsLabels)
 
 TEST(Assembler, RefusesWhatTheEditorCannotHold)
 {
-    const QString longLine = "HALT" + QString(247, u' ') + "# abc"; // 256 characters
+    const QString longLine = "HALT" + QString(251, u' ') + "1"; // 256 characters of code
     AssemblyResult r = assemble({"HALT", longLine}, shippedCommands(), patternDefined);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorLine, 1);
@@ -163,6 +163,12 @@ TEST(Assembler, RefusesWhatTheEditorCannotHold)
     EXPECT_STREQ(r.errorText, kLineTooLongText);
     r = assemble({longLine.left(255)}, shippedCommands(), patternDefined);
     EXPECT_TRUE(r.ok);
+    // Remarks and comment lines do not count: the editor's pattern line with a
+    // 255-character comment and a header line naming a long data file assemble.
+    r = assemble({"#   [ " + QString(255, u'f') + " ]", "P12" + QString(15, u' ') + "# " + QString(255, u'c')},
+                 shippedCommands(), patternDefined);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.image.length, 1);
     // A line of 255 characters may need more bytes: a long Japanese remark
     // passes, a label name of more than 255 bytes is refused rather than cut.
     r = assemble({"HALT # " + QString(240, QChar(0x3042))}, shippedCommands(), patternDefined);
