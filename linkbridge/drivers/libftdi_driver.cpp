@@ -40,15 +40,23 @@ std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridg
 
 namespace {
 
-// The attached FTDI bridges with a reference on each libusb device.
+// The attached FTDI bridges with a reference on each libusb device. The
+// devices belong to the libusb context of `context`: a device opened from
+// this list must be opened through that same context, which must then outlive
+// the open handle (freeing a context closes its libusb session under any
+// handle still open on it).
 struct BridgeList {
-    ftdi_context *context = ftdi_new();
+    ftdi_context *context;
+    bool ownsContext;
     ftdi_device_list *list = nullptr;
     std::vector<libusb_device *> devices;
     std::vector<UsbBridgeInfo> infos;
     bool ok = false;
 
-    BridgeList()
+    // Lists through `shared` when given (the caller keeps it), else through a
+    // context of its own.
+    explicit BridgeList(ftdi_context *shared = nullptr)
+        : context(shared ? shared : ftdi_new()), ownsContext(shared == nullptr)
     {
         if (!context)
             return;
@@ -75,10 +83,16 @@ struct BridgeList {
     {
         if (list)
             ftdi_list_free(&list);
-        if (context)
+        if (context && ownsContext)
             ftdi_free(context);
     }
+    BridgeList(const BridgeList &) = delete;
+    BridgeList &operator=(const BridgeList &) = delete;
 };
+
+// Longest wait of one USB transfer: a bridge that stops answering must not
+// outlast the link's one-second wait limit (libftdi1's default is five).
+constexpr int TransferTimeoutMs = 1000;
 
 UsbStatus fromResult(int result)
 {
@@ -137,24 +151,37 @@ UsbStatus LibftdiDriver::deviceSerialNumber(uint32_t index, std::string &serial)
 UsbStatus LibftdiDriver::openEntry(size_t entry)
 {
     close();
-    BridgeList bridges;
+    ftdi_context *context = ftdi_new();
+    if (!context)
+        return status::OtherError;
+    const UsbStatus s = openEntryOn(context, entry);
+    if (s != status::Ok) {
+        ftdi_free(context);
+        return s;
+    }
+    context->usb_read_timeout = TransferTimeoutMs;
+    context->usb_write_timeout = TransferTimeoutMs;
+    handle_ = context;
+    pending_.clear();
+    return status::Ok;
+}
+
+UsbStatus LibftdiDriver::openEntryOn(ftdi_context *context, size_t entry)
+{
+    // Listed through the context that keeps the handle (see BridgeList).
+    BridgeList bridges(context);
     if (!bridges.ok)
         return status::DeviceNotFound;
     // The list may have changed since it was read: match again by position.
     const std::vector<ChannelEntry> now = channelEntries(bridges.infos);
     if (entry >= now.size() || entry >= entries_.size() || now[entry].description != entries_[entry].description)
         return status::DeviceNotFound;
-    ftdi_context *context = ftdi_new();
-    if (!context)
-        return status::OtherError;
+    // The channel is chosen before the open: it decides the USB interface
+    // claimed (and the serial driver detached from it) and the endpoints.
     const auto channelInterface = static_cast<ftdi_interface>(INTERFACE_A + now[entry].channel);
     if (ftdi_set_interface(context, channelInterface) < 0
-        || ftdi_usb_open_dev(context, bridges.devices[now[entry].bridge]) < 0) {
-        ftdi_free(context);
+        || ftdi_usb_open_dev(context, bridges.devices[now[entry].bridge]) < 0)
         return status::DeviceNotOpened;
-    }
-    handle_ = context;
-    pending_.clear();
     return status::Ok;
 }
 

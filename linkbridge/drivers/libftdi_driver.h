@@ -78,6 +78,7 @@ private:
     // Lists the attached bridges again; false when USB cannot be reached.
     bool refresh();
     UsbStatus openEntry(size_t entry);
+    UsbStatus openEntryOn(ftdi_context *context, size_t entry);
     // Pulls what the bridge has waiting into pending_.
     UsbStatus fill();
 
