@@ -1,6 +1,7 @@
 #include "linkbridge/sim/serial_eeprom.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -29,10 +30,22 @@ void SerialEeprom::load()
 {
     if (file_.empty())
         return;
-    QFile in(QString::fromStdString(file_));
-    if (!in.open(QIODevice::ReadOnly))
+    const QFileInfo info(QString::fromStdString(file_));
+    if (!info.exists())
         return; // no file yet: an erased EEPROM
+    // Only a regular file is read: opening a FIFO or a device could block for
+    // good. Anything there that cannot be read whole is left as it is rather
+    // than replaced by an erased image at the first write.
+    QFile in(info.filePath());
+    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
+        fileUsable_ = false;
+        return;
+    }
     const QByteArray data = in.read(Size);
+    if (in.error() != QFileDevice::NoError) {
+        fileUsable_ = false;
+        return;
+    }
     std::copy(data.begin(), data.end(), bytes_.begin());
 }
 
@@ -40,6 +53,10 @@ void SerialEeprom::save()
 {
     if (file_.empty())
         return;
+    if (!fileUsable_) {
+        lastSaveOk_ = false;
+        return;
+    }
     // Written whole or not at all: a crash mid-save keeps the previous file.
     QSaveFile out(QString::fromStdString(file_));
     lastSaveOk_ = out.open(QIODevice::WriteOnly)

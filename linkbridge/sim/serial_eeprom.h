@@ -32,8 +32,10 @@ public:
     // Monotonic time in nanoseconds; tests may freeze it.
     using Clock = std::function<int64_t()>;
 
-    // Powers up from `file` (a missing, short or unreadable file leaves the
-    // rest erased, 0xFF); an empty name keeps the contents in memory only.
+    // Powers up from `file` (a missing or short file leaves the rest erased,
+    // 0xFF); an empty name keeps the contents in memory only. Something at
+    // `file` that is not a regular file, or cannot be read, is never written:
+    // the contents then stay in memory and every save reports failure.
     explicit SerialEeprom(std::string file = {}, Clock clock = {});
 
     // SPI side, called by the module for frames addressed to the EEPROM.
@@ -69,6 +71,7 @@ private:
     int busyReads_ = 0;
     bool stuckBusy_ = false;
     bool lastSaveOk_ = true;
+    bool fileUsable_ = true; // false: what is at file_ is left alone
 };
 
 } // namespace sim

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -330,6 +332,37 @@ TEST_F(EepromFile, MissingShortAndOversizedFilesAllPowerUp)
         SerialEeprom longFile(path);
         EXPECT_EQ(longFile.contents()[4095], 0x5A);
         EXPECT_EQ(longFile.contents()[SerialEeprom::CpuVersionAddress], SerialEeprom::CpuVersion);
+    }
+}
+
+TEST_F(EepromFile, WhatIsNotARegularFileIsNeitherOpenedNorReplaced)
+{
+    // Opening a FIFO for reading would wait for a writer for good.
+    struct Case {
+        const char *name;
+        int (*make)(const char *path);
+        bool (*isStill)(mode_t mode);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const char *p) { return ::mkfifo(p, 0600); }, [](mode_t m) { return S_ISFIFO(m); }},
+        {"directory", [](const char *p) { return ::mkdir(p, 0700); }, [](mode_t m) { return S_ISDIR(m); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        {
+            SerialEeprom eeprom(path, frozenClock);
+            EXPECT_EQ(eeprom.contents()[0], 0xFF);
+            const uint8_t data[1] = {0x42};
+            eeprom.setWriteEnable(true);
+            eeprom.write(0, data, 1);
+            EXPECT_EQ(eeprom.contents()[0], 0x42); // kept in memory
+            EXPECT_FALSE(eeprom.lastSaveOk());
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(c.isStill(st.st_mode));
+        std::remove(path.c_str());
     }
 }
 
