@@ -365,6 +365,8 @@ void Hxm5847Chip::beginMove()
     }
     inMotion_ = true;
     motion_.start(move_.profile, move_.accelerate, move_.speed, move_.pulseLimit, move_.rampDown);
+    if (motion_.rampDownPassed())
+        raise(rist::ISDW); // the ramp-down point lay beyond the count
 }
 
 void Hxm5847Chip::completeMove(Ending ending)

@@ -32,11 +32,15 @@ void MotionModel::start(const Profile &profile, bool accelerate, double speed, i
             autoRampDown_ = true;
             rampDownAt_ = (limit_ + 1) / 2;
         } else {
-            rampDownAt_ = limit_ - rampDownPulses;
+            rampDownAt_ = std::max<int64_t>(0, limit_ - rampDownPulses);
         }
     }
     speed_ = profile.fl;
     beginRamp(profile.fh, RampKind::Start);
+    // A ramp-down point at or beyond the count has passed before the first
+    // pulse: the move decelerates from the start, so it stays at FL.
+    if (rampDownAt_ == 0)
+        beginRampDown();
 }
 
 void MotionModel::holdAt(double speed)
@@ -94,10 +98,12 @@ void MotionModel::beginRampDown()
     rampDownPassed_ = true;
     rampDownAt_ = -1;
     autoRampDown_ = false;
-    if (speed_ > profile_.fl)
+    if (speed_ > profile_.fl) {
         beginRamp(profile_.fl, RampKind::RampDown);
-    else
+    } else {
+        ramp_.clear(); // an acceleration not yet begun does not happen
         phase_ = Phase::LowAfterDecel;
+    }
 }
 
 MotionModel::Step MotionModel::step(double maxSeconds, int64_t maxPulses)

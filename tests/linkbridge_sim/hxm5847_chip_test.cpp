@@ -149,6 +149,21 @@ TEST_F(ChipTest, ShortMoveTurnsBeforeReachingFullSpeed)
     EXPECT_EQ(spent.count(4), 0u) << "never at FH";
 }
 
+TEST_F(ChipTest, ARampDownPointBeyondTheCountDeceleratesFromTheStart)
+{
+    // 500 pulses with the ramp-down at 749 remaining: the point has passed
+    // before the first pulse, so the move never leaves FL.
+    Pattern p = kFormDefault;
+    p.rmv = 500;
+    operate(p, cmd::STAUD1);
+    std::map<int, double> spent = runToEnd();
+    EXPECT_EQ(position(), 500);
+    EXPECT_EQ(spent.count(3), 0u) << "never accelerating";
+    EXPECT_EQ(spent.count(4), 0u) << "never at FH";
+    expectNear(spent[6], 1000.0, "500 pulses at 500 pps");
+    EXPECT_TRUE(read(Index::RIST) & (1u << 10)) << "ISDW";
+}
+
 TEST_F(ChipTest, ImmediateStopsHaltAtOnce)
 {
     for (uint8_t stop : {cmd::STOP, cmd::EMGSP}) {
