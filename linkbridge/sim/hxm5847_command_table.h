@@ -12,7 +12,7 @@ enum class CommandEffect {
     Start,          // start a move in the mode of RMD (waits for STA when MSY is set)
     SpeedNow,       // while moving: jump to the speed at once
     SpeedRamped,    // while moving: ramp to the speed (RUR/RUS up, RDR/RDS down)
-    EmergencyStop,  // stop at once; ICMD; ERC pulse when EROE is set
+    EmergencyStop,  // stop at once; ICMD (the ERC output follows ERCO/ERCR only)
     Stop,           // stop at once; ICMD
     DecelStop,      // ramp down to FL, then stop; ICMD (at once when at FL)
     CounterReset,   // RCUN := 0
