@@ -251,8 +251,11 @@ int Read_Data2(uint16_t bits)
                 break;
             }
             collected.insert(collected.end(), FT_In_Buffer, FT_In_Buffer + got);
-            continue;
+            if (got > 0)
+                continue;
         }
+        // Checked on every idle pass, also when the driver reports bytes
+        // waiting but delivers none, so a confused driver cannot hold us here.
         if (SteadyClock::now() >= end) {
             linkbridge::wire_trace::note("read gave up: bytes missing after the wait limit");
             failed = true;

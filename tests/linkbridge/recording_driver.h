@@ -39,6 +39,8 @@ public:
     uint8_t defaultStatus = 0x00;
     // Bytes waiting besides the engine's answers.
     std::deque<uint8_t> waiting;
+    // Bytes the queue status claims but a read never delivers.
+    uint32_t phantomWaiting = 0;
     bool answerSync = true;
     bool answerReads = true;
     int acceptLimit = -1;
@@ -82,7 +84,7 @@ public:
     }
     Status queueStatus(uint32_t &bytes) override
     {
-        bytes = static_cast<uint32_t>(waiting.size());
+        bytes = static_cast<uint32_t>(waiting.size()) + phantomWaiting;
         return open ? 0 : linkbridge::usb_status::InvalidHandle;
     }
     Status read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override

@@ -140,6 +140,12 @@ TEST_F(RecordedLink, ReadData2GivesUpWhenTheBytesNeverCome)
     EXPECT_EQ(Dsspi::In_Buff[1], 0xFF);
 }
 
+TEST_F(RecordedLink, ReadData2GivesUpWhenTheDriverClaimsBytesItNeverDelivers)
+{
+    driver->phantomWaiting = 4;
+    EXPECT_EQ(Dsspi::Read_Data2(16), 2);
+}
+
 TEST_F(RecordedLink, AllRegReadParsesBigEndianRegistersFromTheThirdByte)
 {
     Bytes answer(54, 0x00);
