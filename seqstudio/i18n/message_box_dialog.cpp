@@ -18,6 +18,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     mess = new QLabel(this);
     mess->setObjectName(QStringLiteral("mess"));
     mess->setAlignment(Qt::AlignCenter);
+    // Messages carry file names and user texts: shown as they are, never as markup.
+    mess->setTextFormat(Qt::PlainText);
     mess->setWordWrap(true);
     mess->setMinimumHeight(48);
 

@@ -113,6 +113,15 @@ TEST_F(MessageBoxTest, ProgressThenMessageHasItsCloseButton)
     EXPECT_FALSE(box().isVisible());
 }
 
+TEST_F(MessageBoxTest, TextsThatLookLikeMarkupAreShownAsTheyAre)
+{
+    box().showProgress("x");
+    const int plainWidth = box().mess->sizeHint().width();
+    box().showProgress("<b>x</b>"); // a markup reading would show one bold x
+    EXPECT_GT(box().mess->sizeHint().width(), plainWidth * 4);
+    box().hideProgress();
+}
+
 TEST_F(MessageBoxTest, ScriptedServiceRecordsAndAnswersInOrder)
 {
     MessageService &m = MessageService::instance();
