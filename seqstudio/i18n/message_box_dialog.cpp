@@ -85,17 +85,28 @@ void TForm4::runModal()
     if (isVisible())
         hide();
     setModal(true);
+    inModal_ = true;
     exec();
+    inModal_ = false;
 }
 
 void TForm4::showMessage(const QString &text)
 {
+    if (inModal_) {
+        TForm4 nested(parentWidget());
+        nested.showMessage(text);
+        return;
+    }
     setText(text);
     runModal();
 }
 
 int TForm4::askYesNo(const QString &text)
 {
+    if (inModal_) {
+        TForm4 nested(parentWidget());
+        return nested.askYesNo(text);
+    }
     answer_ = 0;
     setQuestionButtons(true);
     showMessage(text);
@@ -105,6 +116,10 @@ int TForm4::askYesNo(const QString &text)
 
 int TForm4::askExecuteCancel(const QString &text)
 {
+    if (inModal_) {
+        TForm4 nested(parentWidget());
+        return nested.askExecuteCancel(text);
+    }
     answer_ = 0;
     setText(text);
     setQuestionButtons(true);
@@ -138,8 +153,13 @@ void TForm4::hideBox()
 {
     if (isVisible() && !isModal())
         hideProgress();
-    else if (isVisible())
+    else if (isVisible()) {
+        // A question the link loss takes away was not answered: it never
+        // counts as YES, not even after the box lost the focus.
+        marker_ = 3;
+        answer_ = 0;
         done(0);
+    }
 }
 
 bool TForm4::event(QEvent *e)

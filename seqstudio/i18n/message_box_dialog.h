@@ -42,4 +42,8 @@ private:
 
     int answer_ = 0;
     int marker_ = 0;
+    // While a modal text is open, a further one (a service tick reporting a
+    // lost link under an open question) gets a box of its own: the dialog
+    // cannot run inside itself, and the open question must stay answerable.
+    bool inModal_ = false;
 };

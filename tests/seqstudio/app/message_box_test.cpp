@@ -6,6 +6,7 @@
 #include "i18n/message_box_dialog.h"
 #include "i18n/version_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -78,6 +79,14 @@ TEST_F(MessageBoxTest, LosingTheFocusAnswers255)
         box().close();
     });
     EXPECT_EQ(box().askYesNo("End?"), 0);
+
+    // Taken away by a lost link after losing the focus: no answer, so NO.
+    whenOpen([&] {
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(form.get(), &deactivate);
+        box().hideBox();
+    });
+    EXPECT_EQ(box().askYesNo("End?"), 0);
 }
 
 TEST_F(MessageBoxTest, ExecuteCancelCaptionsAreRestoredAfterwards)
@@ -111,6 +120,34 @@ TEST_F(MessageBoxTest, ProgressThenMessageHasItsCloseButton)
     });
     box().showMessage("Done.");
     EXPECT_FALSE(box().isVisible());
+}
+
+// A service tick can report a lost link while a question is open: the
+// notice is shown on its own and the question can still be answered.
+TEST_F(MessageBoxTest, MessageDuringAnOpenQuestionLeavesTheQuestionAnswerable)
+{
+    bool noticeShown = false;
+    whenOpen([&] {
+        QTimer::singleShot(30, form.get(), [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *other = qobject_cast<TForm4 *>(w);
+                if (other && other != form.get() && other->isVisible()
+                    && other->mess->text() == "No response") {
+                    noticeShown = true;
+                    other->Button1->click();
+                }
+            }
+        });
+        box().showMessage("No response");
+        EXPECT_TRUE(box().isVisible());
+        EXPECT_EQ(box().mess->text(), "End?");
+        EXPECT_TRUE(box().B_YES->isVisible());
+        box().B_YES->click();
+    });
+    // Should the question be lost, end it rather than hang the test.
+    QTimer::singleShot(3000, form.get(), [&] { box().done(0); });
+    EXPECT_EQ(box().askYesNo("End?"), 1);
+    EXPECT_TRUE(noticeShown);
 }
 
 TEST_F(MessageBoxTest, TextsThatLookLikeMarkupAreShownAsTheyAre)
