@@ -85,9 +85,9 @@ void HardwareService::tick()
         if (req_.ServiceState == 97)
             serveRunPattern();
         if (req_.ServiceState == 98)
-            serveRistClear();
+            serveRegisterClear(0x2A, 4, 0xFF); // RIST: events clear when written with ones
         if (req_.ServiceState == 60)
-            serveCounterClear();
+            serveRegisterClear(0x2E, 6, 0x00); // RCUN: the position counter back to 0
     }
     if (req_.StopProgramTimer == 1) {
         host_.stopProgramTimer();
@@ -195,20 +195,11 @@ void HardwareService::serveRunPattern()
     req_.ServiceBusy = 0;
 }
 
-void HardwareService::serveRistClear()
+void HardwareService::serveRegisterClear(uint8_t address, uint16_t count, uint8_t fill)
 {
     req_.ServiceBusy = 1;
     device_.NoCsClk();
-    device_.SetRegVal(0x2A, 4, 0xFF, 0xFF, 0, 0);
-    req_.ServiceState = 0;
-    req_.ServiceBusy = 0;
-}
-
-void HardwareService::serveCounterClear()
-{
-    req_.ServiceBusy = 1;
-    device_.NoCsClk();
-    device_.SetRegVal(0x2E, 6, 0, 0, 0, 0);
+    device_.SetRegVal(address, count, fill, fill, 0, 0);
     req_.ServiceState = 0;
     req_.ServiceBusy = 0;
 }

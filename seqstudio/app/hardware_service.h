@@ -124,8 +124,9 @@ private:
     void serveRegisterSetWrite();
     void serveModuleReset();
     void serveRunPattern();
-    void serveRistClear();
-    void serveCounterClear();
+    // Writes `fill` into the first two data bytes (and 0 into the rest) of a
+    // register write of `count` bytes.
+    void serveRegisterClear(uint8_t address, uint16_t count, uint8_t fill);
     void handleLostLink();
     void sendWorkingRegisters(bool withCommand);
 
