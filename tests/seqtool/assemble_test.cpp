@@ -45,6 +45,16 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    // Writes a source file into the test folder and returns its path.
+    QString writeSource(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
     // A data file in which every pattern is defined.
     QString allPatternsFile()
     {
@@ -104,11 +114,7 @@ TEST_F(SeqtoolAssemble, WithoutADataFileNoPatternIsDefined)
 
 TEST_F(SeqtoolAssemble, ImageDefaultsToTheSourceWithSdc)
 {
-    const QString source = dir.filePath("prog.vaz");
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("# KVR48 #\r\nWAIT 3\r\nHALT");
-    f.close();
+    const QString source = writeSource("prog.vaz", "# KVR48 #\r\nWAIT 3\r\nHALT");
     const ToolRun r = seqtool({source, "--commands", kCommands});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile image(dir.filePath("prog.sdc"));
@@ -143,11 +149,7 @@ TEST_F(SeqtoolAssemble, BadUsageAndUnreadableFilesExitWithTwo)
 
 TEST_F(SeqtoolAssemble, UnwritableImageIsMessage294)
 {
-    const QString source = dir.filePath("ok.vaz");
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("HALT\n");
-    f.close();
+    const QString source = writeSource("ok.vaz", "HALT\n");
     const ToolRun r = seqtool({source, "-o", dir.filePath("no/such/folder/ok.sdc"), "--commands", kCommands,
                            "--language", kEnglish});
     EXPECT_EQ(r.exitCode, 1);
