@@ -19,7 +19,13 @@ install_missing_packages() {
 }
 
 build_all() {
-  cmake -S . -B build -G Ninja >/dev/null
+  local launcher=()
+  # ccache, when installed, shares compiled objects between work trees.
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B build -G Ninja "${launcher[@]}" >/dev/null
   cmake --build build -j"$(nproc)"
   stage_data
 }
