@@ -47,6 +47,16 @@ public:
     int FatalExitCode = 0;
     int ProgramModState = 0;
     int PatternsModified = 0;
+    // Adjustment mode of the pattern designer: the register dialogs and the
+    // inching window follow it. Change it through setAdjustmentMode.
+    bool AdjustmentMode = false;
+    void setAdjustmentMode(bool on)
+    {
+        if (AdjustmentMode == on)
+            return;
+        AdjustmentMode = on;
+        emit adjustmentModeChanged(on);
+    }
 
     HardwareService &service() { return *service_; }
     ServiceRequests &requests() { return service_->requests(); }
@@ -153,6 +163,7 @@ signals:
     // The hardware group was enabled (chip found) or disabled (link lost);
     // the pattern designer follows it with its execute and demo buttons.
     void hardwareGroupChanged(bool enabled);
+    void adjustmentModeChanged(bool on);
 
 protected:
     void showEvent(QShowEvent *e) override;
