@@ -4,3 +4,4 @@
 // argv[0] is the sub-command's name.
 int runProfileCommand(int argc, char **argv);
 int runAssembleCommand(int argc, char **argv);
+int runEepromCommand(int argc, char **argv);
