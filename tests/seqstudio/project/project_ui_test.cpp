@@ -207,6 +207,18 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     pattern::PatternTable saved{};
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
     EXPECT_EQ(saved[5].word(regmap::RCOM), 0x42u);
+
+    // Closing offers the same save.
+    form->PatternTable[6].setWord(regmap::RCOM, 0x43);
+    c->setPatternsModified(1);
+    messages().clearRecords();
+    messages().queueAnswer(1);
+    form->ClosingFlag = 1;
+    form->close();
+    EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{text(6)});
+    ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
+    EXPECT_EQ(saved[6].word(regmap::RCOM), 0x43u);
+    EXPECT_EQ(form->PatternsModified, 0);
 }
 
 TEST_F(ProjectUiTest, RegisterSetsSaveAndLoadThroughTheService)
