@@ -148,6 +148,13 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
     form->service().tick();
     EXPECT_FALSE(form->pollTimer().isActive());
     EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
+    EXPECT_FALSE(form->WritetoEEPROME1->isEnabled());
+
+    // Reconnected: the open project can reach the module again.
+    sim::clearFaults();
+    form->InitialClick();
+    EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
+    EXPECT_TRUE(form->ReaddatafromEEPROMR1->isEnabled());
 }
 
 TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
