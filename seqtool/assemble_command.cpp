@@ -2,7 +2,6 @@
 // the program window's Assemble does, for scripts and production lines.
 
 #include "commands.h"
-#include "tool_support.h"
 
 #include "i18n/message_catalog.h"
 #include "pattern/eeprom_data_file.h"
@@ -94,6 +93,14 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
     if (!o->help && o->source.isEmpty())
         return usageError("no SOURCE given");
     return std::nullopt;
+}
+
+// The folder seqtool lies in: the data files are staged beside it.
+QString programFolder()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString path = self.canonicalFilePath();
+    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
 }
 
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
