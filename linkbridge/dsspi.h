@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// Exported from liblinkbridge.so with the C interface (the library is built
+// with hidden visibility).
+#pragma GCC visibility push(default)
 namespace Dsspi {
 
 extern bool PortAIsOpen;
@@ -56,3 +59,4 @@ bool Write_Location(uint8_t address, uint16_t value);
 bool Erase_93C56(const std::string &description);
 
 } // namespace Dsspi
+#pragma GCC visibility pop
