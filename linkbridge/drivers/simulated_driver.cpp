@@ -256,11 +256,8 @@ UsbStatus SimulatedDriver::purge(uint32_t mask)
 {
     if (!usable())
         return status::IoError;
-    if ((mask & 1) && open_ == 0) {
+    if ((mask & 1) && open_ == 0)
         dropQueue();
-        if (timing_)
-            linkclock::waitUntil(nextFrame(linkclock::now()));
-    }
     return status::Ok;
 }
 

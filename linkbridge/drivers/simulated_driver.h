@@ -9,8 +9,9 @@
 // the engine's answer reaches the host at the next 1 ms USB frame after the
 // frame that asked for it when a "send immediate" (0x87) followed it or 62
 // bytes are waiting, otherwise when the bridge's latency timer (16 ms) runs
-// out. Writes cost no time; a receive purge, a control request, ends at the
-// next USB frame. Time is linkbridge's link clock, which tests replace.
+// out. Writes and purges cost no time (a purge is a control request: on a
+// real bridge it takes some part of a USB frame). Time is linkbridge's link
+// clock, which tests replace.
 
 #include "linkbridge/drivers/usb_driver.h"
 #include "linkbridge/sim/kvr48_module.h"

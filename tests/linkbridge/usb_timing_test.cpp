@@ -75,18 +75,18 @@ TEST_F(UsbTiming, AnswersWaitForTheLatencyTimerUnlessSentImmediatelyOrAPacketIsF
     struct Case {
         const char *name;
         std::function<void()> call;
-        int64_t least, most; // link time of the whole call
+        int64_t least, most; // link time of the whole call, in nanoseconds
     };
     int values[21];
     const std::vector<Case> cases = {
-        // Purge ends at a frame start, the answer comes one frame later.
+        // The answer comes at the start of the next USB frame.
         {"idle poll: NoCsClk and AllRegRead", [&] {
              NoCsClk();
              EXPECT_EQ(AllRegRead(values), 0);
-         }, 1 * Ms, 2 * Ms},
-        {"status read", [] { int u = -1; SpiStatusRead(&u); EXPECT_EQ(u, 0); }, 1 * Ms, 2 * Ms},
-        {"2 bytes without send immediate", [] { EXPECT_EQ(rawRead(2, false), 0); }, 16 * Ms, 18 * Ms},
-        {"62 bytes without send immediate", [] { EXPECT_EQ(rawRead(62, false), 0); }, 1 * Ms, 2 * Ms},
+         }, 1, 1 * Ms},
+        {"status read", [] { int u = -1; SpiStatusRead(&u); EXPECT_EQ(u, 0); }, 1, 1 * Ms},
+        {"2 bytes without send immediate", [] { EXPECT_EQ(rawRead(2, false), 0); }, 16 * Ms, 17 * Ms},
+        {"62 bytes without send immediate", [] { EXPECT_EQ(rawRead(62, false), 0); }, 1, 1 * Ms},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
