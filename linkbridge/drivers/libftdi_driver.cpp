@@ -15,22 +15,30 @@ namespace status = usb_status;
 std::vector<UsbBridgeInfo> readBridges(BridgeStringSource &usb)
 {
     std::vector<UsbBridgeInfo> infos;
+    std::vector<std::string> notes;
     for (size_t b = 0; b < usb.count(); ++b) {
         UsbBridgeInfo info;
         std::string error;
         info.stringsReadable = usb.product(b, info.product, error);
         if (!info.stringsReadable) {
             info.product.clear();
-            wire_trace::note(("USB bridge " + usb.name(b) + ": product string unreadable, bridge skipped: " + error)
-                                 .c_str());
+            notes.push_back("USB bridge " + usb.name(b) + ": product string unreadable, bridge skipped: " + error);
         } else if (!usb.serialNumber(b, info.serialNumber, error)) {
             info.serialNumber.clear();
-            wire_trace::note(("USB bridge " + usb.name(b) + " \"" + info.product
-                              + "\": no serial number string, taken as empty: " + error)
-                                 .c_str());
+            notes.push_back("USB bridge " + usb.name(b) + " \"" + info.product
+                            + "\": no serial number string, taken as empty: " + error);
         }
         info.channels = usb.channels(b);
         infos.push_back(std::move(info));
+    }
+    // A connection attempt lists several times; say it once while it stays so.
+    static std::vector<std::string> lastNotes;
+    if (!wire_trace::on()) {
+        lastNotes.clear();
+    } else if (notes != lastNotes) {
+        for (const std::string &note : notes)
+            wire_trace::note(note.c_str());
+        lastNotes = std::move(notes);
     }
     return infos;
 }
