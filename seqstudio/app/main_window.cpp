@@ -9,6 +9,7 @@
 #include "i18n/message_box_dialog.h"
 #include "i18n/message_service.h"
 #include "i18n/version_dialog.h"
+#include "pattern/pattern_windows_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +100,7 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
         return;
     }
     createState();
+    installPatternWindows(*this);
 }
 
 TForm1::~TForm1()

@@ -147,3 +147,13 @@ void applyInchingStart(DesignRegisters &r, bool minus, bool stepRun, int64_t pas
 }
 
 } // namespace pattern
+
+namespace pattern {
+QString withDefaultExtension(const QString &path, const QString &extension)
+{
+    const qsizetype n = path.size();
+    if (n >= 4 && path[n - 4] == u'.')
+        return path;
+    return path + u'.' + extension;
+}
+} // namespace pattern

@@ -81,3 +81,10 @@ void applyInchingStart(DesignRegisters &registers, bool minus, bool stepRun, int
                        int64_t stepCount);
 
 } // namespace pattern
+
+namespace pattern {
+// A file dialog's name gets the default extension unless it already ends in
+// a dot and three characters ("foo" -> "foo.edt", "foo.ed" -> "foo.ed.edt",
+// "foo.txt" stays).
+QString withDefaultExtension(const QString &path, const QString &extension);
+} // namespace pattern

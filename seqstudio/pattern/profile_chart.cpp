@@ -105,6 +105,24 @@ PlannedChart planProfileChart(const ProfileInputs &in, const ProfileState &s, in
     return plan;
 }
 
+double plannedSpeedAt(const PlannedChart &plan, double ms)
+{
+    const std::vector<ChartPoint> &pts = plan.points;
+    if (pts.size() < 2 || ms < pts.front().ms || ms > pts.back().ms)
+        return 0;
+    // The last segment that starts at or before `ms` (vertical edges at the
+    // start and the end take the speed inside the move).
+    for (size_t i = pts.size() - 1; i-- > 0;) {
+        const ChartPoint &a = pts[i], &b = pts[i + 1];
+        if (a.ms <= ms && ms <= b.ms) {
+            if (b.ms - a.ms <= 0)
+                return std::max(a.pps, b.pps);
+            return a.pps + (b.pps - a.pps) * (ms - a.ms) / (b.ms - a.ms);
+        }
+    }
+    return 0;
+}
+
 double measuredSpeedPps(int64_t rsdp, int64_t rmg, double clockMHz)
 {
     if (rmg < 0 || !std::isfinite(clockMHz))

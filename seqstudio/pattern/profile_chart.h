@@ -45,6 +45,9 @@ struct PlannedChart {
 PlannedChart planProfileChart(const ProfileInputs &inputs, const ProfileState &state,
                               int pointsPerRamp = 32);
 
+// Planned speed at a time, interpolated along the curve; 0 outside it.
+double plannedSpeedAt(const PlannedChart &plan, double ms);
+
 // The chip's speed register RSDP in pps: units times clock / ((RMG + 1) * 8192).
 double measuredSpeedPps(int64_t rsdp, int64_t rmg, double clockMHz);
 
