@@ -10,6 +10,7 @@
 #include "pattern/pattern_windows_ui.h"
 #include "pattern/profile_chart_widget.h"
 #include "project/text_file.h"
+#include "registers/pattern_environment_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -860,23 +861,9 @@ void TForm14::setAdjustment(bool on)
         inching->hide();
 }
 
-void TForm14::TForm14_SetRENV1A1Click()
-{
-    if (!environmentDialog)
-        return;
-    ServiceRequests &req = app_.requests();
-    pattern::DesignRegisters &d = req.DesignRegisters;
-    const Environment stored{regmap::registerFromDouble(d.RENV1), regmap::registerFromDouble(d.RENV2),
-                             regmap::registerFromDouble(d.RMD)};
-    req.RegisterWriteRequest = 0;
-    const std::optional<Environment> edited = environmentDialog(stored);
-    if (!edited || req.RegisterWriteRequest != 1)
-        return;
-    req.RegisterWriteRequest = 0;
-    d.RENV1 = regmap::mergeEdited(regmap::RENV1, stored.renv1, edited->renv1);
-    d.RENV2 = regmap::mergeEdited(regmap::RENV2, stored.renv2, edited->renv2);
-    d.RMD = regmap::mergeEdited(regmap::RMD, stored.rmd, edited->rmd);
-}
+// The environment dialog edits RENV1, RENV2 and RMD of the design
+// registers and merges them back itself when confirmed.
+void TForm14::TForm14_SetRENV1A1Click() { OpenPatternEnvironment(app_); }
 
 // ---- data file ----
 

@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 class ClickLabel;
@@ -126,12 +125,6 @@ public:
     // Hooks the owner sets.
     std::function<bool()> programRunning;          // import refused while true
     std::function<QString()> projectDataFilePath;  // empty: no project yet
-    // The environment dialog, preloaded with RENV1, RENV2 and RMD; returns
-    // the edited values when it was confirmed.
-    struct Environment {
-        uint32_t renv1 = 0, renv2 = 0, rmd = 0;
-    };
-    std::function<std::optional<Environment>(const Environment &)> environmentDialog;
     std::function<int64_t()> msClock; // milliseconds; tests inject their own
 
 signals:

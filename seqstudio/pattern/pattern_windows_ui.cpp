@@ -6,6 +6,7 @@
 #include "pattern/pattern_data_file_ui.h"
 #include "pattern/pattern_designer_window.h"
 #include "pattern/pattern_grid_dialog.h"
+#include "registers/pattern_environment_dialog.h"
 
 #include <QAction>
 
@@ -26,6 +27,9 @@ void installPatternWindows(TForm1 &app)
     app.inchingWindow = inching;
     app.languageWindows << designer << inching;
     app.inchingWindowActive = [inching] { return inching->isVisible(); };
+    // "Set as Default" of the environment dialog may rewrite every pattern.
+    if (auto *environment = app.findChild<TForm22 *>())
+        environment->patternsChanged = [&app] { setPatternsModified(app, 1); };
 }
 
 TForm14 *patternDesignerOf(TForm1 &app) { return app.findChild<TForm14 *>(); }
