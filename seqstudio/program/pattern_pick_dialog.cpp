@@ -23,9 +23,9 @@ PatternPickDialog::PatternPickDialog(const pattern::PatternTable &patterns, QWid
     resize(360, 420);
 }
 
-PatternPick PatternPickDialog::pick(const QString &caption)
+PatternPick PatternPickDialog::pick(const QString &currentFileName)
 {
-    setWindowTitle(caption);
+    setWindowTitle(QStringLiteral(" Select the pattern number  ( ") + currentFileName + QStringLiteral(" )"));
     list->clear();
     for (int n = 0; n < pattern::kPatternCount; ++n) {
         const pattern::PatternRecord &r = patterns_[std::size_t(n)];

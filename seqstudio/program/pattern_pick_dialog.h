@@ -1,7 +1,7 @@
 #pragma once
 // The insert menu's pattern picker. The program window asks it through
 // PatternPicker, so that the pattern grid can serve it (with its "STA_edge"
-// box); PatternPickDialog is the plain list used until one is installed.
+// box); PatternPickDialog is a plain list for a window without the grid.
 
 #include "pattern/pattern_table.h"
 
@@ -18,15 +18,16 @@ struct PatternPick {
     bool staEdge = false; // "STA_edge" ticked: the S form
 };
 
-// Shows a picker with the given caption and returns the choice.
-using PatternPicker = std::function<PatternPick(const QString &caption)>;
+// Shows a picker for the pattern data file of that name (CurrentFileName,
+// shown in the caption) and returns the choice.
+using PatternPicker = std::function<PatternPick(const QString &currentFileName)>;
 
 class PatternPickDialog : public QDialog {
     Q_OBJECT
 public:
     PatternPickDialog(const pattern::PatternTable &patterns, QWidget *parent = nullptr);
 
-    PatternPick pick(const QString &caption);
+    PatternPick pick(const QString &currentFileName);
 
     QListWidget *list = nullptr;
     QCheckBox *STA_edge = nullptr;

@@ -90,7 +90,7 @@ TForm16::TForm16(const ProgramWindowContext &context, QWidget *parent)
     Form17 = new TForm17(this);
     Form18 = new TForm18(this);
     pickDialog_ = new PatternPickDialog(*patterns_, this);
-    pickPattern = [this](const QString &caption) { return pickDialog_->pick(caption); };
+    pickPattern = [this](const QString &fileName) { return pickDialog_->pick(fileName); };
     chooseFile = [this](const QString &title, const QString &filter, bool save) {
         return save ? QFileDialog::getSaveFileName(this, title, QString(), filter, nullptr,
                                                    QFileDialog::DontConfirmOverwrite)
@@ -688,8 +688,7 @@ void TForm16::insertPattern()
 {
     if (!pickPattern)
         return;
-    const PatternPick pick =
-        pickPattern(QStringLiteral(" Select the pattern number  ( ") + *currentFileName_ + QStringLiteral(" )"));
+    const PatternPick pick = pickPattern(*currentFileName_);
     if (pick.cancelled || pick.number < 0 || pick.number >= pattern::kPatternCount)
         return;
     insertLine(seqprog::patternLine(pick.number, pick.staEdge, (*patterns_)[std::size_t(pick.number)].comment));

@@ -230,8 +230,8 @@ TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
     setText("HALT");
     w->BT_AssenbleClick();
     ASSERT_EQ(w->EditorState, 2);
-    w->pickPattern = [](const QString &caption) {
-        EXPECT_EQ(caption, " Select the pattern number  ( no file )");
+    w->pickPattern = [](const QString &fileName) {
+        EXPECT_EQ(fileName, "no file");
         return PatternPick{false, 5, true};
     };
     struct Case {
