@@ -150,7 +150,11 @@ QString TForm16::text(int n) const { return languageText_ ? languageText_(n) : Q
 
 void TForm16::buildToolButtons(QWidget *bar)
 {
-    auto *row = new QHBoxLayout(bar);
+    auto *outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    outer->addLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     const auto button = [&](QToolButton *&b, const char *name, const char *hint, QStyle::StandardPixmap icon,
@@ -186,18 +190,22 @@ void TForm16::buildToolButtons(QWidget *bar)
     for (QToolButton *b : {AIm, RIm, Ex_state})
         row->addWidget(b);
     row->addStretch(1);
+    // Below the buttons: the simulator's notices on the left, the line
+    // counter and the mode on the right.
+    auto *labels = new QHBoxLayout;
+    labels->setContentsMargins(4, 0, 4, 0);
     timeX = new QLabel(bar);
     timeX->setObjectName(QStringLiteral("timeX"));
-    timeX->setMinimumWidth(140);
-    row->addWidget(timeX);
+    labels->addWidget(timeX, 1);
     LinuNum = new QLabel(bar);
     LinuNum->setObjectName(QStringLiteral("LinuNum"));
     mm_mode = new QLabel(bar);
     mm_mode->setObjectName(QStringLiteral("mm_mode"));
     for (QLabel *l : {LinuNum, mm_mode}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(l);
+        labels->addWidget(l);
     }
+    outer->addLayout(labels);
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     LinuNum->setFont(mono);
