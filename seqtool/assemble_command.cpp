@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -46,50 +45,6 @@ struct Options {
     bool help = false;
 };
 
-int usageError(const char *what, const char *detail = nullptr)
-{
-    if (detail)
-        std::fprintf(stderr, "seqtool assemble: %s '%s' (try --help)\n", what, detail);
-    else
-        std::fprintf(stderr, "seqtool assemble: %s (try --help)\n", what);
-    return 2;
-}
-
-// Parses argv[1..]; a usage error is printed and its exit status returned.
-std::optional<int> parseOptions(int argc, char **argv, Options *o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        QString *target = nullptr;
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            o->help = true;
-            continue;
-        }
-        if (!std::strcmp(arg, "-o"))
-            target = &o->image;
-        else if (!std::strcmp(arg, "--commands"))
-            target = &o->commands;
-        else if (!std::strcmp(arg, "--patterns"))
-            target = &o->patterns;
-        else if (!std::strcmp(arg, "--language"))
-            target = &o->language;
-        if (target) {
-            if (i + 1 >= argc || !argv[i + 1][0])
-                return usageError("missing value of", arg);
-            *target = QString::fromLocal8Bit(argv[++i]);
-            continue;
-        }
-        if (arg[0] == '-' && arg[1])
-            return usageError("unknown option", arg);
-        if (!o->source.isEmpty())
-            return usageError("more than one SOURCE given:", arg);
-        o->source = QString::fromLocal8Bit(arg);
-    }
-    if (!o->help && o->source.isEmpty())
-        return usageError("no SOURCE given");
-    return std::nullopt;
-}
-
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
 
 } // namespace
@@ -97,7 +52,12 @@ QByteArray local(const QString &s) { return s.toLocal8Bit(); }
 int runAssembleCommand(int argc, char **argv)
 {
     Options o;
-    if (const auto status = parseOptions(argc, argv, &o))
+    if (const auto status = parseSourceCommandLine("assemble", argc, argv,
+                                                   {{"-o", &o.image},
+                                                    {"--commands", &o.commands},
+                                                    {"--patterns", &o.patterns},
+                                                    {"--language", &o.language}},
+                                                   &o.source, &o.help))
         return *status;
     if (o.help) {
         printUsage(stdout);

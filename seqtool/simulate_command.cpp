@@ -8,9 +8,7 @@
 
 #include "program/simulator.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -48,75 +46,13 @@ void printUsage(FILE *out)
         out);
 }
 
-struct Options {
-    QString source;
-    QString commands;
-    QString patterns;
-    bool intOn = false;
-    long long maxSteps = kDefaultMaxSteps;
-    bool help = false;
-};
-
-int usageError(const char *what, const char *detail = nullptr)
+std::optional<long long> readCount(const QString &text)
 {
-    if (detail)
-        std::fprintf(stderr, "seqtool simulate: %s '%s' (try --help)\n", what, detail);
-    else
-        std::fprintf(stderr, "seqtool simulate: %s (try --help)\n", what);
-    return 2;
-}
-
-std::optional<long long> readCount(const char *text)
-{
-    if (!text[0])
-        return std::nullopt;
-    char *end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno || *end || v < 0 || v > kMaxStepsLimit || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+    bool ok = false;
+    const long long v = text.toLongLong(&ok);
+    if (!ok || v < 0 || v > kMaxStepsLimit || !text[0].isDigit())
         return std::nullopt;
     return v;
-}
-
-std::optional<int> parseOptions(int argc, char **argv, Options *o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            o->help = true;
-            continue;
-        }
-        if (!std::strcmp(arg, "--int-on")) {
-            o->intOn = true;
-            continue;
-        }
-        QString *target = nullptr;
-        if (!std::strcmp(arg, "--commands"))
-            target = &o->commands;
-        else if (!std::strcmp(arg, "--patterns"))
-            target = &o->patterns;
-        if (target || !std::strcmp(arg, "--max-steps")) {
-            if (i + 1 >= argc || !argv[i + 1][0])
-                return usageError("missing value of", arg);
-            const char *value = argv[++i];
-            if (target) {
-                *target = QString::fromLocal8Bit(value);
-            } else if (const auto n = readCount(value)) {
-                o->maxSteps = *n;
-            } else {
-                return usageError("--max-steps takes a whole number from 0 to 1000000000, not", value);
-            }
-            continue;
-        }
-        if (arg[0] == '-' && arg[1])
-            return usageError("unknown option", arg);
-        if (!o->source.isEmpty())
-            return usageError("more than one SOURCE given:", arg);
-        o->source = QString::fromLocal8Bit(arg);
-    }
-    if (!o->help && o->source.isEmpty())
-        return usageError("no SOURCE given");
-    return std::nullopt;
 }
 
 // No chip and no window: requests stay in the mailbox, time does not pass.
@@ -137,15 +73,30 @@ private:
 
 int runSimulateCommand(int argc, char **argv)
 {
-    Options o;
-    if (const auto status = parseOptions(argc, argv, &o))
+    QString source, commands, patterns, maxStepsText;
+    bool intOn = false;
+    bool help = false;
+    if (const auto status = parseSourceCommandLine("simulate", argc, argv,
+                                                   {{"--commands", &commands},
+                                                    {"--patterns", &patterns},
+                                                    {"--max-steps", &maxStepsText},
+                                                    {"--int-on", nullptr, &intOn}},
+                                                   &source, &help))
         return *status;
-    if (o.help) {
+    if (help) {
         printUsage(stdout);
         return 0;
     }
+    long long maxSteps = kDefaultMaxSteps;
+    if (!maxStepsText.isEmpty()) {
+        const auto n = readCount(maxStepsText);
+        if (!n)
+            return usageError("simulate", "--max-steps takes a whole number from 0 to 1000000000, not",
+                              maxStepsText.toLocal8Bit().constData());
+        maxSteps = *n;
+    }
     ProgramInput in;
-    if (const auto status = readProgramInput("simulate", o.source, o.commands, o.patterns, QString(), &in))
+    if (const auto status = readProgramInput("simulate", source, commands, patterns, QString(), &in))
         return *status;
     const seqprog::AssemblyResult result = assembleProgram(in);
     if (!result.ok) {
@@ -153,7 +104,7 @@ int runSimulateCommand(int argc, char **argv)
         return 1;
     }
 
-    CommandLineHost host(o.intOn);
+    CommandLineHost host(intOn);
     seqprog::Simulator sim(host);
     sim.setProgram(result.image, result.addressLines);
     sim.state().started = true;
@@ -172,7 +123,7 @@ int runSimulateCommand(int argc, char **argv)
             end = "end-of-image";
             break;
         }
-        if (steps >= o.maxSteps)
+        if (steps >= maxSteps)
             break;
         sim.executeOne();
         ++steps;

@@ -850,20 +850,14 @@ void TForm16::BT_ldClick()
         ShowMessage(text(10));
         return;
     }
-    if (programModState() != 0 && AskYesNo(text(40)) == 1)
-        SaveProgram();
-    const QString chosen = chooseFile(QString::fromLatin1(kFileSelectTitle), QString::fromLatin1(kProgramFilter), false);
-    if (chosen.isEmpty())
-        return;
-    const QString path = seqprog::withDefaultExtension(chosen, QStringLiteral(".vaz"));
-    if (!loadSource(path))
-        return;
-    imagePath_ = seqprog::imagePathForSource(path);
-    setProgramModState(1);
-    setCaption();
+    // The project now holds an imported program that still has to be saved
+    // under the project's name.
+    loadChosenSource(1);
 }
 
-void TForm16::LoadProgramFromMainMenu()
+void TForm16::LoadProgramFromMainMenu() { loadChosenSource(0); }
+
+void TForm16::loadChosenSource(int modStateAfter)
 {
     if (programModState() != 0 && AskYesNo(text(40)) == 1)
         SaveProgram();
@@ -874,7 +868,7 @@ void TForm16::LoadProgramFromMainMenu()
     if (!loadSource(path))
         return;
     imagePath_ = seqprog::imagePathForSource(path);
-    setProgramModState(0);
+    setProgramModState(modStateAfter);
     setCaption();
 }
 
@@ -925,6 +919,13 @@ bool TForm16::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm16::showEvent(QShowEvent *e)
+{
+    // The pattern designer may have switched AI since this window was shown.
+    AIm->setChecked(requests_->AiFlag == 1);
+    QMainWindow::showEvent(e);
 }
 
 void TForm16::closeEvent(QCloseEvent *e)

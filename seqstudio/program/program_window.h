@@ -174,6 +174,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -190,6 +191,9 @@ private:
     void refreshLabels();
     void setCaption();
     bool loadSource(const QString &path);
+    // Import: offers to save, asks for a file, loads it; the image path
+    // follows the file.
+    void loadChosenSource(int modStateAfter);
     // The editor lines with the 9-line header, which is also put into the
     // editor when its first line lacks the mark.
     QStringList withHeader();

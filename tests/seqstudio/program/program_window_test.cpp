@@ -5,6 +5,7 @@
 
 #include "i18n/message_service.h"
 #include "program/input_box_dialog.h"
+#include "program_test_support.h"
 #include "program/program_editor_widget.h"
 #include "program/program_files.h"
 #include "program/program_window.h"
@@ -38,7 +39,7 @@ protected:
     {
         apptest::app();
         MessageService::instance().startScript();
-        EXPECT_EQ(loadCommandFile(TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr", &commands), CommandFileStatus::Loaded);
+        commands = shippedCommands();
         for (int n = 0; n < pattern::kPatternCount; ++n) {
             patterns[std::size_t(n)].workValues[pattern::WorkClock] = "9.8304";
             patterns[std::size_t(n)].workValues[pattern::WorkFL] = "500";

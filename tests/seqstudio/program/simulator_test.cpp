@@ -7,6 +7,7 @@
 #include "common/register_map.h"
 #include "program/assembler.h"
 #include "program/command_table.h"
+#include "program_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@
 using namespace seqprog;
 
 namespace {
-
-const CommandTable &shippedCommands()
-{
-    static const CommandTable table = [] {
-        CommandTable t;
-        EXPECT_EQ(loadCommandFile(TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr", &t), CommandFileStatus::Loaded);
-        return t;
-    }();
-    return table;
-}
 
 constexpr uint32_t kBusy = 0x0F000000u;
 constexpr uint32_t kInterrupt = 0x80000000u;
@@ -344,8 +335,9 @@ TEST_F(SimulatorTest, RealTimedWaitsTakeTheirTime)
         sim.step();
         EXPECT_GE(host.now - start, c.ms);
         EXPECT_EQ(!host.waitTimes.empty(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(host.waitTimes.back(), -1) << "the wait time is cleared at the end";
+        }
     }
     // A clock that jumps back starts the wait over instead of ending it.
     load("WAIT 10\nHALT");
