@@ -427,3 +427,62 @@ TEST_F(ProgramWindowTest, InsertKeyTogglesTheModeLabel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramWindowTest, SourcesOfAnyBytesOpenAndAssembleToOneMessage)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"nul", QByteArray("REG0 1\nHA\0LT\n", 14)},
+        {"long", QByteArray("HALT\n") + QByteArray(100000, 'x')},
+        {"sjis", QByteArray("# \x83\x65\x83\x58\x83\x67\nP\x82\xa0\n")},
+        {"utf8-broken", QByteArray("\xff\xfe\xc3(\nHALT\n")},
+        {"many", QByteArray(20000, '\n') + "HALT\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(QStringLiteral("%1.vaz").arg(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        w->LoadProjectProgram(dir.path(), c.name);
+        MessageService::instance().clearRecords();
+        w->BT_AssenbleClick();
+        EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+        EXPECT_EQ(w->EditorState, 0);
+        EXPECT_FALSE(w->BT_go->isEnabled());
+    }
+}
+
+TEST_F(ProgramWindowTest, HiddenSaveAsksBeforeOverwriting)
+{
+    setText("HALT");
+    const QString path = dir.filePath("other.vaz");
+    QFile::copy(TEST_SOURCE_DIR "/tests/seqtool/fixtures/unknown_mnemonic.vaz", path);
+    QStringList answers{dir.filePath("other"), QString()};
+    w->chooseFile = [&](const QString &, const QString &, bool save) {
+        EXPECT_TRUE(save);
+        return answers.takeFirst();
+    };
+    MessageService::instance().queueAnswer(0); // do not overwrite, then cancel
+    w->SaveProgramFromMainMenu();
+    EXPECT_EQ(MessageService::instance().texts(Kind::YesNo), QStringList{"Do you overwrite ?"});
+    EXPECT_EQ(w->programModState(), 2);
+    EXPECT_EQ(w->editorLines(), QStringList{"HALT"});
+
+    answers = QStringList{dir.filePath("other")};
+    MessageService::instance().queueAnswer(1);
+    w->SaveProgramFromMainMenu();
+    QStringList lines;
+    ASSERT_TRUE(seqprog::readProgramSource(path, &lines));
+    EXPECT_EQ(lines, seqprog::programHeader("no file") + QStringList{"HALT"});
+    EXPECT_EQ(w->programModState(), 0);
+    EXPECT_EQ(w->imagePath(), dir.filePath("other.sdc"));
+    EXPECT_EQ(w->currentFileName(), "no file") << "this save keeps CurrentFileName";
+}
+
+} // namespace
