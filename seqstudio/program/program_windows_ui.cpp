@@ -54,3 +54,5 @@ TForm16 *installProgramWindows(TForm1 &main)
     };
     return w;
 }
+
+TForm16 *programWindowOf(TForm1 &main) { return qobject_cast<TForm16 *>(main.programWindow.data()); }

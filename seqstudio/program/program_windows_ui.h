@@ -10,3 +10,6 @@ class TForm1;
 class TForm16;
 
 TForm16 *installProgramWindows(TForm1 &mainWindow);
+
+// The program window installed for this main window (nullptr before).
+TForm16 *programWindowOf(TForm1 &mainWindow);

@@ -9,6 +9,7 @@
 #include "pattern/speed_profile.h"
 #include "program/program_editor_widget.h"
 #include "program/program_window.h"
+#include "program/program_windows_ui.h"
 #include "program/register_viewer_window.h"
 
 #include <QAction>
@@ -53,7 +54,7 @@ TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     ASSERT_TRUE(main.pollTimer().isActive());
     putFormDefaultPattern(main);
 
-    auto *w = qobject_cast<TForm16 *>(main.programWindow.data());
+    TForm16 *w = programWindowOf(main);
     ASSERT_NE(w, nullptr);
     w->LoadProjectProgram(folder.path(), "R");
     w->mm1->setPlainText("EX_ON\nP0\nHALT");
