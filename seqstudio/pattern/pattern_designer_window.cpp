@@ -311,7 +311,7 @@ void TForm14::buildWindow()
     for (QLabel *l : {RealUpSec, RealDwSec, RealTopSec, RealUpCnt, RealTopCnt, RealDwCnt})
         l->setAlignment(Qt::AlignCenter);
     auto *above = new QHBoxLayout;
-    above->addWidget(new QLabel(QStringLiteral("FH"), chartBox));
+    above->addWidget(makeLabel(chartBox, "LabelFH", QStringLiteral("FH")));
     above->addWidget(RealFHpps);
     above->addSpacing(16);
     above->addWidget(new QLabel(QStringLiteral("FL"), chartBox));
@@ -520,6 +520,8 @@ void TForm14::TForm14_ConstClick()
         w->setEnabled(!constant);
     for (QWidget *w : {RealFHpps, RealUpSec, RealDwSec, RealUpCnt, RealDwCnt, SetRFH1})
         w->setVisible(!constant);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("LabelFH")))
+        caption->setVisible(!constant);
     SelCommand->setCurrentIndex(constant ? pattern::CommandSTAFL : pattern::CommandSTAUD1);
     RecomputeProfile();
 }
