@@ -661,7 +661,10 @@ void TForm14::TForm14_Im_DirectionClick()
 
 bool TForm14::PostRequestAndWait(int code, int timeoutText)
 {
-    if (HardwareService::postRequestAndWait(app_.requests().ServiceState, code))
+    const bool cleared = HardwareService::postRequestAndWait(app_.requests().ServiceState, code);
+    // Without the service timer only the watchdog clears a request, and it
+    // drops it unserved: that is no success.
+    if (cleared && app_.pollTimerPeriod() != 0)
         return true;
     ShowMessage(app_.languageText(timeoutText));
     return false;

@@ -377,7 +377,8 @@ TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
 
 TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
 {
-    w->watchdogTimer().stop(); // nothing serves or drops the request
+    // No service timer: the watchdog drops the request within the second,
+    // which must not count as done.
     req().RiopValue = 768;
     d->TForm14_ExcitationONN1Click(); // the menu keeps the new value
     EXPECT_EQ(int(req().RiopValue), 769);
