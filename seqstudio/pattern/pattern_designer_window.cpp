@@ -723,6 +723,10 @@ void TForm14::onRegistersRefreshed()
                         pattern::measuredSpeedPps(rsdp, runRmg_, runClock_)});
     Chart->setSamples(samples_);
     SaveSamplesCsv->setEnabled(true);
+    // The first stopped sample after the start ends the run's record.
+    const uint32_t scm = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
+    if (samples_.size() > 1 && scm == 0 && rsdp == 0)
+        recording_ = false;
 }
 
 bool TForm14::saveMeasuredSamples(const QString &path, QString *error) const
