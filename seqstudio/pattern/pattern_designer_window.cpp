@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "common/bit_fields.h"
 #include "i18n/message_service.h"
-#include "pattern/click_label_widget.h"
+#include "pattern/pattern_controls_widget.h"
 #include "pattern/comment_box_dialog.h"
 #include "pattern/pattern_data_file_ui.h"
 #include "pattern/pattern_grid_dialog.h"
@@ -45,28 +45,6 @@ const QColor kYellow(0xFF, 0xFF, 0x00);
 // Keeps a run's samples bounded: about 28 hours of 100 ms ticks.
 constexpr size_t kMaxSamples = 1000000;
 
-// Passes only the listed characters (and every control key: cursor keys,
-// backspace, paste) to an edit field.
-class KeyFilter : public QObject {
-public:
-    KeyFilter(QObject *parent, bool point) : QObject(parent), point_(point) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (text.size() == 1 && text[0].isPrint()) {
-                const QChar c = text[0];
-                if (!(c.isDigit() && c.unicode() < 128) && !(point_ && c == u'.'))
-                    return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool point_;
-};
-
 // The SelNum list: opening it colours it white.
 class NumberList : public QComboBox {
 public:
@@ -77,21 +55,6 @@ public:
         QComboBox::showPopup();
     }
 };
-
-void setBackground(QWidget *w, const QColor &c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-}
-
-void setTextColour(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
 
 void showText(QLabel *label, const pattern::ProfileText &t)
 {
@@ -112,21 +75,9 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const char *text, bool po
 {
     auto *e = new QLineEdit(QString::fromLatin1(text), parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->installEventFilter(new KeyFilter(e, point));
+    e->installEventFilter(new NumberKeyFilter(e, point));
     e->setMaximumWidth(110);
     return e;
-}
-
-ClickLabel *makeSwitch(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new ClickLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    l->setAlignment(Qt::AlignCenter);
-    l->setMinimumWidth(64);
-    l->setCursor(Qt::PointingHandCursor);
-    return l;
 }
 
 void setSwitch(QLabel *l, bool on, const QString &onText, const QString &offText, const QColor &onColour)
@@ -215,6 +166,7 @@ void TForm14::buildWindow()
     top->addWidget(SelMode);
     top->addWidget(makeLabel(Panel1, "Label3", QStringLiteral("Direction")));
     Im_Direction = makeSwitch(Panel1, "Im_Direction", QString());
+    Im_Direction->setMinimumWidth(64);
     top->addWidget(Im_Direction);
     top->addWidget(makeLabel(Panel1, "Label4", QStringLiteral("COMMAND")));
     SelCommand = new QComboBox(Panel1);
@@ -346,6 +298,8 @@ void TForm14::buildWindow()
     F_Stop->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #C00000; font-weight: bold; }"));
     Ex_state = makeSwitch(Panel1, "Ex_state", QString());
     Cd_state = makeSwitch(Panel1, "Cd_state", QString());
+    Ex_state->setMinimumWidth(64);
+    Cd_state->setMinimumWidth(64);
     Cd_state->hide();
     MessSts = makeLabel(Panel1, "MessSts", QString());
     MessSts->hide();
@@ -790,28 +744,22 @@ double withExcitation(double riop, int mode) // 1 on, 0 off, -1 toggle
 
 } // namespace
 
-void TForm14::TForm14_ExcitationONN1Click()
-{
-    ServiceRequests &req = app_.requests();
-    req.RiopValue = withExcitation(req.RiopValue, 1);
-    PostRequestAndWait(20, 256);
-}
-
-void TForm14::TForm14_ExcitationOFFF1Click()
-{
-    ServiceRequests &req = app_.requests();
-    req.RiopValue = withExcitation(req.RiopValue, 0);
-    PostRequestAndWait(20, 256);
-}
-
-void TForm14::ExcitationToggle()
+// The menu items keep the new port value when the service does not take
+// it; the picture switches give the old one back.
+void TForm14::postExcitation(int mode, bool restoreOnTimeout)
 {
     ServiceRequests &req = app_.requests();
     const double previous = req.RiopValue;
-    req.RiopValue = withExcitation(previous, -1);
-    if (!PostRequestAndWait(20, 256))
+    req.RiopValue = withExcitation(previous, mode);
+    if (!PostRequestAndWait(20, 256) && restoreOnTimeout)
         req.RiopValue = previous;
 }
+
+void TForm14::TForm14_ExcitationONN1Click() { postExcitation(1, false); }
+
+void TForm14::TForm14_ExcitationOFFF1Click() { postExcitation(0, false); }
+
+void TForm14::ExcitationToggle() { postExcitation(-1, true); }
 
 void TForm14::CurrentDownToggle()
 {

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "common/register_map.h"
-#include "pattern/click_label_widget.h"
+#include "pattern/pattern_controls_widget.h"
 #include "pattern/comment_box_dialog.h"
 #include "pattern/inching_window.h"
 #include "pattern/pattern_data_file_ui.h"
