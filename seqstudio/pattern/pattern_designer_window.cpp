@@ -577,8 +577,10 @@ void TForm14::TForm14_SelectNumberClick()
     saveMode = false;
     const int n = grid_.ChoosePatternNumber(false, {SelNum->currentIndex(), SelMode->currentIndex(),
                                                     direction == '-', E_com->text()});
-    if (n >= 0)
-        selectNumberSilently(n);
+    // A cancelled grid loads nothing, so the fields keep what was typed.
+    if (n < 0)
+        return;
+    selectNumberSilently(n);
     LoadPattern(SelNum->currentIndex());
 }
 

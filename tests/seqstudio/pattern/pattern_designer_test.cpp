@@ -343,6 +343,13 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     EXPECT_EQ(d->bairitu->text(), "x 0.5");
     EXPECT_EQ(req().DesignRegisters.RFH1, 6000);
 
+    // Cancelling the grid keeps what was typed.
+    d->FHpps->setText("1234");
+    QTimer::singleShot(0, [grid] { grid->reject(); });
+    d->TForm14_SelectNumberClick();
+    EXPECT_EQ(d->FHpps->text(), "1234");
+    d->FHpps->setText("3000");
+
     // A pattern that is not defined changes nothing.
     const pattern::DesignRegisters before = req().DesignRegisters;
     d->TForm14_Button1Click(); // up: pattern 6
@@ -451,6 +458,17 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
     inching->TForm20_Button1Click();
     ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+}
+
+TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
+{
+    for (QAction *item : {w->SimpleoperationO1, w->InchingOperationM1})
+        item->setEnabled(true); // a project enables them
+    w->SimpleoperationO1->trigger();
+    EXPECT_TRUE(d->isVisible());
+    w->InchingOperationM1->trigger();
+    EXPECT_TRUE(inching->isVisible());
+    EXPECT_EQ(w->patternDesignerWindow, d);
 }
 
 TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
