@@ -29,6 +29,8 @@
 #include <functional>
 #include <set>
 
+#include <sys/stat.h>
+
 using Kind = MessageService::Kind;
 
 namespace {
@@ -512,8 +514,11 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
     EXPECT_EQ(req().ServiceState, 2);
     EXPECT_EQ(w->CurrentFileName, "set.edt");
 
-    EXPECT_EQ(ReadDataFile(*w, folder.path() + "/missing.edt"), -1);
-    EXPECT_EQ(messages().texts(Kind::Message), QStringList({"Not open file"}));
+    const QString fifo = folder.path() + "/fifo.edt";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &bad : {folder.path() + "/missing.edt", folder.path(), fifo})
+        EXPECT_EQ(ReadDataFile(*w, bad), -1) << bad.toStdString();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
     EXPECT_EQ(ReadDataFile(*w), -1); // cancelled: the chooser has no names left
 }
 
