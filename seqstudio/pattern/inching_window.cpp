@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "i18n/message_service.h"
-#include "pattern/click_label_widget.h"
+#include "pattern/pattern_controls_widget.h"
 #include "pattern/designer_rules.h"
 #include "pattern/pattern_designer_window.h"
 
@@ -22,39 +22,6 @@ namespace {
 // The step count goes into RMV, a 28-bit register.
 constexpr int64_t kMaxStepCount = 0x0FFFFFFF;
 
-// Digits and the control keys (backspace, cursor keys) only.
-class DigitFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (text.size() == 1 && text[0].isPrint() && !(text[0] >= u'0' && text[0] <= u'9'))
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void paint(QWidget *w, const QColor &background)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, background);
-    w->setPalette(p);
-}
-
-ClickLabel *clickable(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new ClickLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setCursor(Qt::PointingHandCursor);
-    return l;
-}
-
 } // namespace
 
 TForm20::TForm20(TForm1 &app, TForm14 &designer, QWidget *parent)
@@ -73,12 +40,12 @@ TForm20::TForm20(TForm1 &app, TForm14 &designer, QWidget *parent)
     l_RCUN1->setMinimumWidth(200);
     l_RCUN1->setFrameShape(QFrame::Panel);
     l_RCUN1->setFrameShadow(QFrame::Sunken);
-    paint(l_RCUN1, QColor(0xFF, 0xFF, 0x80));
-    l_base = clickable(this, "l_base", QStringLiteral("dec"));
+    setBackground(l_RCUN1, QColor(0xFF, 0xFF, 0x80));
+    l_base = makeSwitch(this, "l_base", QStringLiteral("dec"));
     l_base->setMinimumWidth(40);
     e_FL = new QLineEdit(QStringLiteral("10"), this);
     e_FL->setObjectName(QStringLiteral("e_FL"));
-    l_dir = clickable(this, "l_dir", QStringLiteral("+"));
+    l_dir = makeSwitch(this, "l_dir", QStringLiteral("+"));
     l_dir->setMinimumWidth(40);
     QFont dirFont = l_dir->font();
     dirFont.setBold(true);
@@ -92,7 +59,7 @@ TForm20::TForm20(TForm1 &app, TForm14 &designer, QWidget *parent)
     pulseLabel = new QLabel(QStringLiteral("pulse"), this);
     pulseLabel->setObjectName(QStringLiteral("Label5"));
     for (QLineEdit *e : {e_FL, e_step}) {
-        e->installEventFilter(new DigitFilter(e));
+        e->installEventFilter(new NumberKeyFilter(e, false));
         e->setMaximumWidth(100);
     }
     b_start = new QPushButton(QStringLiteral("start"), this);
@@ -105,8 +72,8 @@ TForm20::TForm20(TForm1 &app, TForm14 &designer, QWidget *parent)
     b_exit->setObjectName(QStringLiteral("b_exit"));
     for (QPushButton *b : {b_start, b_stop, Button1, b_exit})
         b->setAutoDefault(false);
-    Ex_state = clickable(this, "Ex_state", QStringLiteral("Excitation\nOFF"));
-    Cd_state = clickable(this, "Cd_state", QStringLiteral("Current\ndown ON"));
+    Ex_state = makeSwitch(this, "Ex_state", QStringLiteral("Excitation\nOFF"));
+    Cd_state = makeSwitch(this, "Cd_state", QStringLiteral("Current\ndown ON"));
     Cd_state->hide();
     Adj_mode = new QLabel(QStringLiteral("Adjustment mode"), this);
     Adj_mode->setObjectName(QStringLiteral("Adj_mode"));
@@ -150,11 +117,11 @@ TForm20::TForm20(TForm1 &app, TForm14 &designer, QWidget *parent)
     Cd_state->onClick = [this] { designer_.CurrentDownToggle(); };
     connect(&app_, &TForm1::excitationIndicatorsChanged, this, [this](bool on) {
         Ex_state->setText(on ? QStringLiteral("Excitation\nON") : QStringLiteral("Excitation\nOFF"));
-        paint(Ex_state, on ? QColor(0x80, 0xFF, 0x80) : QColor(0xE0, 0xE0, 0xE0));
+        setBackground(Ex_state, on ? QColor(0x80, 0xFF, 0x80) : QColor(0xE0, 0xE0, 0xE0));
     });
     connect(&app_, &TForm1::cdIndicatorsChanged, this, [this](bool on) {
         Cd_state->setText(on ? QStringLiteral("Current\ndown ON") : QStringLiteral("Current\ndown OFF"));
-        paint(Cd_state, on ? QColor(0xFF, 0xC0, 0x80) : QColor(0xE0, 0xE0, 0xE0));
+        setBackground(Cd_state, on ? QColor(0xFF, 0xC0, 0x80) : QColor(0xE0, 0xE0, 0xE0));
     });
     showDirection();
     TForm20_SelModeChange();
@@ -202,7 +169,7 @@ void TForm20::TForm20_Button1Click() { app_.requests().ServiceState = 60; }
 
 void TForm20::showDirection()
 {
-    paint(l_dir, l_dir->text() == QLatin1String("+") ? QColor(0x80, 0xFF, 0xFF) : QColor(0xFF, 0x80, 0xFF));
+    setBackground(l_dir, l_dir->text() == QLatin1String("+") ? QColor(0x80, 0xFF, 0xFF) : QColor(0xFF, 0x80, 0xFF));
 }
 
 void TForm20::TForm20_l_dirClick()

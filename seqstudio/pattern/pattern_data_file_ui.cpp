@@ -46,7 +46,8 @@ int ReadDataFile(TForm1 &app, const QString &givenPath)
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
     }
     QString error;
-    if (!pattern::readEepromDataFile(path, app.PatternTable, nullptr, &error)) {
+    // Only a regular file: opening a FIFO or a device would block or never end.
+    if (!QFileInfo(path).isFile() || !pattern::readEepromDataFile(path, app.PatternTable, nullptr, &error)) {
         ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
         return -1;
     }

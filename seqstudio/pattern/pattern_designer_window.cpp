@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "common/bit_fields.h"
 #include "i18n/message_service.h"
-#include "pattern/click_label_widget.h"
+#include "pattern/pattern_controls_widget.h"
 #include "pattern/comment_box_dialog.h"
 #include "pattern/pattern_data_file_ui.h"
 #include "pattern/pattern_grid_dialog.h"
@@ -45,28 +45,6 @@ const QColor kYellow(0xFF, 0xFF, 0x00);
 // Keeps a run's samples bounded: about 28 hours of 100 ms ticks.
 constexpr size_t kMaxSamples = 1000000;
 
-// Passes only the listed characters (and every control key: cursor keys,
-// backspace, paste) to an edit field.
-class KeyFilter : public QObject {
-public:
-    KeyFilter(QObject *parent, bool point) : QObject(parent), point_(point) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (text.size() == 1 && text[0].isPrint()) {
-                const QChar c = text[0];
-                if (!(c.isDigit() && c.unicode() < 128) && !(point_ && c == u'.'))
-                    return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool point_;
-};
-
 // The SelNum list: opening it colours it white.
 class NumberList : public QComboBox {
 public:
@@ -77,21 +55,6 @@ public:
         QComboBox::showPopup();
     }
 };
-
-void setBackground(QWidget *w, const QColor &c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-}
-
-void setTextColour(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
 
 void showText(QLabel *label, const pattern::ProfileText &t)
 {
@@ -112,21 +75,9 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const char *text, bool po
 {
     auto *e = new QLineEdit(QString::fromLatin1(text), parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->installEventFilter(new KeyFilter(e, point));
+    e->installEventFilter(new NumberKeyFilter(e, point));
     e->setMaximumWidth(110);
     return e;
-}
-
-ClickLabel *makeSwitch(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new ClickLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    l->setAlignment(Qt::AlignCenter);
-    l->setMinimumWidth(64);
-    l->setCursor(Qt::PointingHandCursor);
-    return l;
 }
 
 void setSwitch(QLabel *l, bool on, const QString &onText, const QString &offText, const QColor &onColour)
@@ -215,6 +166,7 @@ void TForm14::buildWindow()
     top->addWidget(SelMode);
     top->addWidget(makeLabel(Panel1, "Label3", QStringLiteral("Direction")));
     Im_Direction = makeSwitch(Panel1, "Im_Direction", QString());
+    Im_Direction->setMinimumWidth(64);
     top->addWidget(Im_Direction);
     top->addWidget(makeLabel(Panel1, "Label4", QStringLiteral("COMMAND")));
     SelCommand = new QComboBox(Panel1);
@@ -311,7 +263,7 @@ void TForm14::buildWindow()
     for (QLabel *l : {RealUpSec, RealDwSec, RealTopSec, RealUpCnt, RealTopCnt, RealDwCnt})
         l->setAlignment(Qt::AlignCenter);
     auto *above = new QHBoxLayout;
-    above->addWidget(new QLabel(QStringLiteral("FH"), chartBox));
+    above->addWidget(makeLabel(chartBox, "LabelFH", QStringLiteral("FH")));
     above->addWidget(RealFHpps);
     above->addSpacing(16);
     above->addWidget(new QLabel(QStringLiteral("FL"), chartBox));
@@ -346,6 +298,8 @@ void TForm14::buildWindow()
     F_Stop->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #C00000; font-weight: bold; }"));
     Ex_state = makeSwitch(Panel1, "Ex_state", QString());
     Cd_state = makeSwitch(Panel1, "Cd_state", QString());
+    Ex_state->setMinimumWidth(64);
+    Cd_state->setMinimumWidth(64);
     Cd_state->hide();
     MessSts = makeLabel(Panel1, "MessSts", QString());
     MessSts->hide();
@@ -520,6 +474,8 @@ void TForm14::TForm14_ConstClick()
         w->setEnabled(!constant);
     for (QWidget *w : {RealFHpps, RealUpSec, RealDwSec, RealUpCnt, RealDwCnt, SetRFH1})
         w->setVisible(!constant);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("LabelFH")))
+        caption->setVisible(!constant);
     SelCommand->setCurrentIndex(constant ? pattern::CommandSTAFL : pattern::CommandSTAUD1);
     RecomputeProfile();
 }
@@ -621,8 +577,10 @@ void TForm14::TForm14_SelectNumberClick()
     saveMode = false;
     const int n = grid_.ChoosePatternNumber(false, {SelNum->currentIndex(), SelMode->currentIndex(),
                                                     direction == '-', E_com->text()});
-    if (n >= 0)
-        selectNumberSilently(n);
+    // A cancelled grid loads nothing, so the fields keep what was typed.
+    if (n < 0)
+        return;
+    selectNumberSilently(n);
     LoadPattern(SelNum->currentIndex());
 }
 
@@ -659,7 +617,10 @@ void TForm14::TForm14_Im_DirectionClick()
 
 bool TForm14::PostRequestAndWait(int code, int timeoutText)
 {
-    if (HardwareService::postRequestAndWait(app_.requests().ServiceState, code))
+    const bool cleared = HardwareService::postRequestAndWait(app_.requests().ServiceState, code);
+    // Without the service timer only the watchdog clears a request, and it
+    // drops it unserved: that is no success.
+    if (cleared && app_.pollTimerPeriod() != 0)
         return true;
     ShowMessage(app_.languageText(timeoutText));
     return false;
@@ -718,6 +679,10 @@ void TForm14::onRegistersRefreshed()
                         pattern::measuredSpeedPps(rsdp, runRmg_, runClock_)});
     Chart->setSamples(samples_);
     SaveSamplesCsv->setEnabled(true);
+    // The first stopped sample after the start ends the run's record.
+    const uint32_t scm = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
+    if (samples_.size() > 1 && scm == 0 && rsdp == 0)
+        recording_ = false;
 }
 
 bool TForm14::saveMeasuredSamples(const QString &path, QString *error) const
@@ -781,28 +746,22 @@ double withExcitation(double riop, int mode) // 1 on, 0 off, -1 toggle
 
 } // namespace
 
-void TForm14::TForm14_ExcitationONN1Click()
-{
-    ServiceRequests &req = app_.requests();
-    req.RiopValue = withExcitation(req.RiopValue, 1);
-    PostRequestAndWait(20, 256);
-}
-
-void TForm14::TForm14_ExcitationOFFF1Click()
-{
-    ServiceRequests &req = app_.requests();
-    req.RiopValue = withExcitation(req.RiopValue, 0);
-    PostRequestAndWait(20, 256);
-}
-
-void TForm14::ExcitationToggle()
+// The menu items keep the new port value when the service does not take
+// it; the picture switches give the old one back.
+void TForm14::postExcitation(int mode, bool restoreOnTimeout)
 {
     ServiceRequests &req = app_.requests();
     const double previous = req.RiopValue;
-    req.RiopValue = withExcitation(previous, -1);
-    if (!PostRequestAndWait(20, 256))
+    req.RiopValue = withExcitation(previous, mode);
+    if (!PostRequestAndWait(20, 256) && restoreOnTimeout)
         req.RiopValue = previous;
 }
+
+void TForm14::TForm14_ExcitationONN1Click() { postExcitation(1, false); }
+
+void TForm14::TForm14_ExcitationOFFF1Click() { postExcitation(0, false); }
+
+void TForm14::ExcitationToggle() { postExcitation(-1, true); }
 
 void TForm14::CurrentDownToggle()
 {

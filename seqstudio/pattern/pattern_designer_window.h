@@ -142,6 +142,7 @@ private:
     void setRampColours();
     void onRegistersRefreshed();
     void selectNumberSilently(int n);
+    void postExcitation(int mode, bool restoreOnTimeout); // 1 on, 0 off, -1 toggle
     QWidget *inchingAdjLabel() const;
 
     TForm1 &app_;

@@ -52,7 +52,8 @@ TForm15::TForm15(Host host, QWidget *parent) : QDialog(parent), host_(std::move(
     SG1->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     SG1->horizontalHeader()->setFixedHeight(rowHeight);
     SG1->setColumnWidth(ColMode, 110);
-    SG1->setColumnWidth(ColDirection, 60);
+    // 60 pixels, or the header's width where the font needs more.
+    SG1->setColumnWidth(ColDirection, std::max(60, fontMetrics().horizontalAdvance(QStringLiteral("Direction")) + 12));
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG1->setFixedSize(kPanelWidth - 50 + 60,
                       rowHeight * (kVisibleRows + 1) + 2 * SG1->frameWidth());

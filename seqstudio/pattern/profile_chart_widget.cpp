@@ -27,8 +27,8 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     p.fillRect(area, Qt::white);
     const QFontMetricsF fm(p.font());
     const double textH = fm.height();
-    const QRectF plot = area.adjusted(fm.horizontalAdvance(QStringLiteral("00000")) + 6, textH,
-                                      -fm.horizontalAdvance(QStringLiteral("0000k")) - 6, -textH * 1.6);
+    const QRectF plot = area.adjusted(fm.horizontalAdvance(QStringLiteral("00000")) + 6, textH * 1.6,
+                                      -fm.horizontalAdvance(QStringLiteral("0000k")) - 6, -textH * 2.2);
     if (plot.width() < 20 || plot.height() < 20) {
         p.restore();
         return;
@@ -53,8 +53,8 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         p.drawText(QRectF(area.left(), at.y() - textH / 2, plot.left() - area.left() - 4, textH),
                    Qt::AlignRight | Qt::AlignVCenter, axisNumber(v));
     }
-    p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 0.6, 80, textH), Qt::AlignRight, QStringLiteral("ms"));
-    p.drawText(QRectF(area.left(), area.top(), plot.left() + 40, textH), Qt::AlignLeft, QStringLiteral("pps"));
+    p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 1.1, 80, textH), Qt::AlignRight, QStringLiteral("ms"));
+    p.drawText(QRectF(area.left() + 4, area.top() + 2, plot.left() + 40, textH), Qt::AlignLeft, QStringLiteral("pps"));
 
     // FL and FH marks.
     if (plan.drawable()) {
@@ -110,8 +110,8 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         p.drawText(QRectF(plot.right() + 4, plot.bottom() - textH / 2, area.right() - plot.right() - 4, textH),
                    Qt::AlignLeft, QStringLiteral("0"));
         // Legend.
-        const double y = area.bottom() - textH;
-        double x = plot.left();
+        const double y = area.top() + 2;
+        double x = plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12;
         const std::tuple<QColor, QString> legend[] = {
             {kPlanColor, QStringLiteral("planned")},
             {kSpeedColor, QStringLiteral("measured speed")},

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
@@ -57,6 +58,10 @@ TEST_F(PatternGridTest, FillListsOnlyPatternsInUseWithModeDirectionAndComment)
     EXPECT_EQ(grid.cellText(7, TForm15::ColDirection), "Minus");
     EXPECT_EQ(grid.cellText(7, TForm15::ColComment), "c7");
     EXPECT_EQ(grid.cellText(5, TForm15::ColMode), "");
+    grid.TForm15_SG1MouseMove(7, TForm15::ColDirection);
+    EXPECT_EQ(grid.SG1->toolTip(), "c7");
+    grid.TForm15_SG1MouseMove(5, TForm15::ColComment);
+    EXPECT_EQ(grid.SG1->toolTip(), "");
     table[2].setWord(regmap::RMD, 0x1082); // MOD 2: no mode writes it
     grid.FillPatternGrid();
     EXPECT_EQ(grid.cellText(2, TForm15::ColMode), "t285");
