@@ -3,6 +3,8 @@
 #include "common/hex_text_reader.h"
 #include "common/register_map.h"
 
+#include <algorithm>
+
 namespace regedit {
 
 QString valueText(int index, int32_t value, bool decimal)
@@ -74,11 +76,34 @@ RegisterWrite writeFromByteLabels(uint8_t address, uint16_t frameLength,
     return w;
 }
 
-QString dataInText(uint32_t value, bool decimal)
+QString dataInText(uint32_t value, bool decimal, int hexDigits)
 {
     if (decimal)
         return QString::number(static_cast<int32_t>(value));
-    return QStringLiteral("%1").arg(value, 8, 16, QChar(u'0')).toUpper();
+    return QStringLiteral("%1").arg(value, hexDigits, 16, QChar(u'0')).toUpper();
+}
+
+bool decimalOverflows(const QString &text, int width)
+{
+    // The same reading as readDecimalText, without losing the high bits.
+    int i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr int64_t kCap = int64_t(1) << 40; // far beyond any register
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        magnitude = std::min(kCap, magnitude * 10 + (text[i].unicode() - u'0'));
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (width >= 4)
+        return value < -(int64_t(1) << 31) || value > int64_t(0xFFFFFFFF);
+    if (width < 1)
+        return false;
+    return value < 0 || value > (int64_t(1) << (8 * width)) - 1;
 }
 
 bool IndicatorRule::shouldDraw(int32_t current, int32_t previous, int32_t mask)

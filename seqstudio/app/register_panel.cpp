@@ -177,6 +177,11 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
     outer->addWidget(Panel2);
 
     connect(Data_IN, &QLineEdit::textChanged, this, &RegisterPanel::onDataInChanged);
+    // Enter writes, as the Write button does.
+    connect(Data_IN, &QLineEdit::returnPressed, this, [this] {
+        if (Write->isEnabled())
+            WriteSelected();
+    });
     connect(Write, &QPushButton::clicked, this, &RegisterPanel::WriteSelected);
     connect(Detail, &QPushButton::clicked, this, &RegisterPanel::OpenDetail);
     connect(Button2, &QPushButton::clicked, this, &RegisterPanel::ReadAllNow);
@@ -234,6 +239,26 @@ void RegisterPanel::onDataInChanged(const QString &text)
     const std::array<QString, 4> bytes = regedit::splitBytes(value, width > 0 ? width : 4);
     for (int k = 0; k < 4; ++k)
         ByteLabels[k]->setText(bytes[k]);
+    // A decimal value the register cannot hold is still cut to its bytes;
+    // the user sees which value that is.
+    const bool overflow = !hexInput() && regedit::decimalOverflows(text, width);
+    QString tip;
+    if (overflow) {
+        const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u;
+        const uint32_t written = value & mask;
+        tip = overflowTipFormat ? overflowTipFormat()
+                                : QStringLiteral("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+        tip = tip.arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name))
+                  .arg(width)
+                  .arg(width >= 4 ? QString::number(static_cast<int32_t>(written))
+                                  : QString::number(written))
+                  .arg(regedit::valueText(SelectedRegister, static_cast<int32_t>(written), false));
+    }
+    for (QLabel *b : ByteLabels) {
+        b->setStyleSheet(overflow ? QStringLiteral("color: red") : QString());
+        b->setToolTip(tip);
+    }
+    Data_IN->setToolTip(tip);
 }
 
 std::array<QString, 4> RegisterPanel::byteLabelTexts() const
@@ -265,7 +290,7 @@ void RegisterPanel::ReadAllNow()
     host_.setPollTimerPeriod(service_.requests().PollInterval);
 }
 
-void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t &previous, int32_t mask,
+void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t previous, int32_t mask,
                                   QChar colour)
 {
     if (!target || index < 1 || index > regmap::kRegisterCount)
@@ -273,7 +298,6 @@ void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t &previous, 
     const int32_t current = service_.requests().RegisterImage[index];
     if (!Indicators.shouldDraw(current, previous, mask))
         return;
-    previous = current;
     const bool on = (current & mask) != 0;
     QLabel *source = nullptr;
     if (colour == u'R')
@@ -309,7 +333,9 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     // The input limit only holds for typing: the dialog's eight digits go in
     // whole (a 2-byte register would otherwise keep "0000" of "00001085"),
     // and the byte split takes the register's own bytes from them.
-    const QString text = regedit::dataInText(value, DecimalDisplay[index] == 1);
+    // RMG's dialog hands four digits, the others eight.
+    const QString text =
+        regedit::dataInText(value, DecimalDisplay[index] == 1, index == regmap::RMG ? 4 : 8);
     if (Data_IN->maxLength() < text.size())
         Data_IN->setMaxLength(static_cast<int>(text.size()));
     Data_IN->setText(text);

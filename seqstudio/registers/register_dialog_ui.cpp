@@ -1,10 +1,13 @@
 #include "registers/register_dialog_ui.h"
 
+#include "app/main_window.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 
 namespace regui {
@@ -83,6 +86,44 @@ uint32_t FieldControls::compose(uint32_t start) const
         reg = b.field->insert(reg, v);
     }
     return reg;
+}
+
+RegisterDialog::RegisterDialog(TForm1 &main, const char *className, const char *caption)
+    : QDialog(&main), main_(main)
+{
+    setObjectName(QString::fromLatin1(className));
+    setWindowTitle(QString::fromLatin1(caption));
+    setModal(true);
+}
+
+QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this] {
+        main_.requests().RegisterWriteRequest = 1;
+        accept();
+    });
+    return b;
+}
+
+QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, bool storesZero)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, storesZero] {
+        if (storesZero)
+            main_.requests().RegisterWriteRequest = 0;
+        reject();
+    });
+    return b;
+}
+
+uint32_t RegisterDialog::imageValue(int index) const
+{
+    return static_cast<uint32_t>(main_.requests().RegisterImage[index]);
 }
 
 void placeCentred(QWidget *window)

@@ -11,6 +11,7 @@
 
 #include "common/bit_fields.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPixmap>
 
@@ -19,7 +20,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QWidget;
+class TForm1;
 
 namespace regui {
 
@@ -53,6 +56,22 @@ private:
     const regmap::BitField &field(const char *name) const;
     int register_;
     std::vector<Binding> bindings_;
+};
+
+// A modal register dialog: its confirming button stores 1 in
+// RegisterWriteRequest and closes, its cancelling button closes (the
+// launcher has set the request to 0 before), as does the close box.
+class RegisterDialog : public QDialog {
+public:
+    RegisterDialog(TForm1 &main, const char *className, const char *caption);
+
+protected:
+    // The two buttons, made here with their object names and captions.
+    QPushButton *makeConfirm(const char *name, const char *caption);
+    QPushButton *makeCancel(const char *name, const char *caption, bool storesZero);
+    uint32_t imageValue(int index) const;
+
+    TForm1 &main_;
 };
 
 // Sizes a window to its contents and centres it on the screen.
