@@ -26,19 +26,25 @@ constexpr const char *kValueLabelNames[21] = {
     "l_rmg",  "l_rdp",   "l_rfl",   "l_rfh1", "l_rfh2", "l_rmv",  "l_rmd",
     "l_rcom", "l_rsts",  "l_rist",  "l_riop", "l_rcun", "l_rdwc", "l_rsdp"};
 
+// A round lamp: a dark rim, the body shaded from the upper left, and a
+// small highlight; "off" is the same lamp much darker.
 QPixmap ledPixmap(QColor colour, bool on)
 {
-    QPixmap pm(14, 14);
+    constexpr int kSize = 16;
+    QPixmap pm(kSize, kSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = on ? colour : colour.darker(320);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    QRadialGradient g(5, 5, 8);
-    g.setColorAt(0, on ? fill.lighter(160) : fill.lighter(130));
-    g.setColorAt(1, fill);
+    const QColor body = on ? colour : colour.darker(300);
+    QRadialGradient g(QPointF(6, 6), 9);
+    g.setColorAt(0, body.lighter(on ? 150 : 170));
+    g.setColorAt(1, body.darker(on ? 120 : 110));
+    p.setPen(QPen(QColor(40, 40, 40), 1));
     p.setBrush(g);
-    p.drawEllipse(1, 1, 12, 12);
+    p.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, on ? 210 : 70));
+    p.drawEllipse(QRectF(4, 3.5, 5, 3.5));
     return pm;
 }
 
@@ -174,7 +180,9 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(Panel2);
+    // A larger window (maximised) keeps the panel at its natural size in
+    // the upper left corner instead of stretching labels apart.
+    outer->addWidget(Panel2, 0, Qt::AlignLeft | Qt::AlignTop);
 
     connect(Data_IN, &QLineEdit::textChanged, this, &RegisterPanel::onDataInChanged);
     // Enter writes, as the Write button does.

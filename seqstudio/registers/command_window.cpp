@@ -49,8 +49,6 @@ TForm5::TForm5(TForm1 &main) : QWidget(&main, Qt::Tool), main_(main)
         pal.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(pal);
         l->setMargin(2);
-        l->setWordWrap(true);
-        l->setMinimumWidth(440);
         buttons[n] = b;
         grid->addWidget(b, row, 0);
         grid->addWidget(l, row++, 1);

@@ -117,6 +117,7 @@ TForm9::TForm9(TForm1 &main) : MonitorWindow(main, "TForm9", "  RSTS")
         cell->setSpacing(0);
         QLabel *title = regui::caption(leftPanel, "", QStringLiteral("PH%1").arg(bit + 1));
         title->setAlignment(Qt::AlignCenter);
+        title->setMinimumWidth(title->sizeHint().width() + 8);
         QLabel *led = makeLamp(leftPanel, QStringLiteral("led_ph%1").arg(bit + 1));
         cell->addWidget(title);
         cell->addWidget(led, 0, Qt::AlignHCenter);
@@ -177,6 +178,9 @@ void TForm9::RefreshRsts()
     for (; k < lamps.size() && uint32_t(lamps[k].mask) < 0x01000000u; ++k)
         drawLamp(lamps[k], regmap::RSTS, previousRsts, u'R');
     led_SCM->setText(main_.languageText(regmap::scmTextNumber((rsts >> 24) & 0xFu)));
+    // Grows (never shrinks, so the window does not jump) for a longer text.
+    if (led_SCM->sizeHint().width() > led_SCM->minimumWidth())
+        led_SCM->setMinimumWidth(led_SCM->sizeHint().width());
     for (; k < lamps.size(); ++k)
         drawLamp(lamps[k], regmap::RSTS, previousRsts, u'R');
     previousRsts = static_cast<int32_t>(rsts);
