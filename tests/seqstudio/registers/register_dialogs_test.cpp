@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QThread>
+
+#include "i18n/language_slots.h"
 
 using Kind = MessageService::Kind;
 using regtest::whileOpen;
@@ -290,6 +293,60 @@ TEST_F(RegisterDialogTest, RiopDirectionsEnableTheValuesAndThePortViewFollows)
     device.calls.clear();
     w->service().tick();
     EXPECT_EQ(writes(), QStringList{"SetRegVal 2C 4 05 05 00 00"});
+}
+
+} // namespace
+
+namespace {
+
+// Every caption and list of the register windows that the language table
+// names exists under that name, so a language change reaches it; after
+// Japanese is chosen the windows show its texts and its items.
+TEST_F(RegisterDialogTest, LanguageTextsReachEveryControl)
+{
+    w->SelectLanguage(QStringLiteral("Japanese"));
+    const QStringList mine = {"TSetRENV1", "TSetRENV2", "TForm5", "TForm6", "TForm7",
+                              "TForm8",    "TForm9",    "TForm10", "TForm22"};
+    int checked = 0;
+    for (const LanguageSlot &slot : LanguageSlots()) {
+        const QString window = QString::fromLatin1(slot.windowClass);
+        if (!mine.contains(window))
+            continue;
+        QWidget *win = w->findChild<QWidget *>(window);
+        ASSERT_NE(win, nullptr) << slot.windowClass;
+        QObject *control = win->findChild<QObject *>(QString::fromLatin1(slot.control));
+        ASSERT_NE(control, nullptr) << slot.windowClass << " " << slot.control;
+        const QString text = w->languageText(slot.line);
+        if (auto *list = qobject_cast<QComboBox *>(control)) {
+            ASSERT_GE(list->count(), slot.item) << slot.control;
+            EXPECT_EQ(list->itemText(slot.item - 1), text) << slot.control << " " << slot.item;
+        } else {
+            EXPECT_EQ(control->property("text").toString(), text) << slot.control;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 150);
+    EXPECT_EQ(w->findChild<QWidget *>("TForm9")->findChild<QLabel *>("led_SCM")->text(),
+              w->languageText(215));
+}
+
+// The link lost while a dialog is open: the dialog goes away with the other
+// windows and its launcher ends without writing.
+TEST_F(RegisterDialogTest, LinkLossClosesAnOpenDialog)
+{
+    auto *d = dialog<TForm7>("TForm7");
+    w->pollTimer().start(10);
+    detail(regmap::RMD, d, [&] {
+        sim::injectFault(sim::Fault::Unplugged);
+        for (int i = 0; i < 200 && d->isVisible(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(w->requests().LinkUp, 0);
+    EXPECT_NE(w->requests().RegisterWriteRequest, 999);
+    EXPECT_EQ(messages().texts(Kind::Message).first().left(20), QStringLiteral("There is no response"));
 }
 
 } // namespace
