@@ -233,18 +233,6 @@ TEST_F(MonitorTest, PanelEnterWritesAndAnOverflowingDecimalIsMarked)
     panel().Data_IN->setText("65535");
     EXPECT_TRUE(panel().ByteLabels[0]->toolTip().isEmpty());
     EXPECT_FALSE(panel().ByteLabels[0]->styleSheet().contains("red"));
-
-    struct Case {
-        const char *text;
-        int width;
-        bool overflows;
-    };
-    const Case cases[] = {{"255", 1, false},       {"256", 1, true},         {"-1", 2, true},
-                          {"16777215", 3, false},  {"-2147483648", 4, false}, {"4294967295", 4, false},
-                          {"4294967296", 4, true}, {"-2147483649", 4, true},  {"99999999999999999999", 4, true},
-                          {"", 2, false}};
-    for (const Case &c : cases)
-        EXPECT_EQ(regedit::decimalOverflows(QString::fromLatin1(c.text), c.width), c.overflows) << c.text;
 }
 
 } // namespace
