@@ -68,6 +68,8 @@ TForm5::TForm5(TForm1 &main) : QWidget(&main, Qt::Tool), main_(main)
 
 bool TForm5::event(QEvent *e)
 {
+    if (e->type() == QEvent::Show)
+        regui::keepOnScreen(this);
     if (e->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         Close->setFocus();

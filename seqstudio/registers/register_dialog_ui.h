@@ -77,6 +77,10 @@ protected:
 // Sizes a window to its contents and centres it on the screen.
 void placeCentred(QWidget *window);
 
+// Moves a window that sticks out of its screen back onto it (the tool
+// windows are placed before the language texts give them their final size).
+void keepOnScreen(QWidget *window);
+
 // A picture that acts as a button: its pressed picture while the mouse
 // button is held on it, its normal picture otherwise; a release over it is
 // a click.

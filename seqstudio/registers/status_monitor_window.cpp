@@ -53,6 +53,8 @@ bool MonitorWindow::event(QEvent *e)
         for (regui::PictureButton *b : findChildren<regui::PictureButton *>())
             b->showNormal();
     }
+    if (e->type() == QEvent::Show)
+        regui::keepOnScreen(this);
     return QWidget::event(e);
 }
 
