@@ -180,11 +180,7 @@ TSetRENV2::TSetRENV2(TForm1 &main)
 
     BtCansel = makeCancel("BtCansel", "Cancel", false);
     BtOK = makeConfirm("BtOK", "Set");
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(BtCansel);
-    buttons->addStretch(1);
-    buttons->addWidget(BtOK);
-    right->addLayout(buttons);
+    right->addLayout(regui::buttonRow(BtCansel, BtOK));
 
     auto *columns = new QHBoxLayout(this);
     columns->addLayout(left);

@@ -13,19 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(cancel);
-    row->addStretch(1);
-    row->addWidget(set);
-    return row;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- TForm7 RMD
 
 TForm7::TForm7(TForm1 &main) : RegisterDialog(main, "TForm7", "  Set RMD"), fields_(regmap::RMD)
@@ -62,7 +49,7 @@ TForm7::TForm7(TForm1 &main) : RegisterDialog(main, "TForm7", "  Set RMD"), fiel
     B_cansel = makeCancel("B_cansel", "Cancel", true);
     B_set = makeConfirm("B_set", "Set");
     col->addSpacing(6);
-    col->addLayout(buttonRow(B_cansel, B_set));
+    col->addLayout(regui::buttonRow(B_cansel, B_set));
     applyAdjustmentMode(main.AdjustmentMode);
     regui::placeCentred(this);
 }
@@ -129,7 +116,7 @@ TForm6::TForm6(TForm1 &main) : RegisterDialog(main, "TForm6", "  Set RMG")
     grid->setRowMinimumHeight(4, error->sizeHint().height());
     B_cansel = makeCancel("B_cansel", "Cancel", false);
     B_set = makeConfirm("B_set", "Set");
-    grid->addLayout(buttonRow(B_cansel, B_set), 5, 0, 1, 3);
+    grid->addLayout(regui::buttonRow(B_cansel, B_set), 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     Recompute();
     regui::placeCentred(this);
@@ -210,7 +197,7 @@ TForm8::TForm8(TForm1 &main) : RegisterDialog(main, "TForm8", "  Set RIOP")
     auto *outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->addLayout(ports);
-    outer->addLayout(buttonRow(B_Cansel, B_Set));
+    outer->addLayout(regui::buttonRow(B_Cansel, B_Set));
     regui::placeCentred(this);
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -124,6 +125,15 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
 uint32_t RegisterDialog::imageValue(int index) const
 {
     return static_cast<uint32_t>(main_.requests().RegisterImage[index]);
+}
+
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(cancel);
+    row->addStretch(1);
+    row->addWidget(set);
+    return row;
 }
 
 void placeCentred(QWidget *window)

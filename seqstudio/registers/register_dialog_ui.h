@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 class TForm1;
@@ -73,6 +74,9 @@ protected:
 
     TForm1 &main_;
 };
+
+// Cancel at the left, Set at the right.
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set);
 
 // Sizes a window to its contents and centres it on the screen.
 void placeCentred(QWidget *window);
