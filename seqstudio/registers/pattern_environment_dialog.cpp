@@ -35,11 +35,9 @@ void addCaptioned(QVBoxLayout *into, QLabel *caption, QWidget *control)
 } // namespace
 
 TForm22::TForm22(TForm1 &main)
-    : QDialog(&main), main_(main), renv1_(regmap::RENV1), renv2_(regmap::RENV2), rmd_(regmap::RMD)
+    : RegisterDialog(main, "TForm22", " Environmental setting"), renv1_(regmap::RENV1),
+      renv2_(regmap::RENV2), rmd_(regmap::RMD)
 {
-    setObjectName(QStringLiteral("TForm22"));
-    setWindowTitle(QStringLiteral(" Environmental setting"));
-    setModal(true);
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("TabControl1"));
@@ -50,26 +48,7 @@ TForm22::TForm22(TForm1 &main)
     auto *col1 = new QVBoxLayout(page1);
     P_PMD = group(page1, "P_PMD", " Output pulse details ");
     auto *pmd = new QVBoxLayout(P_PMD);
-    pmd->addWidget(regui::caption(P_PMD, "Label1", QStringLiteral("Select output pulse details")));
-    auto *titles = new QHBoxLayout;
-    titles->setContentsMargins(34, 0, 0, 0);
-    for (const char *t : {"Positive direction", "Negative direction"}) {
-        QLabel *l = regui::caption(P_PMD, "", QString::fromLatin1(t));
-        l->setFixedWidth((PulseModePicker::kPictureWidth - 30) / 2);
-        l->setAlignment(Qt::AlignCenter);
-        titles->addWidget(l);
-    }
-    titles->addStretch(1);
-    pmd->addLayout(titles);
-    picker = new PulseModePicker(P_PMD, page1, false);
-    auto *legend = new QHBoxLayout;
-    for (const auto &[text, colour] : {std::pair{"OUT output", "#c81e1e"}, {"DIR output", "#1446c8"}}) {
-        QLabel *l = regui::caption(P_PMD, "", QString::fromLatin1(text));
-        l->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(colour)));
-        legend->addWidget(l);
-    }
-    legend->addStretch(1);
-    pmd->addLayout(legend);
+    picker = addPulseModeBlock(P_PMD, pmd, page1, false, QStringLiteral("Select output pulse details"));
     col1->addWidget(P_PMD);
 
     P_SD = group(page1, "P_SD", " Slow down signal ");
@@ -122,12 +101,9 @@ TForm22::TForm22(TForm1 &main)
 
     Bt_def = new QPushButton(QStringLiteral("Set as Default"), this);
     Bt_def->setObjectName(QStringLiteral("Bt_def"));
-    Cansel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cansel->setObjectName(QStringLiteral("Cansel"));
-    OK = new QPushButton(QStringLiteral("Set"), this);
-    OK->setObjectName(QStringLiteral("OK"));
-    for (QPushButton *b : {Bt_def, Cansel, OK})
-        b->setAutoDefault(false);
+    Bt_def->setAutoDefault(false);
+    Cansel = makeCancel("Cansel", "Cancel", true);
+    OK = makeConfirm("OK", "Set");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Bt_def);
     buttons->addStretch(1);
@@ -150,14 +126,6 @@ TForm22::TForm22(TForm1 &main)
         picker->closeOnPress(l);
     picker->closeOnRelease(tabs->tabBar());
 
-    connect(OK, &QPushButton::clicked, this, [this] {
-        main_.requests().RegisterWriteRequest = 1;
-        accept();
-    });
-    connect(Cansel, &QPushButton::clicked, this, [this] {
-        main_.requests().RegisterWriteRequest = 0;
-        reject();
-    });
     connect(Bt_def, &QPushButton::clicked, this, &TForm22::Bt_defClick);
 
     regui::placeCentred(this);
@@ -169,7 +137,7 @@ bool TForm22::event(QEvent *e)
         picker->close();
         picker->showCurrentPicture();
     }
-    return QDialog::event(e);
+    return RegisterDialog::event(e);
 }
 
 void TForm22::load(const Values &v)

@@ -21,7 +21,7 @@ class QTabWidget;
 class PulseModePicker;
 class TForm1;
 
-class TForm22 : public QDialog {
+class TForm22 : public regui::RegisterDialog {
     Q_OBJECT
 public:
     explicit TForm22(TForm1 &main);
@@ -58,7 +58,6 @@ protected:
 private:
     void load(const Values &v);
 
-    TForm1 &main_;
     regui::FieldControls renv1_, renv2_, rmd_;
 };
 

@@ -15,6 +15,8 @@ namespace {
 const QColor kHovered(0, 128, 255);
 const QColor kCurrent(255, 128, 255);
 const QColor kPlain(255, 255, 255);
+const QColor kOutColour(200, 30, 30);
+const QColor kDirColour(20, 70, 200);
 
 // One signal as a line between its high and low levels, in `box`.
 void drawSignal(QPainter &p, const QRectF &box, std::string_view levels)
@@ -44,7 +46,7 @@ QPixmap pulseModePicture(int mode, QSize size)
     p.setRenderHint(QPainter::Antialiasing);
     const regmap::PulseModeSignals s = regmap::pulseModeSignals(uint32_t(mode));
     const double w = size.width(), h = size.height();
-    const double tag = 30;                  // the mode number at the left
+    const double tag = PulseModePicker::kTagWidth; // the mode number at the left
     const double col = (w - tag - 6) / 2.0; // two directions
     const double rowH = (h - 8) / 2.0;      // OUT above DIR
     QFont f = p.font();
@@ -57,7 +59,7 @@ QPixmap pulseModePicture(int mode, QSize size)
     p.drawLine(QPointF(tag + col + 3, 2), QPointF(tag + col + 3, h - 2));
     const std::string_view lines[2][2] = {{s.outPositive, s.outNegative},
                                             {s.dirPositive, s.dirNegative}};
-    const QColor colours[2] = {QColor(200, 30, 30), QColor(20, 70, 200)};
+    const QColor colours[2] = {kOutColour, kDirColour};
     for (int row = 0; row < 2; ++row) {
         p.setPen(QPen(colours[row], 1.6));
         for (int c = 0; c < 2; ++c) {
@@ -83,15 +85,6 @@ PulseModePicker::PulseModePicker(QWidget *pictureArea, QWidget *overlayParent, b
     BtPmdSel->setObjectName(QStringLiteral("BtPmdSel"));
     BtPmdSel->setArrowType(Qt::DownArrow);
     BtPmdSel->setFixedSize(22, kPictureHeight + 4);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(ImPmdSelFrame);
-    row->addWidget(BtPmdSel);
-    row->addStretch(1);
-    if (auto *layout = qobject_cast<QBoxLayout *>(pictureArea->layout()))
-        layout->addLayout(row);
-
     PlPmdSel = new QFrame(overlayParent);
     PlPmdSel->setObjectName(QStringLiteral("PlPmdSel"));
     PlPmdSel->setFrameShape(QFrame::Panel);
@@ -221,4 +214,44 @@ bool PulseModePicker::eventFilter(QObject *watched, QEvent *event)
     if (closesOn.isValid() && event->type() == QEvent::Type(closesOn.toInt()) && isOpen())
         close();
     return false;
+}
+
+PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *overlayParent,
+                                   bool rowsReact, const QString &heading)
+{
+    auto *picker = new PulseModePicker(area, overlayParent, rowsReact);
+    auto *label = new QLabel(heading, area);
+    label->setObjectName(QStringLiteral("Label1"));
+    into->addWidget(label);
+    // Column titles over the two halves of the picture.
+    auto *titles = new QHBoxLayout;
+    titles->setContentsMargins(PulseModePicker::kTagWidth + 2, 0, 0, 0);
+    titles->setSpacing(0);
+    for (const char *t : {"Positive direction", "Negative direction"}) {
+        auto *l = new QLabel(QString::fromLatin1(t), area);
+        l->setFixedWidth((PulseModePicker::kPictureWidth - PulseModePicker::kTagWidth) / 2);
+        l->setAlignment(Qt::AlignCenter);
+        titles->addWidget(l);
+    }
+    titles->addStretch(1);
+    into->addLayout(titles);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(picker->ImPmdSelFrame);
+    row->addWidget(picker->BtPmdSel);
+    // Which line is which, in the colours of the picture.
+    auto *legend = new QVBoxLayout;
+    legend->setSpacing(0);
+    for (const auto &[text, colour] :
+         {std::pair{"OUT output", kOutColour}, std::pair{"DIR output", kDirColour}}) {
+        auto *l = new QLabel(QString::fromLatin1(text), area);
+        l->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
+        legend->addWidget(l);
+    }
+    row->addSpacing(6);
+    row->addLayout(legend);
+    row->addStretch(1);
+    into->addLayout(row);
+    return picker;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QToolButton;
+class QVBoxLayout;
 
 // The picture ImPmd000..ImPmd111 of a mode (0..7).
 QPixmap pulseModePicture(int mode, QSize size);
@@ -23,8 +24,9 @@ QPixmap pulseModePicture(int mode, QSize size);
 class PulseModePicker : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPictureWidth = 236;
+    static constexpr int kPictureWidth = 320;
     static constexpr int kPictureHeight = 38;
+    static constexpr int kTagWidth = 30; // the mode number left of the signals
 
     // The selected picture and its drop button are made inside `pictureArea`;
     // the picker panel is a child of `overlayParent`, over which it lies.
@@ -75,3 +77,9 @@ private:
     bool rowsReact_;
     QWidget *overlayParent_;
 };
+
+// The heading (Label1), the column titles, the selected picture with its drop
+// button and the colour legend, added to `into`; the picker lies over
+// `overlayParent`.
+PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *overlayParent,
+                                   bool rowsReact, const QString &heading);

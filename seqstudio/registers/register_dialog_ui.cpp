@@ -1,10 +1,14 @@
 #include "registers/register_dialog_ui.h"
 
+#include "app/main_window.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 
 namespace regui {
@@ -85,11 +89,77 @@ uint32_t FieldControls::compose(uint32_t start) const
     return reg;
 }
 
+RegisterDialog::RegisterDialog(TForm1 &main, const char *className, const char *caption)
+    : QDialog(&main), main_(main)
+{
+    setObjectName(QString::fromLatin1(className));
+    setWindowTitle(QString::fromLatin1(caption));
+    setModal(true);
+}
+
+QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this] {
+        main_.requests().RegisterWriteRequest = 1;
+        accept();
+    });
+    return b;
+}
+
+QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, bool storesZero)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, storesZero] {
+        if (storesZero)
+            main_.requests().RegisterWriteRequest = 0;
+        reject();
+    });
+    return b;
+}
+
+uint32_t RegisterDialog::imageValue(int index) const
+{
+    return static_cast<uint32_t>(main_.requests().RegisterImage[index]);
+}
+
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(cancel);
+    row->addStretch(1);
+    row->addWidget(set);
+    return row;
+}
+
 void placeCentred(QWidget *window)
 {
     window->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    if (frame.top() < area.top())
+        frame.moveTop(area.top());
+    if (frame.topLeft() != window->frameGeometry().topLeft())
+        window->move(frame.topLeft());
 }
 
 QPixmap buttonPicture(const QString &text, QSize size, bool pressed)

@@ -11,6 +11,7 @@
 
 #include "common/bit_fields.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPixmap>
 
@@ -19,7 +20,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
+class TForm1;
 
 namespace regui {
 
@@ -55,8 +59,31 @@ private:
     std::vector<Binding> bindings_;
 };
 
+// A modal register dialog: its confirming button stores 1 in
+// RegisterWriteRequest and closes, its cancelling button closes (the
+// launcher has set the request to 0 before), as does the close box.
+class RegisterDialog : public QDialog {
+public:
+    RegisterDialog(TForm1 &main, const char *className, const char *caption);
+
+protected:
+    // The two buttons, made here with their object names and captions.
+    QPushButton *makeConfirm(const char *name, const char *caption);
+    QPushButton *makeCancel(const char *name, const char *caption, bool storesZero);
+    uint32_t imageValue(int index) const;
+
+    TForm1 &main_;
+};
+
+// Cancel at the left, Set at the right.
+QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set);
+
 // Sizes a window to its contents and centres it on the screen.
 void placeCentred(QWidget *window);
+
+// Moves a window that sticks out of its screen back onto it (the tool
+// windows are placed before the language texts give them their final size).
+void keepOnScreen(QWidget *window);
 
 // A picture that acts as a button: its pressed picture while the mouse
 // button is held on it, its normal picture otherwise; a release over it is
