@@ -3,6 +3,7 @@
 // procedures as seqstudio's EEPROM menu.
 
 #include "commands.h"
+#include "program_input.h"
 
 #include "app/app_info.h"
 #include "app/eeprom_transfers.h"
@@ -21,13 +22,6 @@
 #include <optional>
 
 namespace {
-
-// The folder seqtool lies in: the language files are staged beside it.
-QString toolFolder()
-{
-    const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
-}
 
 void printUsage(FILE *out)
 {
@@ -263,7 +257,7 @@ int runEepromCommand(int argc, char **argv)
         return 0;
     }
     MessageCatalog catalog;
-    LoadLanguageFile(catalog, toolFolder(), QStringLiteral("English"));
+    LoadLanguageFile(catalog, programFolder(), QStringLiteral("English"));
     ConsoleUi ui(catalog);
     return o.action == QLatin1String("read") ? runRead(o, ui) : runWrite(o, ui);
 }
