@@ -238,7 +238,7 @@ int runRead(const Options &o, ConsoleUi &ui)
     CloseUsb();
     if (!read)
         return 1;
-    if (names.dataPath != withDefaultExtension(o.path, ".edt"))
+    if (names.dataPath != seqprog::withDefaultExtension(o.path, ".edt"))
         std::fprintf(stderr, "The data file is %s, so that the program file %s does not replace it.\n",
                      names.dataPath.toLocal8Bit().constData(), names.programPath.toLocal8Bit().constData());
     ui.showMessage(QStringLiteral("Normal end of read data from EEPROM"));

@@ -4,6 +4,7 @@
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"
 #include "i18n/message_service.h"
+#include "program/program_files.h"
 #include "project/project_ui.h"
 
 #include <QAction>
@@ -125,7 +126,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
         if (!again)
             break;
     }
-    if (names.dataPath != withDefaultExtension(chosen, ".edt"))
+    if (names.dataPath != seqprog::withDefaultExtension(chosen, ".edt"))
         ShowMessage(QStringLiteral("The patterns are written to %1 and the program to %2, so that one file "
                                    "does not replace the other.")
                         .arg(QFileInfo(names.dataPath).fileName(), QFileInfo(names.programPath).fileName()));
@@ -161,7 +162,7 @@ void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
     if (chosen.isEmpty())
         return;
     WindowTransferUi ui(form_);
-    if (eeprom::writeProgramFile(ui, withDefaultExtension(chosen, ".sdc"), 5) == eeprom::ProgramWritten)
+    if (eeprom::writeProgramFile(ui, seqprog::withDefaultExtension(chosen, ".sdc"), 5) == eeprom::ProgramWritten)
         ShowMessage(form_.languageText(2));
 }
 

@@ -202,8 +202,7 @@ ReadBackNames readBackNames(const QString &chosen)
     QString data = chosen;
     if (data.endsWith(QLatin1String(".sdc"), Qt::CaseInsensitive))
         data.chop(4);
-    if (!(data.size() >= 4 && data[data.size() - 4] == QLatin1Char('.')))
-        data += QLatin1String(".edt");
+    data = seqprog::withDefaultExtension(data, QStringLiteral(".edt"));
     const QFileInfo info(data);
     const QString suffix = info.suffix();
     QString program = data;

@@ -71,13 +71,6 @@ ProjectReadStatus readProjectFile(const QString &path, StoredProject *stored)
     return ProjectReadStatus::Read;
 }
 
-QString withDefaultExtension(const QString &name, const char *extension)
-{
-    if (name.size() >= 4 && name[name.size() - 4] == QLatin1Char('.'))
-        return name;
-    return name + QLatin1String(extension);
-}
-
 RecentProjectList updatedRecentList(const RecentProjectList &old, const QString &folder,
                                     const QString &fileName)
 {

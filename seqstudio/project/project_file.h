@@ -49,10 +49,6 @@ enum class ProjectReadStatus { Read, NotOpened, NotProjectFile };
 // Reads a regular file (a FIFO or a device is "not opened").
 ProjectReadStatus readProjectFile(const QString &path, StoredProject *stored);
 
-// A name as typed into a file dialog: `extension` (".vxj") appended unless
-// the name already ends in a dot and three characters.
-QString withDefaultExtension(const QString &name, const char *extension);
-
 using RecentProjectList = std::array<RecentProject, SettingsFile::kRecentCount>;
 
 // The list after a project was created or opened: that project first, then

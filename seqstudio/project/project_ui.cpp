@@ -3,15 +3,18 @@
 #include "app/eeprom_transfer_ui.h"
 #include "app/main_window.h"
 #include "i18n/message_service.h"
-#include "pattern/eeprom_data_file.h"
+#include "pattern/pattern_data_file_ui.h"
+#include "pattern/pattern_designer_window.h"
+#include "pattern/pattern_windows_ui.h"
 #include "program/program_files.h"
+#include "program/program_window.h"
+#include "program/program_windows_ui.h"
 #include "project/new_project_dialog.h"
 #include "project/register_set_file.h"
 #include "project/text_file.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,66 +59,46 @@ ProjectController::ProjectController(TForm1 &form) : QObject(&form), form_(form)
 
 void ProjectController::installDefaults()
 {
-    programRunning = [] { return false; };
-    resetPatternDesigner = [] {};
-    clearProgramEditor = [this] { programLines_.clear(); };
-    readDataFile = [this](const QString &given) {
-        QString path = given;
-        if (path.isEmpty()) {
-            path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kDataFileFilter));
-            if (path.isEmpty())
-                return -1;
-            path = withDefaultExtension(path, ".edt");
-        }
-        if (!QFileInfo(path).isFile() || !pattern::readEepromDataFile(path, form_.PatternTable)) {
-            ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
-            return -1;
-        }
-        setPatternsModified(0);
-        ServiceRequests &req = form_.requests();
-        req.WorkingRegisters[regmap::RENV1] = SettingsRegisterWord(form_.settings().renv1Working);
-        req.ServiceState = 2;
-        CurrentFileName = QFileInfo(path).fileName();
-        return 0;
+    programRunning = [this] {
+        const TForm16 *program = programWindowOf(form_);
+        return program && program->runActive();
     };
-    writeProjectDataFile = [this] {
-        if (!Project.isSet())
-            return false;
-        const QString path = Project.filePath(".edt");
-        if (!pattern::writeEepromDataFile(path, form_.PatternTable, form_.service().versionText())) {
-            ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
-            return false;
+    resetPatternDesigner = [this] {
+        if (TForm14 *designer = patternDesignerOf(form_)) {
+            designer->ReloadOnActivate = true;
+            if (designer->isVisible())
+                designer->FormActivate();
         }
-        CurrentFileName = QFileInfo(path).fileName();
-        return true;
+    };
+    clearProgramEditor = [this] {
+        if (TForm16 *program = programWindowOf(form_))
+            program->setEditorText({});
+    };
+    readDataFile = [this](const QString &path) { return ReadDataFile(form_, path); };
+    writeProjectDataFile = [this] {
+        return Project.isSet() && WriteProjectDataFile(form_, Project.filePath(".edt"));
     };
     saveProgram = [this] {
-        if (!Project.isSet())
+        TForm16 *program = programWindowOf(form_);
+        if (!Project.isSet() || !program)
             return;
-        CurrentFileName = Project.name + QLatin1String(".vaz");
-        seqprog::insertProgramHeader(&programLines_, CurrentFileName);
-        if (!seqprog::writeProgramSource(Project.filePath(".vaz"), programLines_)) {
-            ShowMessage(QStringLiteral("Not Make [%1.vaz] file !!").arg(Project.name));
-            return;
-        }
-        const int s = form_.ProgramModState;
-        setProgramModState(s == 1 || s == 2 || s == 20 ? 20 : 0);
+        program->setProject(Project.folder, Project.name);
+        program->SaveProgram();
     };
     loadProjectProgram = [this] {
-        programLines_.clear();
-        const QString source = Project.filePath(".vaz");
-        if (QFileInfo(source).isFile() && !seqprog::readProgramSource(source, &programLines_))
-            programLines_.clear();
-        setProgramModState(0);
+        if (TForm16 *program = programWindowOf(form_))
+            program->LoadProjectProgram(Project.folder, Project.name);
     };
-    startRealSimulation = [] {};
-    openFileDialog = [this](const QString &title, const QString &filter) {
-        return QFileDialog::getOpenFileName(&form_, title, QString(), qtFileFilter(filter));
+    startRealSimulation = [this] {
+        if (TForm16 *program = programWindowOf(form_))
+            program->selectMode(seqprog::SimulationMode::Real);
+        form_.requests().RiFlag = 1;
     };
-    saveFileDialog = [this](const QString &title, const QString &filter) {
-        // The callers ask their own overwrite question.
-        return QFileDialog::getSaveFileName(&form_, title, QString(), qtFileFilter(filter), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+    openFileDialog = [](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(false, title, qtFileFilter(filter));
+    };
+    saveFileDialog = [](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(true, title, qtFileFilter(filter));
     };
     newProjectDialog = [this](const QString &startFolder) {
         auto *dialog = form_.findChild<TForm21 *>();
@@ -131,14 +114,21 @@ void ProjectController::installDefaults()
 
 // ---- modified flags ----
 
+// The windows' own setters signal the change, and refreshSaveControls is
+// connected to those signals.
 void ProjectController::setPatternsModified(int value)
 {
-    form_.PatternsModified = value;
-    refreshSaveControls();
+    ::setPatternsModified(form_, value);
+    if (!patternDesignerOf(form_))
+        refreshSaveControls();
 }
 
 void ProjectController::setProgramModState(int value)
 {
+    if (TForm16 *program = programWindowOf(form_)) {
+        program->setProgramModState(value);
+        return;
+    }
     form_.ProgramModState = value;
     refreshSaveControls();
 }
@@ -183,7 +173,7 @@ void ProjectController::resetWork()
     form_.PatternTable = pattern::newProjectPatternTable(d);
     resetPatternDesigner();
     clearProgramEditor();
-    form_.PatternsModified = 0;
+    setPatternsModified(0);
     setProgramModState(0);
 }
 
@@ -269,7 +259,7 @@ void ProjectController::LoadProject()
     QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kProjectFilter));
     if (path.isEmpty())
         return;
-    path = withDefaultExtension(path, ".vxj");
+    path = seqprog::withDefaultExtension(path, QStringLiteral(".vxj"));
     showWindow(form_.patternDesignerWindow);
     showWindow(form_.programWindow);
     OpenProject(QFileInfo(path).absolutePath(), path);
@@ -334,7 +324,7 @@ void ProjectController::SaveRegisterSet()
         path = saveFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
         if (path.isEmpty())
             return;
-        path = withDefaultExtension(path, ".dat");
+        path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
         if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
             break;
     }
@@ -351,7 +341,7 @@ void ProjectController::LoadRegisterSet()
     QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
     if (path.isEmpty())
         return;
-    path = withDefaultExtension(path, ".dat");
+    path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
     regset::RegisterSetRead read{};
     if (!QFileInfo(path).isFile() || !regset::readRegisterSetFile(path, &read)) {
         ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
@@ -433,6 +423,11 @@ ProjectController *installProjectMenus(TForm1 &form)
     dialog->languageText = [&form](int n) { return form.languageText(n); };
     form.languageWindows.append(dialog);
 
+    // Whoever changes a modified flag, Save Project follows.
+    if (TForm14 *designer = patternDesignerOf(form))
+        QObject::connect(designer, &TForm14::patternsModifiedChanged, c, &ProjectController::refreshSaveControls);
+    if (TForm16 *program = programWindowOf(form))
+        QObject::connect(program, &TForm16::programModStateChanged, c, &ProjectController::refreshSaveControls);
     // Closing offers to save through the same steps as a project save.
     form.saveProgramAndPatterns = [c] {
         c->saveProgram();

@@ -4,8 +4,7 @@
 // save controls that follow them, and the close-time save.
 //
 // The pattern designer and the program window take part through the hooks
-// below; each hook has a working default on the core (the pattern table and
-// the files), so projects work before those windows are attached.
+// below; by default they call those windows (tests replace them).
 
 #include "project/project_file.h"
 
@@ -27,8 +26,6 @@ public:
 
     // The current project; empty until one is created or opened.
     ProjectInfo Project;
-    // Bare name of the last pattern data file or program file read or written.
-    QString CurrentFileName = QStringLiteral("no file");
     // Name of the demo project from "demo.txt"; empty when there is none.
     QString DemoProjectName;
 
@@ -107,7 +104,6 @@ private:
     void installDefaults();
 
     TForm1 &form_;
-    QStringList programLines_; // the program text while no editor is attached
 };
 
 // Creates the controller, adds its menu items and connects them; the main

@@ -62,14 +62,6 @@ TEST(ProjectFile, FilesThatAreNotProjectFiles)
     EXPECT_EQ(readProjectFile(dir.filePath("bad.vxj"), &stored), ProjectReadStatus::NotProjectFile);
 }
 
-TEST(ProjectFile, DefaultExtensionOfDialogNames)
-{
-    EXPECT_EQ(withDefaultExtension("/w/p", ".vxj"), "/w/p.vxj");
-    EXPECT_EQ(withDefaultExtension("/w/p.txt", ".vxj"), "/w/p.txt");
-    EXPECT_EQ(withDefaultExtension("/w/p.vxjx", ".vxj"), "/w/p.vxjx.vxj");
-    EXPECT_EQ(withDefaultExtension("/w/p.", ".dat"), "/w/p..dat");
-}
-
 TEST(RecentProjects, OrderedByUseOneSlotPerFolder)
 {
     RecentProjectList list{};

@@ -82,7 +82,11 @@ TEST_F(ProjectUiTest, NewProjectMakesItsFilesAndMovedProjectsFollowTheirFolder)
     newProject("M1");
     const QString m1 = work + "/M1";
     EXPECT_EQ(textfile::splitLines(fileBytes(m1 + "/M1.vxj")).size(), 10);
-    EXPECT_EQ(textfile::splitLines(fileBytes(m1 + "/M1.vaz")).size(), 9);
+    // The program header, and nothing else but the empty editor's one line.
+    const QList<QByteArray> source = textfile::splitLines(fileBytes(m1 + "/M1.vaz"));
+    ASSERT_GE(source.size(), 9);
+    EXPECT_EQ(source[0], "# KVR48 #");
+    EXPECT_TRUE(source.mid(9).join().isEmpty());
     EXPECT_TRUE(fileBytes(m1 + "/M1.edt").contains("# PATTERN 31"));
     EXPECT_EQ(form->settings().recentProjects[0].folder, m1);
     EXPECT_EQ(form->settings().recentProjects[0].fileName, "M1.vxj");
