@@ -10,6 +10,10 @@
 #include "project/project_ui.h"
 #include "project/register_set_file.h"
 #include "project/text_file.h"
+#include "program/program_window.h"
+#include "program/program_windows_ui.h"
+
+#include <QElapsedTimer>
 
 #include <QAction>
 #include <QLineEdit>
@@ -285,6 +289,40 @@ TEST_F(ProjectUiTest, DemoMenuFollowsDemoTxtAndLoadsTheDemoProject)
     EXPECT_EQ(form->windowTitle(), " KVR48 program development/demo1");
     EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+}
+
+TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
+{
+    const QString data = QStringLiteral(TEST_SOURCE_DIR "/data");
+    QDir(folder.path()).mkpath("demo");
+    for (const char *f : {"demo1.edt", "demo1.vaz", "demo1.sdc"})
+        QFile::copy(data + "/demo/" + f, folder.path() + "/demo/" + f);
+    QFile::copy(data + "/demo.txt", folder.path() + "/demo.txt");
+    form->Activate(); // chip search, polling
+    c->CheckDemoFile(folder.path());
+    c->DemoClick();
+    TForm16 *program = programWindowOf(*form);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->isVisible());
+    EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
+    EXPECT_EQ(form->requests().RiFlag, 1);
+    program->BT_AssenbleClick();
+    program->BT_goClick();
+    ASSERT_TRUE(program->runActive());
+
+    // The origin return moves the chip towards minus until the program's
+    // next pattern starts it the other way.
+    QElapsedTimer waited;
+    waited.start();
+    int lowest = 0;
+    while (waited.elapsed() < 20000 && !(lowest < -500 && form->requests().RegisterImage[regmap::RCUN] > lowest)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        lowest = std::min(lowest, form->requests().RegisterImage[regmap::RCUN]);
+    }
+    EXPECT_LT(lowest, -500);
+    EXPECT_GT(form->requests().RegisterImage[regmap::RCUN], lowest);
+    program->BT_AbortClick();
+    EXPECT_FALSE(program->runActive());
 }
 
 TEST_F(ProjectUiTest, NewProjectDialogShowsTheLocationAndNeedsAName)
