@@ -6,38 +6,20 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 
-#include <gtest/gtest.h>
+#include "seqtool_run.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
-const QString kSeqtool = TEST_BINARY_DIR "/bin/seqtool";
-
-class SeqtoolEeprom : public ::testing::Test {
+class SeqtoolEeprom : public seqtooltest::SeqtoolFiles {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "eeprom_command_test";
-            static char *argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
-
     // Runs seqtool eeprom in the test folder; returns the exit status.
     int run(const QStringList &args)
     {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(kSeqtool, QStringList{"eeprom"} + args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        err = QString::fromLocal8Bit(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const seqtooltest::ToolRun r = seqtooltest::runSeqtool(QStringList{"eeprom"} + args, dir.path());
+        err = r.err;
+        return r.exitCode;
     }
 
     // Project P in folder proj/: patterns 2 and 9 in use, a 40-byte image.
@@ -62,7 +44,6 @@ protected:
         ASSERT_TRUE(textfile::writeAtomically(folder + "/P.sdc", lines));
     }
 
-    QTemporaryDir dir;
     QString err;
     pattern::PatternTable table{};
     QByteArray image;

@@ -23,13 +23,7 @@ class EepromMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::app();
-        MessageService::instance().startScript();
-        ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
-        options.device = &device;
-        options.lockName = QStringLiteral("seqstudio-eeprom-test-%1").arg(QCoreApplication::applicationPid());
-        options.attemptWait = [](int) {};
-        form = std::make_unique<TForm1>(options);
+        form = apptest::startSimulatedWindow(device, options, "eeprom");
         form->Activate();
         ASSERT_TRUE(form->pollTimer().isActive());
         c = projectController(*form);

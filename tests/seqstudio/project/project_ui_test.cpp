@@ -36,13 +36,7 @@ class ProjectUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::app();
-        MessageService::instance().startScript();
-        ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
-        options.device = &device;
-        options.lockName = QStringLiteral("seqstudio-project-test-%1").arg(QCoreApplication::applicationPid());
-        options.attemptWait = [](int) {};
-        form = std::make_unique<TForm1>(options);
+        form = apptest::startSimulatedWindow(device, options, "project");
         c = projectController(*form);
         ASSERT_NE(c, nullptr);
         c->openFileDialog = [this](const QString &title, const QString &) {
