@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 
 TForm13::TForm13(QWidget *parent) : QDialog(parent)
 {
@@ -43,6 +45,9 @@ int TForm13::choose()
     Number = 0;
     rab->setText(QStringLiteral("0"));
     Result = -1;
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     exec();
     return Result;
 }

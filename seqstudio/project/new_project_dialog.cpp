@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 
 namespace {
 const QString kTrailingBlanks = QStringLiteral("     ");
@@ -78,6 +80,9 @@ bool TForm21::choose(const QString &startFolder)
     PrName->blockSignals(false);
     showLocation(false);
     PrName->setFocus();
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     if (exec() != QDialog::Accepted)
         return false;
     ProjectName = PrName->text();
