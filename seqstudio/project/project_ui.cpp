@@ -208,7 +208,8 @@ void ProjectController::RebuildRecentMenu()
             RecentItems[k]->setVisible(false);
             continue;
         }
-        RecentItems[k]->setText(recentMenuCaption(k, entry.folder));
+        // "&" in a folder name is a character, not a menu accelerator.
+        RecentItems[k]->setText(recentMenuCaption(k, entry.folder).replace(QLatin1Char('&'), QLatin1String("&&")));
         RecentItems[k]->setVisible(true);
         form_.UsePrj->menuAction()->setEnabled(true);
     }
