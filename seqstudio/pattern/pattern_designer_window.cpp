@@ -163,6 +163,8 @@ void TForm14::buildWindow()
     for (const char *item : {"連続動作", "原点復帰動作", "原点抜け出し動作", "EL 抜け出し動作", "位置決め動作", "タイマ動作"})
         SelMode->addItem(QString::fromUtf8(item));
     SelMode->setCurrentIndex(4);
+    // The language texts replace the items later; the list follows them.
+    SelMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(SelMode);
     top->addWidget(makeLabel(Panel1, "Label3", QStringLiteral("Direction")));
     Im_Direction = makeSwitch(Panel1, "Im_Direction", QString());
@@ -302,6 +304,10 @@ void TForm14::buildWindow()
     Cd_state->setMinimumWidth(64);
     Cd_state->hide();
     MessSts = makeLabel(Panel1, "MessSts", QString());
+    // Its room stays while hidden, so the buttons do not jump during a run.
+    QSizePolicy statusPolicy = MessSts->sizePolicy();
+    statusPolicy.setRetainSizeWhenHidden(true);
+    MessSts->setSizePolicy(statusPolicy);
     MessSts->hide();
     Adj_mode = makeLabel(Panel1, "Adj_mode", QStringLiteral("Adjustment mode"));
     Adj_mode->hide();

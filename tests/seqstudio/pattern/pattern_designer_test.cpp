@@ -22,8 +22,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 #include <atomic>
@@ -472,6 +475,34 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
     inching->TForm20_Button1Click();
     ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+}
+
+// The language texts arrive after the window is built: the choices must
+// still fit, and the status text during a run must not push the buttons.
+TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
+{
+    d->show();
+    w->Activate(); // loads the language texts
+    ASSERT_EQ(d->SelMode->itemText(4), "Positioning operation");
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    for (QComboBox *box : {d->SelMode, d->SelCommand}) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), room) << box->itemText(i).toStdString();
+    }
+    const QRect go = d->B_GO->geometry();
+    const QRect close = d->B_Close->geometry();
+    d->MessSts->setText(text(218));
+    d->MessSts->show();
+    settle();
+    EXPECT_EQ(d->B_GO->geometry(), go);
+    EXPECT_EQ(d->B_Close->geometry(), close);
 }
 
 TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
