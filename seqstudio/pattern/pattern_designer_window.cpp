@@ -332,7 +332,7 @@ void TForm14::buildWindow()
     main->addLayout(bottom);
     setSwitch(Ex_state, false, QString(), QStringLiteral("Excitation\nOFF"), Qt::green);
     setSwitch(Cd_state, true, QStringLiteral("Current\ndown ON"), QString(), QColor(0xFF, 0xC0, 0x80));
-    setSwitch(AIm, false, QString(), QStringLiteral("AI"), Qt::cyan);
+    showAiFlag();
     showDirection();
 
     // Every input change recomputes the profile.
@@ -735,7 +735,13 @@ void TForm14::TForm14_AImClick()
 {
     int &flag = app_.requests().AiFlag;
     flag = flag == 1 ? 0 : 1;
-    setSwitch(AIm, flag == 1, QStringLiteral("AI"), QStringLiteral("AI"), Qt::cyan);
+    showAiFlag();
+    emit aiFlagChanged(flag == 1);
+}
+
+void TForm14::showAiFlag()
+{
+    setSwitch(AIm, app_.requests().AiFlag == 1, QStringLiteral("AI"), QStringLiteral("AI"), Qt::cyan);
 }
 
 namespace {
@@ -870,6 +876,7 @@ void TForm14::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormActivate();
+    showAiFlag();
 }
 
 void TForm14::changeEvent(QEvent *e)

@@ -15,6 +15,8 @@
 #include "pattern/pattern_grid_dialog.h"
 #include "pattern/pattern_windows_ui.h"
 #include "pattern/profile_chart_widget.h"
+#include "program/program_window.h"
+#include "program/program_windows_ui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <functional>
@@ -503,6 +506,19 @@ TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
     settle();
     EXPECT_EQ(d->B_GO->geometry(), go);
     EXPECT_EQ(d->B_Close->geometry(), close);
+}
+
+TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
+{
+    TForm16 *program = programWindowOf(*w);
+    ASSERT_NE(program, nullptr);
+    d->TForm14_AImClick();
+    EXPECT_TRUE(program->AIm->isChecked());
+    for (bool on : {false, true}) {
+        program->AIm->click();
+        EXPECT_EQ(req().AiFlag, on ? 1 : 0);
+        EXPECT_EQ(d->AIm->frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
+    }
 }
 
 TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
