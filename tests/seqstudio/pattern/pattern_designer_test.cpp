@@ -83,13 +83,8 @@ class DesignerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageService::instance().startScript();
         MessageService::instance().clearRecords();
-        EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, testClockNs));
-        options.device = &device;
-        options.lockName = QStringLiteral("seqstudio-designer-test-%1").arg(QCoreApplication::applicationPid());
-        options.attemptWait = [](int) {};
-        w = std::make_unique<TForm1>(options);
+        w = apptest::startSimulatedWindow(device, options, "designer", testClockNs);
         d = patternDesignerOf(*w);
         inching = inchingWindowOf(*w);
         ASSERT_TRUE(d && inching);
