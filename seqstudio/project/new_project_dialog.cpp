@@ -102,6 +102,9 @@ void TForm21::BrowseClick()
 
 void TForm21::OKClick()
 {
+    // Blanks around a name would end up in folder and file names where
+    // nobody sees them.
+    PrName->setText(PrName->text().trimmed());
     if (PrName->text().isEmpty()) {
         ShowMessage(languageText ? languageText(357) : QString());
         return;

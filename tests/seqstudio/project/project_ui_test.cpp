@@ -331,18 +331,23 @@ TEST_F(ProjectUiTest, NewProjectDialogShowsTheLocationAndNeedsAName)
         d->PrName->setText("a/b");
         d->OKClick();
         EXPECT_TRUE(d->isVisible());
+        d->PrName->setText("   ");
+        d->OKClick(); // blanks only: as empty
+        EXPECT_TRUE(d->isVisible());
         d->PrName->setText("Job");
         EXPECT_EQ(d->ProjectLc->text(), "/start/Job     ");
         d->BrowseClick();
         EXPECT_EQ(d->ProjectLc->text(), work + "/Job     ");
+        d->PrName->setText(" Job ");
         d->OKClick();
     });
     ASSERT_TRUE(d->choose("/start"));
     EXPECT_EQ(d->ProjectFolder, work);
     EXPECT_EQ(d->ProjectName, "Job");
     const QStringList shown = messages().texts(Kind::Message);
-    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0], text(357));
+    EXPECT_EQ(shown[2], text(357));
 }
 
 } // namespace
