@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+#include "app/data_locations.h"
+
 #include "i18n/message_catalog.h"
 #include "pattern/eeprom_data_file.h"
 #include "pattern/pattern_table.h"
@@ -30,11 +32,14 @@ void printUsage(FILE *out)
         "Options:\n"
         "  -o IMAGE             image file to write (default: SOURCE with extension .sdc)\n"
         "  --commands FILE      command-definition file\n"
-        "                       (default: commands/VAZ_COM.kvr beside seqtool)\n"
+        "                       (default: commands/VAZ_COM.kvr, looked up in the\n"
+        "                       current folder, beside seqtool, then in the\n"
+        "                       installed data folder)\n"
         "  --patterns DATAFILE  EEPROM data file (.edt) telling which patterns are defined;\n"
         "                       without it every pattern counts as undefined\n"
         "  --language NAME      language of the error texts: a name from the Language\n"
-        "                       folder beside seqtool, or a .mes file (default: English)\n"
+        "                       folder (looked up as the command file), or a .mes\n"
+        "                       file (default: English)\n"
         "  --help               show this text\n\n"
         "An error is printed as SOURCE:LINE: error N: TEXT (N the language text number,\n"
         "LINE counted from 1). Exit status: 0 assembled, 1 the program has an error or\n"
@@ -95,14 +100,6 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
     return std::nullopt;
 }
 
-// The folder seqtool lies in: the data files are staged beside it.
-QString programFolder()
-{
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QString path = self.canonicalFilePath();
-    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
-}
-
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
 
 int fileError(const char *what, const QString &path, const QString &reason)
@@ -123,7 +120,8 @@ int runAssembleCommand(int argc, char **argv)
         printUsage(stdout);
         return 0;
     }
-    const QString folder = programFolder();
+    // Shipped data: the start folder, beside seqtool, then the installed data.
+    const QString folder = QDir::currentPath();
 
     QStringList lines;
     QString error;
@@ -131,7 +129,7 @@ int runAssembleCommand(int argc, char **argv)
         return fileError("source file", o.source, error);
 
     const QString commandPath =
-        o.commands.isEmpty() ? folder + QLatin1Char('/') + QLatin1String(kCommandFileRelativePath) : o.commands;
+        o.commands.isEmpty() ? datalocations::DataFilePath(folder, QLatin1String(kCommandFileRelativePath)) : o.commands;
     CommandTable commands;
     switch (loadCommandFile(commandPath, &commands)) {
     case CommandFileStatus::Loaded:
@@ -155,7 +153,7 @@ int runAssembleCommand(int argc, char **argv)
     const bool languageIsFile = o.language.contains(QLatin1Char('/')) || o.language.endsWith(QLatin1String(".mes"));
     const LanguageLoadResult language =
         languageIsFile ? LoadLanguageFile(catalog, o.language)
-                       : LoadLanguageFile(catalog, folder, o.language.isEmpty() ? QStringLiteral("English") : o.language);
+                       : LoadLanguageFile(catalog, datalocations::LanguageDataFolder(folder), o.language.isEmpty() ? QStringLiteral("English") : o.language);
     if (!o.language.isEmpty() && !language.opened)
         return fileError("language file", o.language, QStringLiteral("not found or unreadable"));
 
