@@ -37,6 +37,9 @@ configure_file(${KVR48_PACKAGING_DIR}/${KVR48_APP_ID}.metainfo.xml
                ${CMAKE_BINARY_DIR}/${KVR48_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KVR48_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# Debian revision of the package built from this version.
+set(KVR48_DEBIAN_RELEASE 1)
+
 # Manual pages and the Debian changelog, compressed reproducibly (gzip -n).
 string(TIMESTAMP KVR48_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${KVR48_PACKAGING_DIR}/changelog.Debian.in ${CMAKE_BINARY_DIR}/changelog.Debian @ONLY)
@@ -55,7 +58,7 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/seqstudio.1.gz ${CMAKE_BINARY_DIR}/p
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The user's guide with its pictures, the copyright and the changelog.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${KVR48_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${KVR48_DOC_DIR} PATTERN .gitkeep EXCLUDE)
 install(FILES ${KVR48_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${KVR48_DOC_DIR})
 
@@ -78,6 +81,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "seqtool, a command line for scripts; and liblinkbridge, a C library for\n"
     "the USB/SPI link with a built-in simulated module.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KVR48_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -85,6 +89,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# ldconfig runs from a dpkg trigger; the scripts CPack would write call it
+# directly, which Debian's policy checker reports.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${KVR48_PACKAGING_DIR}/debian/triggers ${KVR48_PACKAGING_DIR}/debian/postinst
+    ${KVR48_PACKAGING_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
