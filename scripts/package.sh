@@ -14,12 +14,15 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build-deb -G Ninja "${launcher[@]}" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+# The package needs only the programs, the library and the compressed pages:
+# the install step does not build everything (tests, benchmarks) first.
+cmake -S . -B build-deb -G Ninja "${launcher[@]}" -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build build-deb -j"$(nproc)" --target seqstudio seqtool linkbridge compressed_docs
-# Package what the install section lists (the tests are not needed for it).
-(cd build-deb && cpack -G DEB -D CPACK_CMAKE_GENERATOR=Ninja >cpack.log 2>&1) || {
+rm -f build-deb/*.deb
+(cd build-deb && cpack -G DEB >cpack.log 2>&1) || {
   cat build-deb/cpack.log; exit 1; }
-deb=$(ls -t build-deb/*.deb | head -n1)
+deb=$(ls build-deb/*.deb)
 echo "Package: $deb"
 dpkg-deb --field "$deb" Package Version Depends Recommends
 
