@@ -3,6 +3,7 @@
 #include "i18n/language_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifndef KVR48_INSTALLED_DATA_RELATIVE
@@ -67,6 +68,41 @@ QString UserFolder()
     return QDir::cleanPath(base + QStringLiteral("/seqstudio"));
 }
 
+namespace {
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    bool ok = true;
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            ok = copyFolder(entry.filePath(), target) && ok;
+        else if (entry.isFile() && !QFileInfo::exists(target))
+            ok = QFile::copy(entry.filePath(), target) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool CopyMissingDemo(const QString &from, const QString &to)
+{
+    const QString demoText = QStringLiteral("demo.txt");
+    const QString demoFolder = QStringLiteral("demo");
+    if (!QFileInfo(QDir(from).filePath(demoText)).isFile() || QFileInfo::exists(QDir(to).filePath(demoText)))
+        return true;
+    // The folder first: demo.txt shows the Demo menu, so it comes last.
+    if (QFileInfo(QDir(from).filePath(demoFolder)).isDir() &&
+        !copyFolder(QDir(from).filePath(demoFolder), QDir(to).filePath(demoFolder)))
+        return false;
+    return QFile::copy(QDir(from).filePath(demoText), QDir(to).filePath(demoText));
+}
+
 bool EnterUserFolder(QString *error)
 {
     const QString folder = UserFolder();
@@ -77,6 +113,14 @@ bool EnterUserFolder(QString *error)
     if (!QDir::setCurrent(folder)) {
         *error = QStringLiteral("cannot enter the folder %1").arg(folder);
         return false;
+    }
+    // The first shipped demonstration found; a failed copy only costs the
+    // Demo menu, so it does not stop the start.
+    for (const QString &source : SearchFolders(folder).mid(1)) {
+        if (QFileInfo(QDir(source).filePath(QStringLiteral("demo.txt"))).isFile()) {
+            CopyMissingDemo(source, folder);
+            break;
+        }
     }
     return true;
 }

@@ -37,8 +37,17 @@ QString LanguageDataFolder(const QString &startFolder);
 // The per-user folder of a desktop start: $XDG_DATA_HOME/seqstudio
 // (~/.local/share/seqstudio when the variable is unset or not absolute).
 QString UserFolder();
-// Creates the per-user folder when missing and makes it the current folder.
+// Creates the per-user folder when missing and makes it the current folder,
+// then gives it the shipped demonstration when it has none (see below).
 // On failure returns false with a reason in *error.
 bool EnterUserFolder(QString *error);
+
+// The demonstration ("demo.txt" and the project folder "demo") is opened as
+// a project, whose files the program writes (the assembled image, saves), so
+// a desktop start works on a copy in its own folder rather than on the
+// read-only installed files. Copies both from `from` into `to` when `from`
+// has them and `to` has no "demo.txt" yet; never overwrites a file. Returns
+// false when a copy failed.
+bool CopyMissingDemo(const QString &from, const QString &to);
 
 } // namespace datalocations

@@ -72,3 +72,30 @@ TEST(DataLocations, UserFolderFollowsXdgDataHome)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataLocations, DemoIsCopiedOnceAndNothingIsOverwritten)
+{
+    QTemporaryDir installed, user;
+    touch(installed.filePath("demo.txt"));
+    touch(installed.filePath("demo/demo1.edt"));
+    touch(installed.filePath("demo/sub/demo1.vaz"));
+
+    ASSERT_TRUE(datalocations::CopyMissingDemo(installed.path(), user.path()));
+    for (const char *file : {"demo.txt", "demo/demo1.edt", "demo/sub/demo1.vaz"})
+        EXPECT_TRUE(QFileInfo(user.filePath(file)).isFile()) << file;
+
+    // The user's own changes stay: a second start copies nothing.
+    QFile edited(user.filePath("demo/demo1.edt"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("mine\n");
+    edited.close();
+    touch(installed.filePath("demo/new.vaz"));
+    ASSERT_TRUE(datalocations::CopyMissingDemo(installed.path(), user.path()));
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_EQ(edited.readAll(), "mine\n");
+    EXPECT_FALSE(QFileInfo::exists(user.filePath("demo/new.vaz")));
+}
+
+} // namespace
