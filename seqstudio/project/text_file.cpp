@@ -1,6 +1,7 @@
 #include "project/text_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -60,6 +61,13 @@ QStringList splitTextLines(const QString &text)
 
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
 {
+    // Checked before opening: opening a FIFO blocks, and a device never ends.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

@@ -26,7 +26,8 @@ QList<QByteArray> splitLines(const QByteArray &bytes);
 // The same for decoded text: lines at LF, CRLF or a lone CR, terminators removed.
 QStringList splitTextLines(const QString &text);
 
-// Reads a whole file. False (and *error set) when it cannot be opened or read.
+// Reads a whole regular file. False (and *error set) when it cannot be opened
+// or read, or is no regular file (a FIFO or a device).
 bool readAll(const QString &path, QByteArray *bytes, QString *error = nullptr);
 // Writes bytes through QSaveFile. False (and *error set) when the file cannot
 // be written; the previous file is then untouched.
