@@ -35,6 +35,9 @@ ls "$prefix"/lib/udev/rules.d/*.rules >/dev/null 2>&1 || fail "no udev rule in l
 [ -f "$libdir/pkgconfig/linkbridge.pc" ] || fail "missing linkbridge.pc"
 [ -e "$prefix/share/kvr48-tools/udev" ] && fail "the udev rule belongs in lib/udev/rules.d only"
 
+# The installed library needs libftdi1 and the C++ runtime, not Qt.
+ldd "$libdir/liblinkbridge.so.1" | grep -qi qt && fail "liblinkbridge.so.1 pulls in Qt"
+
 # The installed programs load the installed library, not the build tree's.
 for program in seqstudio; do
     ldd "$prefix/bin/$program" | grep -q "liblinkbridge.so.1 => $prefix/" ||
