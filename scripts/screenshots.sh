@@ -62,8 +62,10 @@ start_program() { # LOCALE LANGUAGE_NAME
 }
 open_recent_project() {
   open_menu alt+f u Return
-  sleep 1
-  close_others
+  sleep 2
+  local id
+  for id in $(open_menus); do xdotool key Escape; sleep 0.3; done
+  focus_main
 }
 pkill_ours() {
   if [ -n "${program_pid:-}" ]; then
@@ -87,12 +89,16 @@ main_window() {
 focus_main() {
   local id
   id=$(main_window)
-  xdotool mousemove --window "$id" 20 60 windowfocus --sync "$id" mousemove 1599 999 2>/dev/null
+  xdotool mousemove --window "$id" 20 60 windowfocus --sync "$id" mousemove 1599 999 2>/dev/null || true
 }
-shot() { # NAME
+shot() { # NAME [WINDOW_ID]: the window alone, or the screen trimmed to the windows
   sleep 1.5
-  import -window root "$scratch/raw.png"
-  convert "$scratch/raw.png" -trim +repage "$out/$1.png"
+  if [ -n "${2:-}" ]; then
+    import -window "$2" "$out/$1.png"
+  else
+    import -window root "$scratch/raw.png"
+    convert "$scratch/raw.png" -trim +repage "$out/$1.png"
+  fi
   echo "docs/images/$1.png"
 }
 # Open menus are override-redirect windows; a window shot that leaves one
@@ -103,23 +109,23 @@ open_menus() {
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id"
   done
 }
-close_others() { # closes menus, then every window but the main one, with Escape
-  local id main
-  for id in $(open_menus); do xdotool key Escape; sleep 0.3; done
-  main=$(main_window)
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name .); do
-    [ "$id" = "$main" ] && continue
-    xdotool mousemove --window "$id" 10 10 windowfocus --sync "$id" key Escape 2>/dev/null
+open_menu() { # KEYS... (for example alt+t d), or click:X,Y[,2] on the main window
+  local step id x y n
+  focus_main
+  for step in "$@"; do
+    case $step in
+      click:*)
+        IFS=, read -r x y n <<<"${step#click:}"
+        id=$(main_window)
+        xdotool mousemove --window "$id" "$x" "$y" click --repeat "${n:-1}" --delay 150 1 || true
+        sleep 0.5 ;;
+      *) xdotool key "$step"; sleep 0.3 ;;
+    esac
   done
-  sleep 0.5
-  focus_main
-}
-open_menu() { # KEYS... (for example alt+t d)
-  focus_main
-  xdotool key --delay 300 "$@"
 }
 
-# name                  keys that open it from the main window
+# name                  keys (or clicks on the main window: the register's
+#                       name, then Detail) that open it from the main window
 shots=(
   "tool-menu            alt+t"
   "pattern-designer     alt+t d"
@@ -130,25 +136,32 @@ shots=(
   "port-monitor         alt+t p"
   "command-select       alt+t c"
   "version              alt+o v"
+  "renv1-dialog         click:35,57,2 click:320,213"
+  "rmd-dialog           click:35,255,2 click:320,213"
 )
 
+# Each window gets a fresh program, so no window of an earlier shot is left
+# on the screen (without a window manager only dialogs close on Escape).
 start_program C.UTF-8 English
 shot main-window
-open_recent_project
 for entry in "${shots[@]}"; do
   read -r name keys <<<"$entry"
-  before=$(toplevels | wc -l)
+  start_program C.UTF-8 English
+  open_recent_project
+  before=$(toplevels)
   # shellcheck disable=SC2086
   open_menu $keys
   sleep 1
-  if [ "$name" != tool-menu ] && [ -n "$(open_menus)" ]; then
+  opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+  if [ "$name" = tool-menu ]; then
+    shot "$name"
+  elif [ -n "$(open_menus)" ]; then
     echo "skipped $name: its menu item is disabled or missing"
-  elif [ "$name" != tool-menu ] && [ "$(toplevels | wc -l)" -le "$before" ]; then
+  elif [ -z "$opened" ]; then
     echo "skipped $name: no window opened"
   else
-    shot "$name"
+    shot "$name" "$opened"
   fi
-  close_others
 done
 
 start_program ja_JP.UTF-8 Japanese
