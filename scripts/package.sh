@@ -42,9 +42,16 @@ if [ "$try_install" = 1 ]; then
   dpkg -L kvr48-tools | grep -E 'udev/rules.d/.*\.rules$|liblinkbridge\.so|linkbridge\.h$|linkbridge\.pc$|\.desktop$|\.svg$' ||
     status=1
   scratch=$(mktemp -d)
+  root=$PWD
   (cd "$scratch" && cp /usr/share/kvr48-tools/examples/blink_excitation.vaz . &&
    seqtool assemble blink_excitation.vaz && tail -n1 blink_excitation.sdc) || status=1
   ldd /usr/lib/*/liblinkbridge.so.1 | grep -i qt && { echo "liblinkbridge pulls in Qt"; status=1; }
+  # A C program built with pkg-config alone, and seqstudio, on the simulated module.
+  (cd "$scratch" && cc -o c_program "$root/tests/linkbridge/c_program_check.c" \
+     $(pkg-config --cflags --libs linkbridge) && ./c_program "$scratch/c.eeprom" && echo "C program ran") ||
+    status=1
+  (cd "$scratch" && TMPDIR=$scratch QT_QPA_PLATFORM=offscreen seqstudio --simulate --report-startup-time) ||
+    status=1
   rm -rf "$scratch"
   DEBIAN_FRONTEND=noninteractive $apt_sudo apt-get purge -y -qq kvr48-tools || status=1
 fi

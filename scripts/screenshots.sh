@@ -125,11 +125,12 @@ open_menu() { # KEYS... (for example alt+t d), or click:X,Y[,2] on the main wind
 }
 
 # name                  keys (or clicks on the main window: the register's
-#                       name, then Detail) that open it from the main window
+#                       name, then Detail) that open it from the main window,
+#                       and after "|" keys for the window that opened
 shots=(
   "tool-menu            alt+t"
   "pattern-designer     alt+t d"
-  "program-window       alt+t e"
+  "program-window       alt+t e | alt+p a alt+p s alt+p s"
   "inching              alt+t m"
   "rsts-monitor         alt+t s"
   "rist-monitor         alt+t i"
@@ -145,7 +146,9 @@ shots=(
 start_program C.UTF-8 English
 shot main-window
 for entry in "${shots[@]}"; do
-  read -r name keys <<<"$entry"
+  read -r name keys <<<"${entry%%|*}"
+  then_keys=
+  [[ $entry == *"|"* ]] && then_keys=${entry#*|}
   start_program C.UTF-8 English
   open_recent_project
   before=$(toplevels)
@@ -160,6 +163,11 @@ for entry in "${shots[@]}"; do
   elif [ -z "$opened" ]; then
     echo "skipped $name: no window opened"
   else
+    if [ -n "$then_keys" ]; then
+      xdotool mousemove --window "$opened" 5 5 windowfocus --sync "$opened" mousemove 1599 999 || true
+      # shellcheck disable=SC2086
+      xdotool key --delay 400 $then_keys || true
+    fi
     shot "$name" "$opened"
   fi
 done
