@@ -6,3 +6,4 @@
 int runProfileCommand(int argc, char **argv);
 int runAssembleCommand(int argc, char **argv);
 int runSimulateCommand(int argc, char **argv);
+int runEepromCommand(int argc, char **argv);

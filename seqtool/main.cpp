@@ -12,7 +12,8 @@ void printUsage(FILE *out)
                "Commands:\n"
                "  profile    compute the chip registers of a speed profile (JSON)\n"
                "  assemble   assemble a sequencer program into an image file\n"
-               "  simulate   run a sequencer program in virtual simulation (JSON)\n\n"
+               "  simulate   run a sequencer program in virtual simulation (JSON)\n"
+               "  eeprom     write a project into the module's EEPROM or read it back\n\n"
                "Options:\n"
                "  --help      show this text; COMMAND --help shows the command's options\n"
                "  --version   show the version\n", out);
@@ -40,6 +41,8 @@ int main(int argc, char **argv)
         return runAssembleCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "simulate"))
         return runSimulateCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "eeprom"))
+        return runEepromCommand(argc - 1, argv + 1);
     std::fprintf(stderr, "seqtool: unknown command '%s' (try --help)\n", command);
     return 2;
 }

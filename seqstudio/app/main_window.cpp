@@ -12,6 +12,7 @@
 #include "i18n/version_dialog.h"
 #include "pattern/pattern_windows_ui.h"
 #include "program/program_windows_ui.h"
+#include "project/project_ui.h"
 #include "registers/register_windows_ui.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
     createState();
     installPatternWindows(*this);
     installProgramWindows(*this);
+    installProjectMenus(*this);
 }
 
 TForm1::~TForm1()

@@ -24,7 +24,7 @@ libdir=$(dirname "$(find "$prefix" -name 'liblinkbridge.so.1' | head -n1)")
 [ -L "$libdir/liblinkbridge.so" ] || fail "lib/liblinkbridge.so development link"
 for path in bin/seqstudio bin/seqtool include/linkbridge/linkbridge.h \
             share/kvr48-tools/commands/VAZ_COM.kvr share/kvr48-tools/Language/English.mes \
-            share/kvr48-tools/examples/examples.edt \
+            share/kvr48-tools/examples/examples.edt share/kvr48-tools/demo.txt \
             share/applications/org.kvr48.seqstudio.desktop \
             share/icons/hicolor/scalable/apps/org.kvr48.seqstudio.svg \
             share/metainfo/org.kvr48.seqstudio.metainfo.xml \
@@ -73,6 +73,10 @@ grep -q "start-up complete" "$scratch/out" || fail "seqstudio did not complete i
 XDG_DATA_HOME=$scratch/xdg "$prefix/bin/seqstudio" --user-folder --simulate --report-startup-time \
     >"$scratch/out" 2>&1 || fail "seqstudio --user-folder: $(cat "$scratch/out")"
 [ -f "$scratch/xdg/seqstudio/HXM5847.ini" ] || fail "the settings file is not in the per-user folder"
+# ... where the shipped demonstration is copied, so its project files can be written.
+for file in demo.txt demo/demo1.vaz demo/demo1.edt; do
+    [ -f "$scratch/xdg/seqstudio/$file" ] || fail "$file was not copied into the per-user folder"
+done
 
 # A C program builds with pkg-config alone and runs on the simulated module.
 cc -o c_program "$source/tests/linkbridge/c_program_check.c" \

@@ -26,9 +26,12 @@ struct ToolRun {
     QString err;
 };
 
-inline ToolRun runSeqtool(const QStringList &args)
+// Runs seqtool with args, in workingDirectory when one is given.
+inline ToolRun runSeqtool(const QStringList &args, const QString &workingDirectory = QString())
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), args);
     ToolRun run;
     if (!process.waitForFinished(30000)) {
