@@ -3,22 +3,27 @@
 # seqstudio on the simulated module under Xvfb, opens each window through
 # its menu with xdotool and captures the screen, trimmed to the windows.
 # Run it again after a window changes, then look at the pictures.
-#   scripts/screenshots.sh [DISPLAY_NUMBER]     (default 95)
+#   scripts/screenshots.sh [DISPLAY_NUMBER]     (default 915)
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 install_missing_packages xvfb xauth xdotool x11-utils imagemagick
 [ -x build/bin/seqstudio ] || build_all
 stage_data
 
-display=:${1:-95}
+display=:${1:-915}
+# Never share another session's display: its windows would get our keys.
+if [ -e "/tmp/.X${display#:}-lock" ]; then
+  echo "display $display is in use; give a free display number" >&2
+  exit 1
+fi
 out=$PWD/docs/images
 mkdir -p "$out"
 scratch=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -26,8 +31,8 @@ trap cleanup EXIT
 Xvfb "$display" -screen 0 1600x1000x24 -br -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display TMPDIR=$scratch
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null
 sleep 1
+kill -0 "${pids[0]}" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; exit 1; }
 
 # A fresh start folder holding one project made of the examples, offered as
 # the most recent project, so the windows show real patterns and a program.
@@ -94,6 +99,9 @@ focus_main() {
 shot() { # NAME [WINDOW_ID]: the window alone, or the screen trimmed to the windows
   sleep 1.5
   if [ -n "${2:-}" ]; then
+    # Raised first: a capture shows what is on the screen, overlaps included.
+    xdotool windowraise "$2" || true
+    sleep 0.5
     import -window "$2" "$out/$1.png"
   else
     import -window root "$scratch/raw.png"
@@ -124,38 +132,51 @@ open_menu() { # KEYS... (for example alt+t d), or click:X,Y[,2] on the main wind
   done
 }
 
-# name                  keys (or clicks on the main window: the register's
-#                       name, then Detail) that open it from the main window,
-#                       and after "|" keys for the window that opened
+# One shot a line: NAME | PROJECT | KEYS | THEN | TITLE
+#   PROJECT  "project": open the example project first (the designer, program
+#            and inching windows need one; opening it shows the designer and
+#            the program window)
+#   KEYS     keys, or clicks click:X,Y[,2] on the main window (a register's
+#            name, then Detail), that open the window from the main window
+#   THEN     keys for the window once it is open
+#   TITLE    capture the visible window whose title matches, instead of the
+#            window the keys opened
 shots=(
-  "tool-menu            alt+t"
-  "pattern-designer     alt+t d"
-  "program-window       alt+t e | alt+p a alt+p s alt+p s"
-  "inching              alt+t m"
-  "rsts-monitor         alt+t s"
-  "rist-monitor         alt+t i"
-  "port-monitor         alt+t p"
-  "command-select       alt+t c"
-  "version              alt+o v"
-  "renv1-dialog         click:35,57,2 click:320,213"
-  "rmd-dialog           click:35,255,2 click:320,213"
+  "tool-menu        |         | alt+t |  |"
+  "pattern-designer | project |       |  | Design the data of pattern"
+  "program-window   | project |       | alt+p a alt+p s alt+p s | [.]sdc"
+  "inching          | project | alt+t m |  |"
+  "rsts-monitor     |         | alt+t s |  |"
+  "rist-monitor     |         | alt+t i |  |"
+  "command-select   |         | alt+t c |  |"
+  "version          |         | alt+o v |  |"
+  "renv1-dialog     |         | click:35,57,2 click:320,213 |  |"
+  "rmd-dialog       |         | click:35,255,2 click:320,213 |  |"
 )
+
+trim() { local v=$1; v=${v#"${v%%[![:space:]]*}"}; echo "${v%"${v##*[![:space:]]}"}"; }
 
 # Each window gets a fresh program, so no window of an earlier shot is left
 # on the screen (without a window manager only dialogs close on Escape).
 start_program C.UTF-8 English
 shot main-window
 for entry in "${shots[@]}"; do
-  read -r name keys <<<"${entry%%|*}"
-  then_keys=
-  [[ $entry == *"|"* ]] && then_keys=${entry#*|}
+  IFS='|' read -r name project keys then_keys title <<<"$entry"
+  name=$(trim "$name"); project=$(trim "$project"); title=$(trim "$title")
   start_program C.UTF-8 English
-  open_recent_project
+  [ "$project" = project ] && open_recent_project
   before=$(toplevels)
   # shellcheck disable=SC2086
-  open_menu $keys
+  [ -n "$(trim "$keys")" ] && open_menu $keys
   sleep 1
-  opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+  if [ -n "$title" ]; then
+    opened=
+    for id in $(toplevels); do
+      xdotool getwindowname "$id" | grep -q -- "$title" && { opened=$id; break; }
+    done
+  else
+    opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+  fi
   if [ "$name" = tool-menu ]; then
     shot "$name"
   elif [ -n "$(open_menus)" ]; then
@@ -163,7 +184,7 @@ for entry in "${shots[@]}"; do
   elif [ -z "$opened" ]; then
     echo "skipped $name: no window opened"
   else
-    if [ -n "$then_keys" ]; then
+    if [ -n "$(trim "$then_keys")" ]; then
       xdotool mousemove --window "$opened" 5 5 windowfocus --sync "$opened" mousemove 1599 999 || true
       # shellcheck disable=SC2086
       xdotool key --delay 400 $then_keys || true
