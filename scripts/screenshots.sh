@@ -82,13 +82,13 @@ pkill_ours() {
 toplevels() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$program_pid" --name .); do
-    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || echo "$id"
+    xwininfo -id "$id" | grep 'Override Redirect State: yes' >/dev/null || echo "$id"
   done
 }
 main_window() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$program_pid" --name .); do
-    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || { echo "$id"; return; }
+    xwininfo -id "$id" | grep 'Override Redirect State: yes' >/dev/null || { echo "$id"; return; }
   done
 }
 focus_main() {
@@ -114,7 +114,7 @@ shot() { # NAME [WINDOW_ID]: the window alone, or the screen trimmed to the wind
 open_menus() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$program_pid" --name . 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$id"
+    xwininfo -id "$id" 2>/dev/null | grep 'Override Redirect State: yes' >/dev/null && echo "$id"
   done
 }
 open_menu() { # KEYS... (for example alt+t d), or click:X,Y[,2] on the main window
@@ -172,7 +172,7 @@ for entry in "${shots[@]}"; do
   if [ -n "$title" ]; then
     opened=
     for id in $(toplevels); do
-      xdotool getwindowname "$id" | grep -q -- "$title" && { opened=$id; break; }
+      xdotool getwindowname "$id" | grep -- "$title" >/dev/null && { opened=$id; break; }
     done
   else
     opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)

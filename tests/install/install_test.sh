@@ -36,12 +36,16 @@ ls "$prefix"/lib/udev/rules.d/*.rules >/dev/null 2>&1 || fail "no udev rule in l
 [ -e "$prefix/share/kvr48-tools/udev" ] && fail "the udev rule belongs in lib/udev/rules.d only"
 
 # The installed library needs libftdi1 and the C++ runtime, not Qt.
-ldd "$libdir/liblinkbridge.so.1" | grep -qi qt && fail "liblinkbridge.so.1 pulls in Qt"
+# (ldd's output is kept first: grep -q ends early, and under pipefail the
+# pipe ldd then writes into would fail the check)
+needs=$(ldd "$libdir/liblinkbridge.so.1")
+grep -qi qt <<<"$needs" && fail "liblinkbridge.so.1 pulls in Qt"
 
 # The installed programs load the installed library, not the build tree's.
-for program in seqstudio; do
-    ldd "$prefix/bin/$program" | grep -q "liblinkbridge.so.1 => $prefix/" ||
-        fail "$program does not load liblinkbridge from $libdir: $(ldd "$prefix/bin/$program" | grep linkbridge)"
+for program in seqstudio seqtool; do
+    needs=$(ldd "$prefix/bin/$program")
+    grep -q "liblinkbridge.so.1 => $prefix/" <<<"$needs" ||
+        fail "$program does not load liblinkbridge from $prefix: $(grep linkbridge <<<"$needs")"
 done
 
 # seqtool from an empty folder finds the installed command and language files.
