@@ -17,12 +17,20 @@ namespace {
 class PollingPause {
 public:
     explicit PollingPause(TForm1 &form) : form_(form) { form_.setPollTimerPeriod(0); }
-    ~PollingPause() { form_.setPollTimerPeriod(form_.requests().PollInterval); }
+    ~PollingPause() { restore(); }
+    // Polling again before the end of the transfer (idempotent).
+    void restore()
+    {
+        if (!restored_)
+            form_.setPollTimerPeriod(form_.requests().PollInterval);
+        restored_ = true;
+    }
     PollingPause(const PollingPause &) = delete;
     PollingPause &operator=(const PollingPause &) = delete;
 
 private:
     TForm1 &form_;
+    bool restored_ = false;
 };
 
 void showProgramWindow(TForm1 &form)
@@ -134,6 +142,8 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     if (!eeprom::readEepromToFiles(ui, names, form_.service().versionText()))
         return;
     project_.readDataFile(names.dataPath);
+    // Polling first, so the register set the data file posted is sent.
+    pause.restore();
     ShowMessage(QStringLiteral("Normal end of read data from EEPROM"));
 }
 

@@ -116,6 +116,10 @@ void RefillList(QComboBox *list, const QStringList &items, const QString &window
         list->setCurrentIndex(previous < 0 ? 0 : previous);
     else
         list->setCurrentIndex(-1);
+    // A list sized to its items keeps its longest one readable in every
+    // language, widening its window where it must.
+    if (list->sizeAdjustPolicy() == QComboBox::AdjustToContents)
+        list->setMinimumWidth(list->sizeHint().width());
 }
 
 template <typename T>

@@ -2,6 +2,8 @@
 
 #include "common/bit_fields.h"
 
+#include <utility>
+
 namespace pattern {
 
 namespace {
@@ -73,17 +75,26 @@ StatusLine statusLine(uint32_t scmCode, int statusTicks)
     return {regmap::scmTextNumber(scmCode), statusTicks};
 }
 
+namespace {
+
+// The record words that hold a design register as it is (RMD and RCOM are
+// composed from the designer's choices on save).
+constexpr std::pair<int, double DesignRegisters::*> kRecordFields[] = {
+    {regmap::RENV2, &DesignRegisters::RENV2}, {regmap::RENV1, &DesignRegisters::RENV1},
+    {regmap::RDS, &DesignRegisters::RDS},     {regmap::RUS, &DesignRegisters::RUS},
+    {regmap::RDR, &DesignRegisters::RDR},     {regmap::RUR, &DesignRegisters::RUR},
+    {regmap::RMG, &DesignRegisters::RMG},     {regmap::RDP, &DesignRegisters::RDP},
+    {regmap::RFL, &DesignRegisters::RFL},     {regmap::RFH1, &DesignRegisters::RFH1},
+    {regmap::RMV, &DesignRegisters::RMV},
+};
+
+} // namespace
+
 PatternRecord savedRecord(const PatternRecord &old, const DesignRegisters &r, const DesignerChoices &c)
 {
     PatternRecord rec = old;
-    const std::pair<int, double> words[] = {
-        {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},
-        {regmap::RUS, r.RUS},     {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},
-        {regmap::RMG, r.RMG},     {regmap::RDP, r.RDP},     {regmap::RFL, r.RFL},
-        {regmap::RFH1, r.RFH1},   {regmap::RMV, r.RMV},
-    };
-    for (const auto &[index, value] : words)
-        rec.setWord(index, regmap::registerFromDouble(value));
+    for (const auto &[index, field] : kRecordFields)
+        rec.setWord(index, regmap::registerFromDouble(r.*field));
     rec.setWord(regmap::RMD, composeRmd(r.RMD, c.modeIndex, c.minus, c.inputs.Scurve));
     rec.setWord(regmap::RCOM, commandCode(c.commandIndex));
     rec.direction = c.minus ? 'M' : 'P';
@@ -99,17 +110,8 @@ PatternRecord savedRecord(const PatternRecord &old, const DesignRegisters &r, co
 
 void loadRegisters(const PatternRecord &rec, DesignRegisters &r)
 {
-    r.RENV2 = rec.word(regmap::RENV2);
-    r.RENV1 = rec.word(regmap::RENV1);
-    r.RDS = rec.word(regmap::RDS);
-    r.RUS = rec.word(regmap::RUS);
-    r.RDR = rec.word(regmap::RDR);
-    r.RUR = rec.word(regmap::RUR);
-    r.RMG = rec.word(regmap::RMG);
-    r.RDP = rec.word(regmap::RDP);
-    r.RFL = rec.word(regmap::RFL);
-    r.RFH1 = rec.word(regmap::RFH1);
-    r.RMV = rec.word(regmap::RMV);
+    for (const auto &[index, field] : kRecordFields)
+        r.*field = rec.word(index);
     r.RMD = rec.word(regmap::RMD);
     r.RCOM = rec.word(regmap::RCOM);
 }

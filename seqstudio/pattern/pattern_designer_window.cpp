@@ -163,6 +163,8 @@ void TForm14::buildWindow()
     for (const char *item : {"連続動作", "原点復帰動作", "原点抜け出し動作", "EL 抜け出し動作", "位置決め動作", "タイマ動作"})
         SelMode->addItem(QString::fromUtf8(item));
     SelMode->setCurrentIndex(4);
+    // The language texts replace the items later; the list follows them.
+    SelMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(SelMode);
     top->addWidget(makeLabel(Panel1, "Label3", QStringLiteral("Direction")));
     Im_Direction = makeSwitch(Panel1, "Im_Direction", QString());
@@ -302,6 +304,10 @@ void TForm14::buildWindow()
     Cd_state->setMinimumWidth(64);
     Cd_state->hide();
     MessSts = makeLabel(Panel1, "MessSts", QString());
+    // Its room stays while hidden, so the buttons do not jump during a run.
+    QSizePolicy statusPolicy = MessSts->sizePolicy();
+    statusPolicy.setRetainSizeWhenHidden(true);
+    MessSts->setSizePolicy(statusPolicy);
     MessSts->hide();
     Adj_mode = makeLabel(Panel1, "Adj_mode", QStringLiteral("Adjustment mode"));
     Adj_mode->hide();
@@ -326,7 +332,7 @@ void TForm14::buildWindow()
     main->addLayout(bottom);
     setSwitch(Ex_state, false, QString(), QStringLiteral("Excitation\nOFF"), Qt::green);
     setSwitch(Cd_state, true, QStringLiteral("Current\ndown ON"), QString(), QColor(0xFF, 0xC0, 0x80));
-    setSwitch(AIm, false, QString(), QStringLiteral("AI"), Qt::cyan);
+    showAiFlag();
     showDirection();
 
     // Every input change recomputes the profile.
@@ -729,7 +735,13 @@ void TForm14::TForm14_AImClick()
 {
     int &flag = app_.requests().AiFlag;
     flag = flag == 1 ? 0 : 1;
-    setSwitch(AIm, flag == 1, QStringLiteral("AI"), QStringLiteral("AI"), Qt::cyan);
+    showAiFlag();
+    emit aiFlagChanged(flag == 1);
+}
+
+void TForm14::showAiFlag()
+{
+    setSwitch(AIm, app_.requests().AiFlag == 1, QStringLiteral("AI"), QStringLiteral("AI"), Qt::cyan);
 }
 
 namespace {
@@ -864,6 +876,7 @@ void TForm14::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormActivate();
+    showAiFlag();
 }
 
 void TForm14::changeEvent(QEvent *e)

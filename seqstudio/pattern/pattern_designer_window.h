@@ -103,6 +103,8 @@ public:
     void TForm14_F_StopClick();
     void TForm14_Im_DirectionClick();
     void TForm14_AImClick();
+    // Draws the AI switch from AiFlag (the program window switches it too).
+    void showAiFlag();
     void TForm14_ExcitationONN1Click();
     void TForm14_ExcitationOFFF1Click();
     void TForm14_AdjustmentmodeA1Click();
@@ -129,6 +131,7 @@ public:
 
 signals:
     void patternsModifiedChanged(int value);
+    void aiFlagChanged(bool on);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -165,10 +165,10 @@ ChartScale chartScale(const PlannedChart &plan, const std::vector<MeasuredSample
     double ms = plan.drawable() ? plan.totalMs : 0;
     double pps = std::max(plan.fhPps, plan.flPps);
     double position = std::abs(double(plan.totalPulses));
-    for (const MeasuredSample &m : samples) {
-        ms = std::max(ms, m.ms);
-        pps = std::max(pps, m.pps);
-        position = std::max(position, std::abs(double(m.position)));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ms = std::max(ms, samples[i].ms);
+        pps = std::max(pps, samples[i].pps);
+        position = std::max(position, pulsesMoved(samples, i));
     }
     ChartScale scale;
     fitAxis(ms > 0 && std::isfinite(ms) ? ms : 1000, &scale.msMax, &scale.msStep);
@@ -188,6 +188,11 @@ QPointF positionPoint(const QRectF &plot, const ChartScale &scale, double ms, do
 {
     return {plot.left() + plot.width() * ms / scale.msMax,
             plot.bottom() - plot.height() * std::abs(position) / scale.positionMax};
+}
+
+double pulsesMoved(const std::vector<MeasuredSample> &samples, size_t index)
+{
+    return std::abs(double(samples[index].position) - double(samples.front().position));
 }
 
 } // namespace pattern

@@ -73,5 +73,8 @@ double niceCeiling(double value);
 // Where a value lands in the plot rectangle (y grows downwards).
 QPointF chartPosition(const QRectF &plot, const ChartScale &scale, double ms, double pps);
 QPointF positionPoint(const QRectF &plot, const ChartScale &scale, double ms, double position);
+// The right axis: pulses moved since the run's first sample, so that a run
+// from any start position draws one rising line.
+double pulsesMoved(const std::vector<MeasuredSample> &samples, size_t index);
 
 } // namespace pattern

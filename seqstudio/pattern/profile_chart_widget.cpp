@@ -87,12 +87,12 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         p.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, text);
     }
 
-    // Measured position (right axis) and speed of the last run.
+    // Pulses moved (right axis) and measured speed of the last run.
     if (!samples.empty()) {
-        QPainterPath position(positionPoint(plot, scale, samples[0].ms, double(samples[0].position)));
+        QPainterPath position(positionPoint(plot, scale, samples[0].ms, 0));
         QPainterPath speed(chartPosition(plot, scale, samples[0].ms, samples[0].pps));
         for (size_t i = 1; i < samples.size(); ++i) {
-            position.lineTo(positionPoint(plot, scale, samples[i].ms, double(samples[i].position)));
+            position.lineTo(positionPoint(plot, scale, samples[i].ms, pulsesMoved(samples, i)));
             speed.lineTo(chartPosition(plot, scale, samples[i].ms, samples[i].pps));
         }
         p.setPen(QPen(kPositionColor, 1.5));
@@ -115,7 +115,7 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         const std::tuple<QColor, QString> legend[] = {
             {kPlanColor, QStringLiteral("planned")},
             {kSpeedColor, QStringLiteral("measured speed")},
-            {kPositionColor, QStringLiteral("position (pulse, right)")}};
+            {kPositionColor, QStringLiteral("pulses moved (right)")}};
         for (const auto &[colour, name] : legend) {
             p.setPen(QPen(colour, 2));
             p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 14, y + textH / 2));

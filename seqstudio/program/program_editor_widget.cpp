@@ -86,7 +86,9 @@ void ProgramEditor::paintGutter(QPaintEvent *e)
         if (box.top() > e->rect().bottom())
             break;
         if (block.isVisible() && box.bottom() >= e->rect().top())
+            // Counted from 0 like the window's "Line = [n]" label, so that
+            // both name the caret's line alike.
             p.drawText(0, int(box.top()), width, fontMetrics().height(), Qt::AlignRight,
-                       QString::number(block.blockNumber() + 1));
+                       QString::number(block.blockNumber()));
     }
 }

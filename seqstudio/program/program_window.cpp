@@ -923,10 +923,11 @@ bool TForm16::eventFilter(QObject *watched, QEvent *event)
 
 void TForm16::showEvent(QShowEvent *e)
 {
-    // The pattern designer may have switched AI since this window was shown.
-    AIm->setChecked(requests_->AiFlag == 1);
+    showAiFlag();
     QMainWindow::showEvent(e);
 }
+
+void TForm16::showAiFlag() { AIm->setChecked(requests_->AiFlag == 1); }
 
 void TForm16::closeEvent(QCloseEvent *e)
 {

@@ -109,6 +109,8 @@ public:
     void stopRunTimerFromService() { sim_.stopRunTimer(); }
     // The main window's excitation indicator.
     void showExcitation(bool on);
+    // Draws the AI switch from AiFlag (the pattern designer switches it too).
+    void showAiFlag();
 
     seqprog::Simulator &simulator() { return sim_; }
     ProgramEditor *editor() const { return mm1; }

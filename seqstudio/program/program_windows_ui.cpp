@@ -39,6 +39,9 @@ TForm16 *installProgramWindows(TForm1 &main)
             const ServiceRequests &req = main.requests();
             designer->B_GO->setEnabled(on && req.LinkUp == 1 && req.ChipAddress > 0);
         };
+        // Both windows switch AI: each shows what the other set.
+        QObject::connect(w, &TForm16::aiFlagChanged, designer, &TForm14::showAiFlag);
+        QObject::connect(designer, &TForm14::aiFlagChanged, w, &TForm16::showAiFlag);
     }
     QObject::connect(&main, &TForm1::programTimerStopRequested, w, &TForm16::stopRunTimerFromService);
     QObject::connect(&main, &TForm1::excitationIndicatorsChanged, w, &TForm16::showExcitation);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -147,12 +148,13 @@ public:
 
 // A main window on a fresh simulated module (chip at address 1) with
 // scripted message boxes, a lock of its own and no waits at start-up.
+// `chipClock` (nanoseconds) replaces the chip's wall clock.
 inline std::unique_ptr<TForm1> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
-                                                   const char *lockPurpose)
+                                                   const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {})
 {
     app();
     MessageService::instance().startScript();
-    EXPECT_TRUE(sim::useSimulatedModule(1, nullptr));
+    EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, std::move(chipClock)));
     options.device = &device;
     options.lockName = QStringLiteral("seqstudio-%1-test-%2")
                            .arg(QLatin1String(lockPurpose))

@@ -1,7 +1,7 @@
 // The pattern designer and the inching window on the main window, offscreen,
 // with scripted message boxes; the runs go through the service timer to the
 // simulated chip, whose clock the test hands to the chip and to the
-// designer's sampling alike.
+// designer's sampling alike (see testClockNs).
 
 #include "seqstudio/app/app_test_support.h"
 
@@ -15,6 +15,8 @@
 #include "pattern/pattern_grid_dialog.h"
 #include "pattern/pattern_windows_ui.h"
 #include "pattern/profile_chart_widget.h"
+#include "program/program_window.h"
+#include "program/program_windows_ui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,10 +24,15 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
+#include <QToolButton>
 
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -35,17 +42,28 @@ using Kind = MessageService::Kind;
 
 namespace {
 
-// Real time: the status line samples every 500 ms and must see the ramps.
-constexpr int kChipSpeedUp = 1;
+// The chip and the designer's sampling share a test clock that moves only
+// between event pumps, 5 ms a pump: a tick reads the chip and stamps its
+// sample at the same instant however late the tick runs, and as each pump
+// takes at least 5 ms of wall time, the wall-clock timers (service poll,
+// the 500 ms status line) see at least as many ticks per test millisecond
+// as in real time, also on a loaded machine.
+constexpr int kPumpMs = 5;
+std::atomic<int64_t> testNs{0};
 
-int64_t fastNs()
+int64_t testClockNs() { return testNs.load(); }
+
+void pumpEvents()
 {
-    static QElapsedTimer t = [] {
-        QElapsedTimer e;
-        e.start();
-        return e;
-    }();
-    return t.nsecsElapsed() * kChipSpeedUp;
+    waitPumpingEvents(kPumpMs);
+    testNs += int64_t(kPumpMs) * 1000000;
+}
+
+// Pumps events for `ms` of test time.
+void pumpFor(int ms)
+{
+    for (int t = 0; t < ms; t += kPumpMs)
+        pumpEvents();
 }
 
 // Pumps events until `done` or the wall-clock limit.
@@ -56,7 +74,7 @@ bool waitFor(const std::function<bool()> &done, int limitMs)
     while (!done()) {
         if (t.elapsed() > limitMs)
             return false;
-        waitPumpingEvents(5);
+        pumpEvents();
     }
     return true;
 }
@@ -65,17 +83,12 @@ class DesignerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageService::instance().startScript();
         MessageService::instance().clearRecords();
-        EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, fastNs));
-        options.device = &device;
-        options.lockName = QStringLiteral("seqstudio-designer-test-%1").arg(QCoreApplication::applicationPid());
-        options.attemptWait = [](int) {};
-        w = std::make_unique<TForm1>(options);
+        w = apptest::startSimulatedWindow(device, options, "designer", testClockNs);
         d = patternDesignerOf(*w);
         inching = inchingWindowOf(*w);
         ASSERT_TRUE(d && inching);
-        d->msClock = [] { return fastNs() / 1000000; };
+        d->msClock = [] { return testClockNs() / 1000000; };
     }
     void TearDown() override
     {
@@ -442,7 +455,7 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     EXPECT_EQ(req().DesignRegisters.RMV, 100);
     EXPECT_EQ(int(req().RiopValue) & 1, 1);
     ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == -100; }, 5000));
-    waitPumpingEvents(300);
+    pumpFor(300);
     EXPECT_EQ(req().RegisterImage[regmap::RCUN], -100);
     inching->TForm20_Timer1Timer();
     EXPECT_EQ(inching->l_RCUN1->text(), "-100");
@@ -456,10 +469,51 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     EXPECT_EQ(req().PendingCommand, 0x31);
     ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RSDP] == 0; }, 5000));
     const int32_t stoppedAt = req().RegisterImage[regmap::RCUN];
-    waitPumpingEvents(300);
+    pumpFor(300);
     EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
     inching->TForm20_Button1Click();
     ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+}
+
+// The language texts arrive after the window is built: the choices must
+// still fit, and the status text during a run must not push the buttons.
+TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
+{
+    d->show();
+    w->Activate(); // loads the language texts
+    ASSERT_EQ(d->SelMode->itemText(4), "Positioning operation");
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    for (QComboBox *box : {d->SelMode, d->SelCommand}) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), room) << box->itemText(i).toStdString();
+    }
+    const QRect go = d->B_GO->geometry();
+    const QRect close = d->B_Close->geometry();
+    d->MessSts->setText(text(218));
+    d->MessSts->show();
+    settle();
+    EXPECT_EQ(d->B_GO->geometry(), go);
+    EXPECT_EQ(d->B_Close->geometry(), close);
+}
+
+TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
+{
+    TForm16 *program = programWindowOf(*w);
+    ASSERT_NE(program, nullptr);
+    d->TForm14_AImClick();
+    EXPECT_TRUE(program->AIm->isChecked());
+    for (bool on : {false, true}) {
+        program->AIm->click();
+        EXPECT_EQ(req().AiFlag, on ? 1 : 0);
+        EXPECT_EQ(d->AIm->frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
+    }
 }
 
 TEST_F(DesignerTest, MainWindowItemsShowTheWindows)

@@ -96,6 +96,14 @@ TEST(ProfileChart, MeasuredSpeedScaleAndCsv)
     EXPECT_GE(scale.msMax, 3000);
     EXPECT_GE(scale.ppsMax, 1300);
     EXPECT_EQ(scale.positionMax, 2000);
+    // A run from -1500 to +1500 moved 3000 pulses: the axis holds them, and
+    // the line starts at its foot whatever the start position.
+    const std::vector<MeasuredSample> run = {{0, -1500, 500}, {100, 0, 800}, {200, 1500, 500}};
+    const ChartScale moved = chartScale(plan, run);
+    EXPECT_GE(moved.positionMax, 3000);
+    EXPECT_EQ(pulsesMoved(run, 0), 0);
+    EXPECT_EQ(pulsesMoved(run, 1), 1500);
+    EXPECT_EQ(pulsesMoved(run, 2), 3000);
     for (const auto &[value, nice] : {std::pair{0.0, 1.0}, {7.0, 10.0}, {1.5, 2.0}, {2001.0, 5000.0}, {500.0, 500.0}})
         EXPECT_EQ(niceCeiling(value), nice) << value;
 }

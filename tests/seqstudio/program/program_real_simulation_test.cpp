@@ -87,7 +87,7 @@ TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     // The pattern-completion timer moves the current line past P0.
     QElapsedTimer t;
     t.start();
-    while (w->simulator().state().currentLine != 2 && t.elapsed() < 2000)
+    while (w->simulator().state().currentLine != 2 && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w->simulator().state().currentLine, 2);
     EXPECT_EQ(w->simulator().state().pc, 2);

@@ -21,14 +21,8 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::app();
-        MessageService::instance().startScript();
         sim::clearFaults();
-        options.device = &device;
-        options.lockName = QStringLiteral("seqstudio-regtest-%1").arg(QCoreApplication::applicationPid());
-        options.attemptWait = [](int) {};
-        EXPECT_TRUE(sim::useSimulatedModule(1, nullptr));
-        w = std::make_unique<TForm1>(options);
+        w = apptest::startSimulatedWindow(device, options, "regtest");
     }
     void TearDown() override
     {
