@@ -1,6 +1,7 @@
 // seqstudio: the KVR48 development and evaluation program.
 
 #include "app/app_info.h"
+#include "app/data_locations.h"
 #include "app/main_window.h"
 #include "registers/register_windows_ui.h"
 #include "linkbridge/linkbridge.h"
@@ -16,7 +17,7 @@
 namespace {
 
 const char *const kUsage =
-    "Usage: seqstudio [--simulate[=ADDRESS]]\n"
+    "Usage: seqstudio [--simulate[=ADDRESS]] [--user-folder]\n"
     "\n"
     "KVR48 program development: connects to the module over USB, shows and\n"
     "writes the HXM5847 registers, designs patterns and sequencer programs.\n"
@@ -25,6 +26,10 @@ const char *const kUsage =
     "                        chip at device address ADDRESS (1..3, default 1);\n"
     "                        its EEPROM is kept in simulated-module.eeprom in\n"
     "                        the start folder\n"
+    "  --user-folder         work in the per-user folder $XDG_DATA_HOME/seqstudio\n"
+    "                        (created when missing) instead of the start folder:\n"
+    "                        it keeps the settings, the simulated EEPROM and new\n"
+    "                        projects; the desktop menu entry starts this way\n"
     "  --report-startup-time print the time from start to the first shown\n"
     "                        window and to the end of the start-up, then quit\n"
     "  --help                show this text\n"
@@ -33,6 +38,7 @@ const char *const kUsage =
 struct Options {
     int simulateAddress = 0; // 0 = real USB
     bool reportStartup = false;
+    bool userFolder = false;
 };
 
 // Returns -1 to go on, otherwise the exit status.
@@ -62,6 +68,10 @@ int parseArguments(int argc, char **argv, Options *options)
             options->simulateAddress = value[0] - '0';
             continue;
         }
+        if (std::strcmp(arg, "--user-folder") == 0) {
+            options->userFolder = true;
+            continue;
+        }
         if (std::strcmp(arg, "--report-startup-time") == 0) {
             options->reportStartup = true;
             continue;
@@ -86,6 +96,16 @@ int main(int argc, char **argv)
     const int early = parseArguments(argc, argv, &options);
     if (early >= 0)
         return early;
+
+    // A desktop start has no meaningful current folder (often the home
+    // folder): keep the user's files in a folder of their own.
+    if (options.userFolder) {
+        QString error;
+        if (!datalocations::EnterUserFolder(&error)) {
+            std::fprintf(stderr, "seqstudio: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("seqstudio"));

@@ -6,6 +6,7 @@
 #include "program_input.h"
 
 #include "app/app_info.h"
+#include "app/data_locations.h"
 #include "app/eeprom_transfers.h"
 #include "i18n/message_catalog.h"
 #include "linkbridge/linkbridge.h"
@@ -257,7 +258,7 @@ int runEepromCommand(int argc, char **argv)
         return 0;
     }
     MessageCatalog catalog;
-    LoadLanguageFile(catalog, programFolder(), QStringLiteral("English"));
+    LoadLanguageFile(catalog, datalocations::LanguageDataFolder(QDir::currentPath()), QStringLiteral("English"));
     ConsoleUi ui(catalog);
     return o.action == QLatin1String("read") ? runRead(o, ui) : runWrite(o, ui);
 }

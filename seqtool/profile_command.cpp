@@ -32,7 +32,39 @@ void printUsage(FILE *out)
         "  --half       allow the magnification x 0.5\n"
         "  --rds N      RDS register, 0..65535, decimal or 0x hex [0]\n"
         "  --rmd N      RMD register, 32 bits, decimal or 0x hex [0x1085]\n"
-        "  --help       show this text\n",
+        "  --help       show this text\n"
+        "\n"
+        "Output: one JSON object with two members.\n"
+        "  \"registers\"  the computed register values as numbers. The chip receives\n"
+        "               each one truncated toward zero (only RDP can carry a fraction):\n"
+        "    RMG    magnification register: sets the size of a speed step\n"
+        "           (1199 = x 1, 599 = x 2, ... 3 = x 300, 2399 = x 0.5)\n"
+        "    RFH1   high speed, in speed steps (high speed pps / magnification)\n"
+        "    RFL    start speed, in speed steps\n"
+        "    RUR    acceleration rate: ramp-clock periods per speed step, minus one\n"
+        "    RDR    deceleration rate, the same for the ramp down\n"
+        "    RDP    ramp-down point: the number of pulses before the end at which\n"
+        "           the deceleration starts\n"
+        "    RMV    total pulse count (28 bits)\n"
+        "  \"outputs\"    every text the pattern designer shows, each as\n"
+        "               {\"text\": TEXT, \"valid\": BOOLEAN}; an invalid text is shown red\n"
+        "               in the designer and starts with \"X\" (\"XXX h\"), or is the \"0\" of\n"
+        "               a ramp register beyond 16 bits:\n"
+        "    SetRMG, SetRFH1, SetRFL, SetRUR, SetRDR, SetRDP, SetRMV\n"
+        "           the register of the same name in hexadecimal, as \"4AF h\"\n"
+        "    bairitu  the magnification, \"x 0.5\" .. \"x 300\": pulses per second\n"
+        "           per unit of a speed register; \"XXX\" when the speed is too high\n"
+        "    RealFHpps, RealFLpps  high and start speed the chip really runs, pps\n"
+        "    RealUpSec, RealDwSec  real acceleration and deceleration time, ms\n"
+        "    RealRMV    total pulse count\n"
+        "    RealUpCnt, RealDwCnt  pulses spent accelerating and decelerating\n"
+        "    RealTopCnt pulses at high speed: total - up - down (\"XXX pulse\" when\n"
+        "               the ramps need more pulses than the total)\n"
+        "    RealTopSec time at high speed, ms\n"
+        "\n"
+        "Exit status: 0 every output is valid; 1 at least one output is invalid (the\n"
+        "JSON is printed all the same and stderr names the invalid outputs); 2 bad\n"
+        "usage.\n",
         out);
 }
 
@@ -194,5 +226,14 @@ int runProfileCommand(int argc, char **argv)
     }
     state = pattern::computeSpeedProfile(inputs, state);
     printResult(state);
-    return 0;
+
+    // A script checks the exit status, not every "X" text.
+    std::string invalid;
+    for (const auto &output : pattern::kProfileOutputs)
+        if (!(state.display.*output.text).valid)
+            invalid += std::string(invalid.empty() ? "" : ", ") + output.name;
+    if (invalid.empty())
+        return 0;
+    std::fprintf(stderr, "seqtool profile: invalid outputs: %s\n", invalid.c_str());
+    return 1;
 }

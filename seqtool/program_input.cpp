@@ -1,5 +1,6 @@
 #include "program_input.h"
 
+#include "app/data_locations.h"
 #include "pattern/eeprom_data_file.h"
 #include "program/program_files.h"
 
@@ -53,13 +54,6 @@ std::optional<int> parseSourceCommandLine(const char *command, int argc, char **
     return std::nullopt;
 }
 
-QString programFolder()
-{
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QString path = self.canonicalFilePath();
-    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
-}
-
 namespace {
 
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
@@ -76,14 +70,15 @@ int fileError(const char *command, const char *what, const QString &path, const 
 std::optional<int> readProgramInput(const char *command, const QString &source, const QString &commandFile,
                                     const QString &patternFile, const QString &language, ProgramInput *in)
 {
-    const QString folder = programFolder();
+    // Shipped data: the current folder, beside seqtool, then the installed data.
+    const QString folder = QDir::currentPath();
     in->source = source;
     QString error;
     if (!seqprog::readProgramSource(source, &in->lines, &error))
         return fileError(command, "source file", source, error);
 
     const QString commandPath =
-        commandFile.isEmpty() ? folder + QLatin1Char('/') + QLatin1String(kCommandFileRelativePath) : commandFile;
+        commandFile.isEmpty() ? datalocations::DataFilePath(folder, QLatin1String(kCommandFileRelativePath)) : commandFile;
     switch (loadCommandFile(commandPath, &in->commands)) {
     case CommandFileStatus::Loaded:
         break;
@@ -104,7 +99,7 @@ std::optional<int> readProgramInput(const char *command, const QString &source, 
     const bool languageIsFile = language.contains(QLatin1Char('/')) || language.endsWith(QLatin1String(".mes"));
     const LanguageLoadResult loaded =
         languageIsFile ? LoadLanguageFile(in->catalog, language)
-                       : LoadLanguageFile(in->catalog, folder, language.isEmpty() ? QStringLiteral("English") : language);
+                       : LoadLanguageFile(in->catalog, datalocations::LanguageDataFolder(folder), language.isEmpty() ? QStringLiteral("English") : language);
     if (!language.isEmpty() && !loaded.opened)
         return fileError(command, "language file", language, QStringLiteral("not found or unreadable"));
     return std::nullopt;

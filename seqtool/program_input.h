@@ -42,12 +42,9 @@ std::optional<int> parseSourceCommandLine(const char *command, int argc, char **
                                           std::initializer_list<CommandOption> options, QString *source,
                                           bool *help);
 
-// The folder seqtool lies in: the data files are staged beside it.
-QString programFolder();
-
-// Reads the source file, the command file (empty: the one beside seqtool),
-// the data file (empty: none) and the language (empty: English beside
-// seqtool, which may be missing). On failure the reason is printed as
+// Reads the source file, the command file (empty: the shipped one, looked up
+// as datalocations::DataFilePath does), the data file (empty: none) and the
+// language (empty: English, which may be missing). On failure the reason is printed as
 // "seqtool COMMAND: ..." and the exit status (2) returned.
 std::optional<int> readProgramInput(const char *command, const QString &source, const QString &commandFile,
                                     const QString &patternFile, const QString &language, ProgramInput *in);

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_info.h"
+#include "app/data_locations.h"
 #include "app/register_panel.h"
 #include "app/window_placement.h"
 #include "common/register_map.h"
@@ -222,7 +223,8 @@ void TForm1::createState()
 {
     workingDirectory_ = QDir::currentPath().left(255);
     readSettings();
-    const LanguageStartUp lang = StartUpLanguage(catalog_, workingDirectory_, currentLanguage_);
+    const LanguageStartUp lang =
+        StartUpLanguage(catalog_, datalocations::LanguageDataFolder(workingDirectory_), currentLanguage_);
     languages_ = lang.found;
     if (lang.mustQuit()) {
         StartupState = -2;
@@ -245,7 +247,7 @@ void TForm1::createState()
     PatternTable = pattern::initialPatternTable(req.DesignRegisters);
 
     // The sequencer's instruction set; the program cannot work without it.
-    switch (loadCommandFile(QDir(workingDirectory_).filePath(QString::fromLatin1(kCommandFileRelativePath)),
+    switch (loadCommandFile(datalocations::DataFilePath(workingDirectory_, QString::fromLatin1(kCommandFileRelativePath)),
                             &commandTable_)) {
     case CommandFileStatus::Loaded:
         break;
@@ -390,7 +392,8 @@ void TForm1::JapClick(QAction *entry)
 
 void TForm1::SelectLanguage(const QString &language)
 {
-    const LanguageSelection sel = ::SelectLanguage(catalog_, startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_,
+    const LanguageSelection sel = ::SelectLanguage(
+        catalog_, datalocations::LanguageDataFolder(startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_),
                                                    currentLanguage_, language);
     for (const QString &m : sel.messages)
         ShowMessage(m);

@@ -1,5 +1,7 @@
 #include "seqtool_run.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using seqtooltest::json;
@@ -40,9 +42,26 @@ TEST(SeqtoolProfile, OptionsAreTheDesignerInputs)
     EXPECT_EQ(o["SetRUR"].toObject()["text"].toString(), "1332 h");
     EXPECT_EQ(o["SetRFH1"].toObject()["text"].toString(), "03E8 h");
 
-    const QJsonObject invalid = json(seqtool({"profile", "--clock", "0"}))["outputs"].toObject();
-    EXPECT_EQ(invalid["bairitu"].toObject()["text"].toString(), "XXX");
-    EXPECT_FALSE(invalid["bairitu"].toObject()["valid"].toBool());
+}
+
+TEST(SeqtoolProfile, AnyInvalidOutputEndsWithStatusOne)
+{
+    // Each run invalidates a different output; the JSON still comes out.
+    struct Case {
+        QStringList args;
+        const char *invalidOutput;
+    };
+    for (const Case &c : {Case{{"--clock", "0"}, "bairitu"},
+                          Case{{"--pulses", "500"}, "RealTopCnt"},
+                          Case{{"--fh", "500", "--fl", "500"}, "SetRUR"},
+                          Case{{"--up", "100000000"}, "RealUpSec"},
+                          Case{{"--pulses", "268435456"}, "RealRMV"}}) {
+        const ToolRun run = seqtool(QStringList{"profile"} + c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.invalidOutput;
+        const QJsonObject output = json(run)["outputs"].toObject()[c.invalidOutput].toObject();
+        EXPECT_FALSE(output["valid"].toBool()) << c.invalidOutput;
+        EXPECT_TRUE(run.err.contains(c.invalidOutput)) << run.err.toStdString();
+    }
 }
 
 TEST(SeqtoolProfile, ConstantSpeedStartsFromTheVariableRun)
@@ -57,9 +76,13 @@ TEST(SeqtoolProfile, ConstantSpeedStartsFromTheVariableRun)
 
 TEST(SeqtoolProfile, HelpAndBadUsage)
 {
+    // The help explains every key the JSON can hold.
     const ToolRun help = seqtool({"profile", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--pulses"));
+    const QJsonObject o = json(seqtool({"profile"}));
+    for (const QString &key : o.keys() + o["registers"].toObject().keys() + o["outputs"].toObject().keys())
+        EXPECT_TRUE(QRegularExpression("\\b" + key + "\\b").match(help.out).hasMatch()) << key.toStdString();
 
     struct Bad {
         QStringList args;
