@@ -1,5 +1,6 @@
 #include "project/project_ui.h"
 
+#include "app/data_locations.h"
 #include "app/eeprom_transfer_ui.h"
 #include "app/main_window.h"
 #include "i18n/message_service.h"
@@ -362,7 +363,8 @@ void ProjectController::LoadRegisterSet()
 void ProjectController::CheckDemoFile(const QString &startFolder)
 {
     DemoProjectName.clear();
-    const QString path = QDir(startFolder).filePath(QStringLiteral("demo.txt"));
+    const QString path = datalocations::DataFilePath(startFolder, QStringLiteral("demo.txt"));
+    DemoBaseFolder = QFileInfo(path).absolutePath();
     QByteArray bytes;
     if (QFileInfo(path).isFile() && textfile::readAll(path, &bytes)) {
         const QList<QByteArray> lines = textfile::splitLines(bytes.left(4096));
@@ -376,8 +378,7 @@ void ProjectController::DemoClick()
 {
     if (DemoProjectName.isEmpty() || refusedWhileRunning())
         return;
-    const QString start = form_.startDirectory().isEmpty() ? QDir::currentPath() : form_.startDirectory();
-    Project = ProjectInfo{QDir(start).filePath(QStringLiteral("demo")), DemoProjectName,
+    Project = ProjectInfo{QDir(DemoBaseFolder).filePath(QStringLiteral("demo")), DemoProjectName,
                           DemoProjectName + QLatin1String(".vxj")};
     readDataFile(Project.filePath(".edt"));
     loadProjectProgram();

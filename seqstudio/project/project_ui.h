@@ -28,6 +28,9 @@ public:
     ProjectInfo Project;
     // Name of the demo project from "demo.txt"; empty when there is none.
     QString DemoProjectName;
+    // The folder holding "demo.txt" and the demo project's folder "demo": the
+    // start folder, or where the shipped data lies (app/data_locations.h).
+    QString DemoBaseFolder;
 
     // ---- hooks for the pattern designer and the program window ----
     // True while the program window's run timer runs (new, load, recent,
@@ -79,7 +82,7 @@ public:
     void RebuildRecentMenu();
     void SaveRegisterSet();
     void LoadRegisterSet();
-    // Reads "demo.txt" in the start folder; shows or hides the Demo menu.
+    // Looks up "demo.txt" from the start folder; shows or hides the Demo menu.
     void CheckDemoFile(const QString &startFolder);
     void DemoClick();
     // The save offer (message 6) and the close-time save.
