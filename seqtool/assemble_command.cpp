@@ -38,7 +38,8 @@ void printUsage(FILE *out)
         "  --help               show this text\n\n"
         "An error is printed as SOURCE:LINE: error N: TEXT (N the language text number,\n"
         "LINE counted from 1). Exit status: 0 assembled, 1 the program has an error or\n"
-        "the image cannot be written, 2 bad usage or an unreadable input file.\n",
+        "the image cannot be written, 2 bad usage (an image path that is the source\n"
+        "file included) or an unreadable input file.\n",
         out);
 }
 
@@ -105,6 +106,13 @@ QString programFolder()
 
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
 
+// True when both paths name one existing file (symbolic links followed).
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 int fileError(const char *what, const QString &path, const QString &reason)
 {
     std::fprintf(stderr, "seqtool assemble: cannot read %s %s: %s\n", what, local(path).constData(),
@@ -124,6 +132,12 @@ int runAssembleCommand(int argc, char **argv)
         return 0;
     }
     const QString folder = programFolder();
+
+    // The image replaces its file whole: pointed at the source (-o SOURCE, or
+    // a source named *.sdc) it would turn the program text into hex lines.
+    const QString imagePath = o.image.isEmpty() ? seqprog::imagePathForSource(o.source) : o.image;
+    if (sameFile(imagePath, o.source))
+        return usageError("the image file would replace the source file", local(o.source).constData());
 
     QStringList lines;
     QString error;
@@ -180,7 +194,6 @@ int runAssembleCommand(int argc, char **argv)
         return 1;
     }
 
-    const QString imagePath = o.image.isEmpty() ? seqprog::imagePathForSource(o.source) : o.image;
     if (!seqprog::writeProgramImage(imagePath, result.image, &error)) {
         report(-1, seqprog::kMsgImageNotCreated, nullptr);
         std::fprintf(stderr, "seqtool assemble: cannot write %s: %s\n", local(imagePath).constData(),

@@ -212,7 +212,8 @@ void TForm1::buildMenus()
 
 void TForm1::createState()
 {
-    workingDirectory_ = QDir::currentPath().left(255);
+    // The whole path, however long: a shortened one would name another folder.
+    workingDirectory_ = QDir::currentPath();
     readSettings();
     const LanguageStartUp lang = StartUpLanguage(catalog_, workingDirectory_, currentLanguage_);
     languages_ = lang.found;
