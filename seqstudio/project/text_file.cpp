@@ -27,6 +27,10 @@ QString decode(const QByteArray &bytes)
 
 QByteArray encode(const QString &text)
 {
+    // decode() drops a leading BOM, so a text that itself begins with U+FEFF
+    // gets a BOM in front and reads back whole.
+    if (text.startsWith(QChar(0xFEFF)))
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     return text.toUtf8();
 }
 

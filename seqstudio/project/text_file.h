@@ -15,7 +15,8 @@ namespace textfile {
 // Decodes file bytes: UTF-8 (a leading BOM is dropped) or, when that is not
 // valid, CP932.
 QString decode(const QByteArray &bytes);
-// UTF-8 bytes of a text.
+// UTF-8 bytes of a text (with a BOM in front only when the text begins with
+// U+FEFF, which decode() would otherwise take for one).
 QByteArray encode(const QString &text);
 
 // Splits raw file bytes into lines at LF, CRLF or a lone CR; the line
