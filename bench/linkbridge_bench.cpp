@@ -1,14 +1,33 @@
-// CPU time of the link library on the simulated module: one idle poll of the
-// service timer (NoCsClk + AllRegRead, 73 bytes on the wire) and one whole
-// pattern write (SetRom).
+// The link library on the simulated module.
+//
+// CPU time (the simulated bridge answering at once): one idle poll of the
+// service timer (NoCsClk + AllRegRead) and one pattern write (SetRom).
+//
+// Wall time with the simulated bridge's USB timing on (1 ms USB frames, the
+// 16 ms latency timer, "send immediate"): the idle poll and a full project
+// EEPROM write (32 patterns, eight program pages and the marker), each as the
+// library does it now (/1) and as it did before its read frames ended with
+// "send immediate" and its reads asked for exactly the bytes expected (/0):
+// then every answer waited for the latency timer, and every read for one
+// more USB transfer that brought nothing.
 
+#include "linkbridge/d2xx_unit.h"
+#include "linkbridge/drivers/simulated_driver.h"
+#include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
+#include "linkbridge/sim/kvr48_module.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace {
+
+namespace linkclock = linkbridge::link_clock;
+using linkbridge::UsbStatus;
 
 bool openSimulatedModule()
 {
@@ -51,6 +70,128 @@ void PatternWrite(benchmark::State &state)
     }
 }
 BENCHMARK(PatternWrite)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The bridge as the library used it before: the trailing send immediate of
+// each read frame never reaches the bridge, nothing is purged, and a read
+// waits for the answer and then for one more latency period, as libftdi1
+// does when asked for 4096 bytes (its second USB transfer brings only the
+// bridge's status bytes, when the latency timer runs out).
+class BeforeSendImmediate : public linkbridge::UsbDriver {
+public:
+    explicit BeforeSendImmediate(std::shared_ptr<linkbridge::SimulatedDriver> inner) : inner_(std::move(inner)) {}
+
+    UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override
+    {
+        static const uint8_t answerEnd[] = {0x80, 0x18, 0xFB, 0x87};
+        const bool strip = (count >= 4 && std::equal(answerEnd, answerEnd + 4, data + count - 4))
+            || (count == 2 && (data[0] == 0xAA || data[0] == 0xAB) && data[1] == 0x87);
+        const UsbStatus s = inner_->write(data, strip ? count - 1 : count, accepted);
+        if (strip && accepted == count - 1)
+            accepted = count;
+        return s;
+    }
+    UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override
+    {
+        const int64_t giveUp = linkclock::now() + 1000 * linkclock::Millisecond;
+        uint32_t waiting = 0;
+        while (inner_->queueStatus(waiting) == 0 && waiting == 0 && linkclock::now() < giveUp)
+            linkclock::idle();
+        if (waiting > 0)
+            linkclock::waitUntil(linkclock::now() + 16 * linkclock::Millisecond);
+        return inner_->read(buffer, wanted, got);
+    }
+    UsbStatus purge(uint32_t) override { return 0; }
+
+    UsbStatus deviceCount(uint32_t &count) override { return inner_->deviceCount(count); }
+    UsbStatus deviceDescription(uint32_t i, std::string &d) override { return inner_->deviceDescription(i, d); }
+    UsbStatus deviceSerialNumber(uint32_t i, std::string &s) override { return inner_->deviceSerialNumber(i, s); }
+    UsbStatus openByDescription(const std::string &d) override { return inner_->openByDescription(d); }
+    UsbStatus openBySerialNumber(const std::string &s) override { return inner_->openBySerialNumber(s); }
+    UsbStatus openByIndex(uint32_t i) override { return inner_->openByIndex(i); }
+    UsbStatus close() override { return inner_->close(); }
+    UsbStatus queueStatus(uint32_t &bytes) override { return inner_->queueStatus(bytes); }
+    UsbStatus setLatencyTimer(uint8_t ms) override { return inner_->setLatencyTimer(ms); }
+    UsbStatus setBitMode(uint8_t mask, uint8_t mode) override { return inner_->setBitMode(mask, mode); }
+
+private:
+    std::shared_ptr<linkbridge::SimulatedDriver> inner_;
+};
+
+// A fresh simulated module with USB timing, opened as now (/1) or as before (/0).
+bool openTimedModule(bool now)
+{
+    CloseUsb();
+    auto module = std::make_shared<sim::Kvr48Module>(1, "");
+    auto driver = std::make_shared<linkbridge::SimulatedDriver>(module);
+    driver->setUsbTiming(true);
+    if (now)
+        D2xxunit::UseDriver(driver);
+    else
+        D2xxunit::UseDriver(std::make_shared<BeforeSendImmediate>(driver));
+    SetDevAdd(1);
+    return InitUsb("Dual RS232 A") == 20;
+}
+
+void UsbIdlePoll(benchmark::State &state)
+{
+    if (!openTimedModule(state.range(0) != 0)) {
+        state.SkipWithError("simulated module did not open");
+        return;
+    }
+    int values[21] = {};
+    for (auto _ : state) {
+        NoCsClk();
+        if (AllRegRead(values) != 0) {
+            state.SkipWithError("AllRegRead failed");
+            break;
+        }
+    }
+    CloseUsb();
+}
+BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a project write sends: every pattern slot, the program in eight pages,
+// then the marker byte, and the clean-up frames.
+bool writeProject()
+{
+    std::array<unsigned char, LINKBRIDGE_OPERATION_IMAGE_SIZE> image{};
+    for (int n = 0; n < 32; ++n) {
+        image.fill(static_cast<unsigned char>(n + 1));
+        int unsent = 0;
+        if (SetRom(n, image.data(), &unsent) != 0)
+            return false;
+    }
+    std::vector<unsigned char> page(32, 0x5A);
+    unsigned char low = 0;
+    for (int p = 0; p < 8; ++p) {
+        const unsigned char sent = low;
+        low = WritePRG(page.data(), 32, 0, low);
+        if (low != static_cast<unsigned char>(sent + 32))
+            return false;
+    }
+    const unsigned char marker = 0x00;
+    if (WritePRG(&marker, 1, 1, low) != low)
+        return false;
+    NoCsClk();
+    SetWEN(1);
+    return true;
+}
+
+void UsbProjectWrite(benchmark::State &state)
+{
+    if (!openTimedModule(state.range(0) != 0)) {
+        state.SkipWithError("simulated module did not open");
+        return;
+    }
+    for (auto _ : state) {
+        if (!writeProject()) {
+            state.SkipWithError("project write failed");
+            break;
+        }
+    }
+    CloseUsb();
+}
+BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -297,6 +297,58 @@ std::string rmgMultiplicationText(double clockMHz, long m)
     return buf;
 }
 
+RmgChoice computeRmg(float clockMHz, float multiplication)
+{
+    const float f = clockMHz * 1000000.0f;
+    const float d = multiplication * 8192.0f;
+    const float q = d == 0.0f ? 1.0f : f / d;
+    const float v = q - 1.0f;
+    RmgChoice c;
+    if (std::isnan(v)) {
+        c.outOfRange = true;
+        return c;
+    }
+    constexpr long kLargest = 0xFFFF;
+    if (v >= float(kLargest))
+        c.m = kLargest;
+    else if (v < 0.0f)
+        c.m = 0;
+    else
+        c.m = static_cast<long>(v); // truncates toward zero
+    c.outOfRange = c.m == 1 || v > 4095.0f || v < 0.0f;
+    return c;
+}
+
+std::string rmgValueText(long m)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%03lX h", static_cast<unsigned long>(m));
+    return buf;
+}
+
+PulseModeSignals pulseModeSignals(uint32_t pmd)
+{
+    // Twelve steps: a rest, four pulses, a rest. The 90-degree pairs change
+    // one step apart.
+    constexpr std::string_view kLowPulses = "HHLHLHLHLHHH";  // negative logic
+    constexpr std::string_view kHighPulses = "LLHLHLHLHLLL"; // positive logic
+    constexpr std::string_view kHigh = "HHHHHHHHHHHH";
+    constexpr std::string_view kLow = "LLLLLLLLLLLL";
+    constexpr std::string_view kLeading = "LHHLLHHLLHHL";
+    constexpr std::string_view kLagging = "LLHHLLHHLLHH";
+    static constexpr PulseModeSignals kModes[8] = {
+        {kLowPulses, kHigh, kLowPulses, kLow},    // 000
+        {kHighPulses, kHigh, kHighPulses, kLow},  // 001
+        {kLowPulses, kLow, kLowPulses, kHigh},    // 010
+        {kHighPulses, kLow, kHighPulses, kHigh},  // 011
+        {kLowPulses, kHigh, kHigh, kLowPulses},   // 100
+        {kHighPulses, kLow, kLow, kHighPulses},   // 101
+        {kLeading, kLagging, kLagging, kLeading}, // 110
+        {kLagging, kLeading, kLeading, kLagging}, // 111
+    };
+    return kModes[pmd & 7u];
+}
+
 uint32_t registerFromDouble(double value)
 {
     if (std::isnan(value))

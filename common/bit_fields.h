@@ -99,6 +99,35 @@ double rmgMultiplication(double clockMHz, long m);
 // The same as shown: "%1.2f X" ("1.00 X", "0.00 X").
 std::string rmgMultiplicationText(double clockMHz, long m);
 
+// What the RMG dialog computes from a clock in MHz and a wanted speed
+// multiplication, in single precision: f = clock x 1 000 000, d = mult x 8192,
+// q = f / d (1 when d is 0), v = q - 1, M = v truncated toward zero.
+// `outOfRange` is the dialog's error text: M is 1 or v above 4095, and also
+// v below 0 (a clock of 0, or a multiplication beyond what the clock can
+// give), whose M would be negative. M is kept within 0..0xFFFF, the
+// register's two bytes: a negative M becomes 0, a huge or infinite one 0xFFFF
+// (both flagged), and a NaN 0 (flagged).
+struct RmgChoice {
+    long m = 0;
+    bool outOfRange = false;
+};
+RmgChoice computeRmg(float clockMHz, float multiplication);
+// "%03X h" of M ("4AF h", "000 h").
+std::string rmgValueText(long m);
+
+// The OUT and DIR waveforms of an output pulse mode (RENV1 PMD 0..7) for the
+// positive and the negative direction, one character per time step, 'H' high
+// and 'L' low, all of the same length. Modes 0-3: OUT carries the pulses
+// (negative logic in 0 and 2, positive in 1 and 3) and DIR the direction
+// level (high for positive in 0 and 1, low in 2 and 3). Modes 4 and 5: two
+// pulse lines, OUT for the positive and DIR for the negative direction
+// (negative logic in 4, positive in 5). Modes 6 and 7: two signals 90 degrees
+// apart, OUT leading for the positive direction in 6 and DIR leading in 7.
+struct PulseModeSignals {
+    std::string_view outPositive, dirPositive, outNegative, dirNegative;
+};
+PulseModeSignals pulseModeSignals(uint32_t pmd);
+
 // A register value from a stored floating-point copy (pattern words):
 // truncated toward zero to a 64-bit integer whose low 32 bits are the value,
 // so 4294967295.0 gives 0xFFFFFFFF and -1.0 gives 0xFFFFFFFF too. NaN gives

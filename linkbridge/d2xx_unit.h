@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+// Exported from liblinkbridge.so with the C interface (the library is built
+// with hidden visibility).
+#pragma GCC visibility push(default)
 namespace D2xxunit {
 
 using linkbridge::UsbStatus;
@@ -81,3 +84,4 @@ UsbStatus USB_FT_WriteEE(uint32_t wordAddress, uint16_t value);
 UsbStatus USB_FT_EraseEE();
 
 } // namespace D2xxunit
+#pragma GCC visibility pop

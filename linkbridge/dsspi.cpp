@@ -1,13 +1,12 @@
 #include "linkbridge/dsspi.h"
 
 #include "linkbridge/d2xx_unit.h"
+#include "linkbridge/link_clock.h"
 #include "linkbridge/wire_trace.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace Dsspi {
@@ -25,29 +24,11 @@ int WaitLimitMs = 1000;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+namespace linkclock = linkbridge::link_clock;
 
-SteadyClock::time_point deadline()
+int64_t deadline()
 {
-    return SteadyClock::now() + std::chrono::milliseconds(WaitLimitMs);
-}
-
-// Waits until the driver reports bytes waiting; false when a status call
-// fails or nothing arrives in time.
-bool waitForBytes()
-{
-    const auto end = deadline();
-    for (;;) {
-        if (Get_USB_Device_QueueStatus() != status::Ok)
-            return false;
-        if (FT_Q_Bytes > 0)
-            return true;
-        if (SteadyClock::now() >= end) {
-            linkbridge::wire_trace::note("no answer from the engine within the wait limit");
-            return false;
-        }
-        std::this_thread::yield();
-    }
+    return linkclock::now() + int64_t{WaitLimitMs} * linkclock::Millisecond;
 }
 
 bool openByDescription(const std::string &description)
@@ -156,42 +137,64 @@ bool Synchronise_MPSSE()
     if (FT_Q_Bytes > 0)
         Read_USB_Device_Buffer(FT_Q_Bytes);
 
-    // Bogus command 0xAA until the engine answers.
-    const auto end = deadline();
+    // Bogus command 0xAA until the engine answers. Each is followed by a send
+    // immediate, so the answer does not wait for the latency timer.
+    const int64_t end = deadline();
     for (;;) {
         OutIndex = 0;
         AddToBuffer_X(0xAA);
+        AddToBuffer_X(0x87);
         sendWholeBuffer();
         if (Get_USB_Device_QueueStatus() != status::Ok)
             return false;
         if (FT_Q_Bytes > 0)
             break;
-        if (SteadyClock::now() >= end) {
+        if (linkclock::now() >= end) {
             linkbridge::wire_trace::note("MPSSE engine did not answer 0xAA");
             return false;
         }
-        std::this_thread::yield();
+        linkclock::idle();
     }
     Read_USB_Device_Buffer(FT_Q_Bytes);
 
     OutIndex = 0;
     AddToBuffer_X(0xAB);
+    AddToBuffer_X(0x87);
     sendWholeBuffer();
-    if (!waitForBytes())
-        return false;
-    const uint32_t got = Read_USB_Device_Buffer(FT_Q_Bytes);
-    return IsSyncAnswer(FT_In_Buffer, got);
+    // Answers to further 0xAA may still come first: collect until the answer
+    // to 0xAB is among the bytes.
+    std::vector<uint8_t> answer;
+    const int64_t abEnd = deadline();
+    for (;;) {
+        if (Get_USB_Device_QueueStatus() != status::Ok)
+            return false;
+        const uint32_t got = FT_Q_Bytes > 0 ? Read_USB_Device_Buffer(FT_Q_Bytes) : 0;
+        answer.insert(answer.end(), FT_In_Buffer, FT_In_Buffer + got);
+        if (IsSyncAnswer(answer.data(), static_cast<uint32_t>(answer.size())))
+            return true;
+        if (got > 0)
+            continue;
+        if (linkclock::now() >= abEnd) {
+            linkbridge::wire_trace::note("MPSSE engine did not answer 0xAB");
+            return false;
+        }
+        linkclock::idle();
+    }
 }
 
 bool Init_Controller(const std::string &description)
 {
     if (!openByDescription(description))
         return false;
-    Set_USB_Device_LatencyTimer(16);
-    Set_USB_Device_BitMode(0x00, 0);
-    Set_USB_Device_BitMode(0x00, 2);
+    // Any step that fails releases the handle, or the next attempt could not
+    // open the bridge.
+    if (Set_USB_Device_LatencyTimer(16) != status::Ok || Set_USB_Device_BitMode(0x00, 0) != status::Ok
+        || Set_USB_Device_BitMode(0x00, 2) != status::Ok) {
+        linkbridge::wire_trace::note("the bridge refused the latency timer or the MPSSE bit mode");
+        ClosePort();
+        return false;
+    }
     if (!Synchronise_MPSSE()) {
-        // Release the handle, or the next attempt could not open the bridge.
         ClosePort();
         return false;
     }
@@ -208,14 +211,32 @@ bool Init_Controller(const std::string &description)
     AddToBuffer_X(0x85); // loop-back off
     Saved_Port_Value = 0;
     sendWholeBuffer();
+    if (OutIndex != 0) {
+        linkbridge::wire_trace::note("the bridge did not take the pin and clock set-up");
+        ClosePort();
+        return false;
+    }
     return true;
 }
 
 void ClosePort()
 {
-    if (PortAIsOpen)
+    if (PortAIsOpen) {
+        // Out of MPSSE mode first, so the channel does not keep driving the
+        // module's SPI lines after we let go of it.
+        Set_USB_Device_BitMode(0x00, 0);
         Close_USB_Device();
+    }
     PortAIsOpen = false;
+}
+
+void Drop_Waiting_Bytes()
+{
+    // Receive side: the driver's buffer and the bridge's queue. A driver
+    // without a purge has nothing buffered of its own; a lost link shows in
+    // the frame that follows, so the result is not needed here.
+    if (PortAIsOpen)
+        Purge_USB_Device_Out();
 }
 
 void AddToBuffer_X(uint8_t value)
@@ -238,30 +259,26 @@ int Read_Data2(uint16_t bits)
     std::vector<uint8_t> collected;
     collected.reserve(static_cast<size_t>(wanted));
     bool failed = !PortAIsOpen;
-    const auto end = deadline();
+    const int64_t end = deadline();
     while (!failed && static_cast<int>(collected.size()) < wanted) {
-        if (Get_USB_Device_QueueStatus() != status::Ok) {
+        // Exactly the bytes still expected: asking a real bridge's driver for
+        // more makes it wait out one more USB transfer for bytes that never come.
+        const uint32_t got = Read_USB_Device_Buffer(static_cast<uint32_t>(wanted - static_cast<int>(collected.size())));
+        if (FT_IO_Status != status::Ok) {
             failed = true;
             break;
         }
-        if (FT_Q_Bytes > 0) {
-            const uint32_t got = Read_USB_Device_Buffer(FT_Q_Bytes);
-            if (FT_IO_Status != status::Ok) {
-                failed = true;
-                break;
-            }
-            collected.insert(collected.end(), FT_In_Buffer, FT_In_Buffer + got);
-            if (got > 0)
-                continue;
-        }
-        // Checked on every idle pass, also when the driver reports bytes
+        collected.insert(collected.end(), FT_In_Buffer, FT_In_Buffer + got);
+        if (got > 0)
+            continue;
+        // Checked on every idle pass, also when the driver claims bytes
         // waiting but delivers none, so a confused driver cannot hold us here.
-        if (SteadyClock::now() >= end) {
+        if (linkclock::now() >= end) {
             linkbridge::wire_trace::note("read gave up: bytes missing after the wait limit");
             failed = true;
             break;
         }
-        std::this_thread::yield();
+        linkclock::idle();
     }
     const int have = std::min<int>(static_cast<int>(collected.size()), wanted);
     const int kept = std::min(wanted, static_cast<int>(sizeof In_Buff));
@@ -309,6 +326,7 @@ std::string HexByteToStr(uint32_t value)
 
 uint16_t Read_Location(uint8_t address)
 {
+    Drop_Waiting_Bytes();
     OutIndex = 0;
     select();
     addressedCommand(0xC0, address);
@@ -334,9 +352,10 @@ bool Write_Location(uint8_t address, uint16_t value)
     sendWholeBuffer();
     // The EEPROM holds data-in low while it programs; poll the pins until it
     // lets go, but never longer than the wait limit.
-    const auto end = deadline();
+    const int64_t end = deadline();
     bool ready = false;
     while (!ready) {
+        Drop_Waiting_Bytes();
         OutIndex = 0;
         AddToBuffer_X(0x81);
         AddToBuffer_X(0x87);
@@ -344,7 +363,7 @@ bool Write_Location(uint8_t address, uint16_t value)
         if (OutIndex != 0 || Read_Data2(8) != 0)
             break;
         ready = (In_Buff[0] & 0x04) != 0;
-        if (!ready && SteadyClock::now() >= end)
+        if (!ready && linkclock::now() >= end)
             break;
     }
     OutIndex = 0;

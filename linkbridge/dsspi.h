@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// Exported from liblinkbridge.so with the C interface (the library is built
+// with hidden visibility).
+#pragma GCC visibility push(default)
 namespace Dsspi {
 
 extern bool PortAIsOpen;
@@ -25,12 +28,18 @@ extern uint16_t speed;
 extern int WaitLimitMs;
 
 bool Init_Controller(const std::string &description);
+// Takes the channel out of MPSSE mode and closes it.
 void ClosePort();
+// Drops every answer byte still waiting, in the driver and in the bridge:
+// called before each frame that expects an answer, so that a late answer to
+// an earlier frame is never taken for this frame's.
+void Drop_Waiting_Bytes();
 void AddToBuffer_X(uint8_t value);
 void SendBytes_X(int32_t count);
-// Collects ceil(bits/8) bytes into In_Buff (at most 64 are kept). Returns the
-// number of bytes still missing when the wait gave up or the driver failed,
-// 0 when all arrived. Missing bytes read as 0xFF, like an undriven data line.
+// Collects ceil(bits/8) bytes into In_Buff (at most 64 are kept), asking the
+// driver for exactly the bytes still expected. Returns the number of bytes
+// still missing when the wait gave up or the driver failed, 0 when all
+// arrived. Missing bytes read as 0xFF, like an undriven data line.
 int Read_Data2(uint16_t bits);
 // Description of device n-1 (n is 1-based), or "" when there is none.
 std::string List_Devs2(int n);
@@ -50,3 +59,4 @@ bool Write_Location(uint8_t address, uint16_t value);
 bool Erase_93C56(const std::string &description);
 
 } // namespace Dsspi
+#pragma GCC visibility pop

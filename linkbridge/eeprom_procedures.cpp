@@ -123,7 +123,7 @@ int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out
 
     using namespace linkbridge;
     const int clocked = length + 3;
-    frame::begin();
+    frame::beginAnswer();
     frame::csLow();
     frame::writeReadBurst(clocked);
     frame::add(0x03);
@@ -132,6 +132,7 @@ int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out
     for (int i = 0; i < length; ++i)
         frame::add(0x00);
     frame::csHigh();
+    frame::sendImmediate();
     // A frame that did not go out, or an answer that never came, leaves `out`
     // as it was and is reported, so that stale bytes are not taken for data.
     bool complete = frame::send() == 0;

@@ -47,12 +47,13 @@ int blockWrite(const unsigned char *image, uint8_t address, int first, int count
 // went out but the answer did not.
 void statusExchange(uint8_t command, int *unsent)
 {
-    frame::begin();
+    frame::beginAnswer();
     frame::csLow();
     frame::writeReadBurst(2);
     frame::add(command);
     frame::add(0x00);
     frame::csHigh();
+    frame::sendImmediate();
     const int notSent = frame::send();
     const int missing = Dsspi::Read_Data2(16);
     if (unsent)
@@ -117,7 +118,7 @@ int AllRegRead(int *values)
     if (!values)
         return -1;
     constexpr int clocked = 2 + regmap::kAllRegisterBytes; // command, address, 52 data bytes
-    frame::begin();
+    frame::beginAnswer();
     frame::csLow();
     frame::writeReadBurst(clocked);
     frame::add(commandByte(regmap::spi::Read));
@@ -125,6 +126,7 @@ int AllRegRead(int *values)
     for (int i = 0; i < regmap::kAllRegisterBytes; ++i)
         frame::add(0x00);
     frame::csHigh();
+    frame::sendImmediate();
     const int unsent = frame::send();
     if (unsent != 0)
         return unsent;

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the chip frames: chip select, bursts and sending. Every
-// frame is assembled from OutIndex = 0 and sent with one driver write.
+// frame is assembled from OutIndex = 0 and sent with one driver write. A frame
+// whose answer is read starts with beginAnswer and ends with sendImmediate.
 
 #include "linkbridge/dsspi.h"
 
@@ -10,6 +11,18 @@ namespace linkbridge::frame {
 
 inline void begin() { Dsspi::OutIndex = 0; }
 inline void add(uint8_t value) { Dsspi::AddToBuffer_X(value); }
+
+// Starts a frame whose answer will be read: whatever still waits from an
+// earlier frame (a late answer after a time-out) is dropped first.
+inline void beginAnswer()
+{
+    Dsspi::Drop_Waiting_Bytes();
+    begin();
+}
+// MPSSE "send immediate" (0x87): the bridge sends the answer at the next USB
+// frame instead of after its latency timer. A bridge command, never clocked
+// out on the SPI lines.
+inline void sendImmediate() { add(0x87); }
 
 // Chip select and general-purpose line 0 low; data in as input.
 inline void csLow() { add(0x80); add(0x00); add(0xFB); }

@@ -3,7 +3,24 @@
  *
  * Plain C interface. Frame operations return the number of frame bytes the
  * USB driver did not accept (0 = success); the others return the codes
- * documented beside each function. Not reentrant: call from one thread.
+ * documented beside each function.
+ *
+ * Single-threaded: the library keeps one transmit buffer, one receive image
+ * and one driver handle for the whole process, without locks. Call every
+ * function from one thread (the program calls them from its user-interface
+ * thread), one call at a time.
+ *
+ * Environment:
+ *   LINKBRIDGE_TRACE           a file name: the wire traffic, and why a bridge
+ *                              could not be listed, are appended to it.
+ *   LINKBRIDGE_SIM_USB_TIMING  1: the simulated module's bridge keeps USB
+ *                              time: an answer comes at the next 1 ms USB
+ *                              frame when a "send immediate" follows it (every
+ *                              read frame here ends with one) or 62 bytes are
+ *                              waiting, otherwise after the 16 ms latency
+ *                              timer. Off by default, so the simulated module
+ *                              answers at once. Read when the simulated
+ *                              module is selected.
  */
 #ifndef LINKBRIDGE_H
 #define LINKBRIDGE_H
@@ -24,7 +41,7 @@ extern "C" {
 /* Opens the bridge channel with this description ("Dual RS232 A"), closing
  * an open one first. 20 on success, -1 when it could not be opened and set up,
  * -10 when no bridge device is listed. Never waits more than about a second.
- * With LINKBRIDGE_TRACE naming a file, the wire traffic is appended to it. */
+ * Reads LINKBRIDGE_TRACE again. */
 LINKBRIDGE_API int InitUsb(const char *description);
 /* 0 after closing, 1 when the library was not open. */
 LINKBRIDGE_API int CloseUsb(void);

@@ -19,6 +19,11 @@ void logNote(const char *text);
 // file that cannot be opened, turns the trace off.
 void configure();
 
+inline bool on()
+{
+    return detail::file != nullptr;
+}
+
 inline void sent(const uint8_t *data, uint32_t count, uint32_t accepted)
 {
     if (detail::file)

@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/main_window.h"
+#include "registers/register_windows_ui.h"
 #include "linkbridge/linkbridge.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
         const QByteArray eeprom =
             QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
         UseSimulatedModule(options.simulateAddress, eeprom.constData());
+        // The status line says so.
+        app.setProperty(kSimulatedModuleProperty, options.simulateAddress);
     }
 
     TForm1 window;

@@ -1,6 +1,9 @@
 #pragma once
 // Sub-commands of seqtool; each returns the process exit status
-// (0 success, 1 failure of the work itself, 2 bad usage or unreadable input).
+// (0 success, 1 failure of the work itself, 2 bad usage or unreadable input;
+// simulate adds 3, see its --help).
 // argv[0] is the sub-command's name.
 int runProfileCommand(int argc, char **argv);
 int runAssembleCommand(int argc, char **argv);
+int runSimulateCommand(int argc, char **argv);
+int runEepromCommand(int argc, char **argv);

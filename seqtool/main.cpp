@@ -11,7 +11,9 @@ void printUsage(FILE *out)
                "Command-line companion of seqstudio for the KVR48 module.\n\n"
                "Commands:\n"
                "  profile    compute the chip registers of a speed profile (JSON)\n"
-               "  assemble   assemble a sequencer program into an image file\n\n"
+               "  assemble   assemble a sequencer program into an image file\n"
+               "  simulate   run a sequencer program in virtual simulation (JSON)\n"
+               "  eeprom     write a project into the module's EEPROM or read it back\n\n"
                "Options:\n"
                "  --help      show this text; COMMAND --help shows the command's options\n"
                "  --version   show the version\n", out);
@@ -37,6 +39,10 @@ int main(int argc, char **argv)
         return runProfileCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "assemble"))
         return runAssembleCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "simulate"))
+        return runSimulateCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "eeprom"))
+        return runEepromCommand(argc - 1, argv + 1);
     std::fprintf(stderr, "seqtool: unknown command '%s' (try --help)\n", command);
     return 2;
 }

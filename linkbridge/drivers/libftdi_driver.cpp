@@ -1,13 +1,47 @@
 #include "linkbridge/drivers/libftdi_driver.h"
 
+#include "linkbridge/wire_trace.h"
+
 #include <ftdi.h>
 #include <libusb.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace linkbridge {
 
 namespace status = usb_status;
+
+std::vector<UsbBridgeInfo> readBridges(BridgeStringSource &usb)
+{
+    std::vector<UsbBridgeInfo> infos;
+    std::vector<std::string> notes;
+    for (size_t b = 0; b < usb.count(); ++b) {
+        UsbBridgeInfo info;
+        std::string error;
+        info.stringsReadable = usb.product(b, info.product, error);
+        if (!info.stringsReadable) {
+            info.product.clear();
+            notes.push_back("USB bridge " + usb.name(b) + ": product string unreadable, bridge skipped: " + error);
+        } else if (!usb.serialNumber(b, info.serialNumber, error)) {
+            info.serialNumber.clear();
+            notes.push_back("USB bridge " + usb.name(b) + " \"" + info.product
+                            + "\": no serial number string, taken as empty: " + error);
+        }
+        info.channels = usb.channels(b);
+        infos.push_back(std::move(info));
+    }
+    // A connection attempt lists several times; say it once while it stays so.
+    static std::vector<std::string> lastNotes;
+    if (!wire_trace::on()) {
+        lastNotes.clear();
+    } else if (notes != lastNotes) {
+        for (const std::string &note : notes)
+            wire_trace::note(note.c_str());
+        lastNotes = std::move(notes);
+    }
+    return infos;
+}
 
 std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridges)
 {
@@ -60,24 +94,16 @@ struct BridgeList {
     {
         if (!context)
             return;
+        // Every FTDI product (vendor and product 0 mean libftdi1's known FTDI
+        // ids): the description alone picks the module's channel, as with the
+        // vendor driver, so a bridge with its own product id is found too.
         if (ftdi_usb_find_all(context, &list, 0, 0) < 0)
             return;
         ok = true;
-        for (ftdi_device_list *d = list; d; d = d->next) {
-            UsbBridgeInfo info;
-            char manufacturer[128] = {}, product[128] = {}, serial[128] = {};
-            info.stringsReadable = ftdi_usb_get_strings(context, d->dev, manufacturer, sizeof manufacturer,
-                                                        product, sizeof product, serial, sizeof serial) == 0;
-            info.product = product;
-            info.serialNumber = serial;
-            libusb_config_descriptor *config = nullptr;
-            if (libusb_get_config_descriptor(d->dev, 0, &config) == 0 && config) {
-                info.channels = config->bNumInterfaces;
-                libusb_free_config_descriptor(config);
-            }
+        for (ftdi_device_list *d = list; d; d = d->next)
             devices.push_back(d->dev);
-            infos.push_back(std::move(info));
-        }
+        Strings strings(*this);
+        infos = readBridges(strings);
     }
     ~BridgeList()
     {
@@ -88,6 +114,64 @@ struct BridgeList {
     }
     BridgeList(const BridgeList &) = delete;
     BridgeList &operator=(const BridgeList &) = delete;
+
+private:
+    // The strings as libftdi1 reads them, one string per call: asking for the
+    // serial number in the same call would fail the product string with it.
+    struct Strings : BridgeStringSource {
+        BridgeList &list;
+        explicit Strings(BridgeList &l) : list(l) {}
+        size_t count() const override { return list.devices.size(); }
+        std::string name(size_t b) const override
+        {
+            libusb_device_descriptor descriptor{};
+            libusb_get_device_descriptor(list.devices[b], &descriptor);
+            char text[64];
+            std::snprintf(text, sizeof text, "%04x:%04x on bus %u address %u", descriptor.idVendor,
+                          descriptor.idProduct, libusb_get_bus_number(list.devices[b]),
+                          libusb_get_device_address(list.devices[b]));
+            return text;
+        }
+        bool product(size_t b, std::string &text, std::string &error) override
+        {
+            char buffer[128] = {};
+            if (ftdi_usb_get_strings(list.context, list.devices[b], nullptr, 0, buffer, sizeof buffer, nullptr, 0)
+                == 0) {
+                text = buffer;
+                return true;
+            }
+            error = ftdi_get_error_string(list.context);
+            // libftdi1 only says that the open failed; libusb says why (no
+            // permission: LIBUSB_ERROR_ACCESS; in use: LIBUSB_ERROR_BUSY).
+            libusb_device_handle *handle = nullptr;
+            if (const int result = libusb_open(list.devices[b], &handle); result != 0)
+                error += std::string(" (") + libusb_error_name(result) + ")";
+            else
+                libusb_close(handle);
+            return false;
+        }
+        bool serialNumber(size_t b, std::string &text, std::string &error) override
+        {
+            char buffer[128] = {};
+            if (ftdi_usb_get_strings(list.context, list.devices[b], nullptr, 0, nullptr, 0, buffer, sizeof buffer)
+                == 0) {
+                text = buffer;
+                return true;
+            }
+            error = ftdi_get_error_string(list.context);
+            return false;
+        }
+        int channels(size_t b) override
+        {
+            int interfaces = 1;
+            libusb_config_descriptor *config = nullptr;
+            if (libusb_get_config_descriptor(list.devices[b], 0, &config) == 0 && config) {
+                interfaces = config->bNumInterfaces;
+                libusb_free_config_descriptor(config);
+            }
+            return interfaces;
+        }
+    };
 };
 
 // Longest wait of one USB transfer: a bridge that stops answering must not
@@ -223,12 +307,12 @@ UsbStatus LibftdiDriver::close()
     return status::Ok;
 }
 
-UsbStatus LibftdiDriver::fill()
+UsbStatus LibftdiDriver::fill(uint32_t most)
 {
     if (!handle_)
         return status::InvalidHandle;
     uint8_t chunk[4096];
-    const int got = ftdi_read_data(handle_, chunk, sizeof chunk);
+    const int got = ftdi_read_data(handle_, chunk, static_cast<int>(std::min<uint32_t>(most, sizeof chunk)));
     if (got < 0)
         return status::IoError;
     pending_.insert(pending_.end(), chunk, chunk + got);
@@ -238,7 +322,9 @@ UsbStatus LibftdiDriver::fill()
 UsbStatus LibftdiDriver::queueStatus(uint32_t &bytesWaiting)
 {
     bytesWaiting = 0;
-    const UsbStatus s = fill();
+    // Only the opening and the synchronisation ask: they may wait a latency
+    // period or two for whatever comes.
+    const UsbStatus s = fill(4096);
     bytesWaiting = static_cast<uint32_t>(pending_.size());
     return s;
 }
@@ -249,7 +335,7 @@ UsbStatus LibftdiDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
     if (!handle_)
         return status::InvalidHandle;
     if (pending_.size() < wanted) {
-        if (const UsbStatus s = fill(); s != status::Ok)
+        if (const UsbStatus s = fill(static_cast<uint32_t>(wanted - pending_.size())); s != status::Ok)
             return s;
     }
     got = static_cast<uint32_t>(std::min<size_t>(wanted, pending_.size()));

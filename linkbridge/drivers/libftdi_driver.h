@@ -33,6 +33,28 @@ struct ChannelEntry {
     bool readable = true;
 };
 
+// What the listing asks USB about each attached bridge, behind an interface
+// so that tests can stand in for libftdi1 (a bridge without a serial number
+// string, a bridge the user may not open).
+class BridgeStringSource {
+public:
+    virtual ~BridgeStringSource() = default;
+    virtual size_t count() const = 0;
+    // "0403:6010 on bus 1 address 7", for the wire trace.
+    virtual std::string name(size_t bridge) const = 0;
+    // false with libftdi1's error text when the string cannot be read.
+    virtual bool product(size_t bridge, std::string &text, std::string &error) = 0;
+    virtual bool serialNumber(size_t bridge, std::string &text, std::string &error) = 0;
+    virtual int channels(size_t bridge) = 0;
+};
+
+// The listing's view of every bridge. The product string alone decides
+// whether a bridge can be used; a serial number string that cannot be read
+// counts as empty (libftdi1 fails on a bridge that has none). Every string
+// that cannot be read is noted in the wire trace with libftdi1's error text,
+// so a missing permission and a missing string can be told apart.
+std::vector<UsbBridgeInfo> readBridges(BridgeStringSource &usb);
+
 // Expands bridges into the vendor driver's device list: a multi-channel
 // bridge gives one entry per channel, "<product> <letter>" and
 // "<serial><letter>"; a single-channel bridge keeps its own strings.
@@ -79,8 +101,9 @@ private:
     bool refresh();
     UsbStatus openEntry(size_t entry);
     UsbStatus openEntryOn(ftdi_context *context, size_t entry);
-    // Pulls what the bridge has waiting into pending_.
-    UsbStatus fill();
+    // Pulls up to `most` bytes the bridge has for us into pending_. libftdi1
+    // returns as soon as it has them all, or after one USB transfer without data.
+    UsbStatus fill(uint32_t most);
 
     std::vector<ChannelEntry> entries_;
     ftdi_context *handle_ = nullptr;

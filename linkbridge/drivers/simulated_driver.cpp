@@ -1,6 +1,10 @@
 #include "linkbridge/drivers/simulated_driver.h"
 
+#include "linkbridge/link_clock.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace linkbridge {
 
@@ -10,11 +14,95 @@ namespace {
 constexpr uint32_t Channels = 2;
 const char *const Descriptions[Channels] = {SimulatedDriver::ChannelA, SimulatedDriver::ChannelB};
 const char *const SerialNumbers[Channels] = {"KVR48SIMA", "KVR48SIMB"};
+
+namespace linkclock = link_clock;
+
+// A full-speed bridge sends a packet as soon as its 64-byte buffer holds 62
+// data bytes (2 bytes of each packet are modem status).
+constexpr uint32_t PacketDataBytes = 62;
+
+// Start of the USB frame after the one that `time` falls in.
+int64_t nextFrame(int64_t time)
+{
+    return (time / linkclock::Millisecond + 1) * linkclock::Millisecond;
+}
+
+bool timingFromEnvironment()
+{
+    const char *value = std::getenv("LINKBRIDGE_SIM_USB_TIMING");
+    return value && std::strcmp(value, "1") == 0;
+}
 } // namespace
 
 SimulatedDriver::SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module)
-    : module_(std::move(module)), engine_(*module_)
+    : module_(std::move(module)), engine_(*module_), timing_(timingFromEnvironment())
 {
+}
+
+void SimulatedDriver::delayNextAnswer(int64_t nanoseconds)
+{
+    delayNext_ = nanoseconds < 0 ? -1 : nanoseconds;
+}
+
+void SimulatedDriver::dropQueue()
+{
+    engine_.output().clear();
+    queue_.clear();
+    parts_.clear();
+}
+
+void SimulatedDriver::takeAnswers()
+{
+    auto &out = engine_.output();
+    const auto flushAt = engine_.sendImmediateAt();
+    if (out.empty() && !flushAt)
+        return;
+    const int64_t now = linkclock::now();
+    const auto count = static_cast<uint32_t>(out.size());
+    auto append = [this](uint32_t n, int64_t arrival, bool held) {
+        if (n > 0)
+            parts_.push_back({n, arrival, held});
+    };
+    if (delayNext_ >= 0 && count > 0) {
+        append(count, now + delayNext_, true);
+        delayNext_ = -1;
+    } else if (!timing_) {
+        append(count, now, false);
+    } else {
+        // Everything waiting before a send immediate goes at the next frame;
+        // what comes after it waits for the latency timer.
+        const int64_t frame = nextFrame(now);
+        const uint32_t flushed = flushAt ? static_cast<uint32_t>(std::min<size_t>(*flushAt, count)) : 0;
+        if (flushAt)
+            for (Part &p : parts_)
+                if (!p.held)
+                    p.arrival = std::min(p.arrival, frame);
+        append(flushed, frame, false);
+        append(count - flushed, now + int64_t{latency_} * linkclock::Millisecond, false);
+        uint32_t waiting = 0;
+        for (const Part &p : parts_)
+            if (!p.held && p.arrival > now)
+                waiting += p.count;
+        if (waiting >= PacketDataBytes)
+            for (Part &p : parts_)
+                if (!p.held)
+                    p.arrival = std::min(p.arrival, frame);
+    }
+    queue_.insert(queue_.end(), out.begin(), out.end());
+    out.clear();
+}
+
+uint32_t SimulatedDriver::arrived() const
+{
+    // In order: nothing overtakes a part that has not arrived yet.
+    const int64_t now = linkclock::now();
+    uint32_t n = 0;
+    for (const Part &p : parts_) {
+        if (p.arrival > now)
+            break;
+        n += p.count;
+    }
+    return n;
 }
 
 UsbStatus SimulatedDriver::deviceCount(uint32_t &count)
@@ -49,6 +137,7 @@ UsbStatus SimulatedDriver::openByIndex(uint32_t index)
     handleLost_ = false;
     if (index == 0)
         engine_.setBitMode(0);
+    dropQueue();
     return status::Ok;
 }
 
@@ -74,6 +163,7 @@ UsbStatus SimulatedDriver::close()
         return status::InvalidHandle;
     if (open_ == 0 && !handleLost_)
         engine_.setBitMode(0);
+    dropQueue();
     open_ = -1;
     handleLost_ = false;
     return status::Ok;
@@ -85,7 +175,7 @@ UsbStatus SimulatedDriver::queueStatus(uint32_t &bytesWaiting)
     if (!usable())
         return status::IoError;
     if (open_ == 0 && !silentReads_)
-        bytesWaiting = static_cast<uint32_t>(engine_.output().size());
+        bytesWaiting = arrived();
     return status::Ok;
 }
 
@@ -96,10 +186,17 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
         return status::IoError;
     if (open_ != 0 || silentReads_)
         return status::Ok;
-    auto &out = engine_.output();
-    got = static_cast<uint32_t>(std::min<size_t>(wanted, out.size()));
-    std::copy_n(out.begin(), got, buffer);
-    out.erase(out.begin(), out.begin() + got);
+    got = std::min(wanted, arrived());
+    std::copy_n(queue_.begin(), got, buffer);
+    queue_.erase(queue_.begin(), queue_.begin() + got);
+    for (uint32_t left = got; left > 0;) {
+        Part &head = parts_.front();
+        const uint32_t taken = std::min(left, head.count);
+        head.count -= taken;
+        left -= taken;
+        if (head.count == 0)
+            parts_.pop_front();
+    }
     return status::Ok;
 }
 
@@ -123,6 +220,7 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
         engine_.write(data, accepted);
         if (silentReads_)
             engine_.output().clear(); // the answer is lost on its way back
+        takeAnswers();
     }
     return status::Ok;
 }
@@ -159,7 +257,7 @@ UsbStatus SimulatedDriver::purge(uint32_t mask)
     if (!usable())
         return status::IoError;
     if ((mask & 1) && open_ == 0)
-        engine_.output().clear();
+        dropQueue();
     return status::Ok;
 }
 
@@ -179,7 +277,7 @@ void SimulatedDriver::setSilentReads(bool silent)
 {
     silentReads_ = silent;
     if (silent)
-        engine_.output().clear();
+        dropQueue();
 }
 
 } // namespace linkbridge

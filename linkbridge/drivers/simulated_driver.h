@@ -2,12 +2,22 @@
 // The USB driver face of the simulated module: one FT2232 bridge listed as
 // two devices, "Dual RS232 A" (its MPSSE engine wired to the KVR48 module)
 // and "Dual RS232 B" (nothing attached). Tests can inject faults: the bridge
-// unplugged, writes accepted only in part, reads that never answer.
+// unplugged, writes accepted only in part, reads that never answer, an answer
+// that comes late.
+//
+// USB timing (off unless LINKBRIDGE_SIM_USB_TIMING is 1, or setUsbTiming):
+// the engine's answer reaches the host at the next 1 ms USB frame after the
+// frame that asked for it when a "send immediate" (0x87) followed it or 62
+// bytes are waiting, otherwise when the bridge's latency timer (16 ms) runs
+// out. Writes and purges cost no time (a purge is a control request: on a
+// real bridge it takes some part of a USB frame). Time is linkbridge's link
+// clock, which tests replace.
 
 #include "linkbridge/drivers/usb_driver.h"
 #include "linkbridge/sim/kvr48_module.h"
 #include "linkbridge/sim/mpsse_engine.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,8 +63,21 @@ public:
     // Writes the driver has been asked to make since it was created.
     uint64_t writeCount() const { return writes_; }
 
+    void setUsbTiming(bool on) { timing_ = on; }
+    bool usbTiming() const { return timing_; }
+    // The next answer the engine gives stays in the bridge for `nanoseconds`
+    // more (and what follows it waits behind it); a purge drops it. Negative:
+    // no delay.
+    void delayNextAnswer(int64_t nanoseconds);
+
 private:
     bool usable() const { return open_ >= 0 && !handleLost_; }
+    // Moves what the engine answered to the write just made into the
+    // bridge's queue, each part with the time it reaches the host.
+    void takeAnswers();
+    // Bytes at the head of the queue that have reached the host.
+    uint32_t arrived() const;
+    void dropQueue();
 
     std::shared_ptr<sim::Kvr48Module> module_;
     sim::MpsseEngine engine_;
@@ -65,6 +88,17 @@ private:
     int acceptLimit_ = -1;
     uint8_t latency_ = 16;
     uint64_t writes_ = 0;
+
+    // The bridge's queue towards the host, in parts that arrive together.
+    struct Part {
+        uint32_t count;
+        int64_t arrival; // link clock, nanoseconds
+        bool held;       // a late answer: no flush hurries it
+    };
+    std::deque<uint8_t> queue_;
+    std::deque<Part> parts_;
+    bool timing_ = false;
+    int64_t delayNext_ = -1;
     struct Armed {
         int remaining;
         std::function<void()> activate;

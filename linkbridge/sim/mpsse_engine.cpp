@@ -60,6 +60,7 @@ uint8_t MpsseEngine::clockByte(uint8_t mosi, bool lsbFirst)
 
 void MpsseEngine::write(const uint8_t *data, uint32_t count)
 {
+    sendImmediateAt_.reset();
     if (!enabled_)
         return; // a channel outside MPSSE mode sends the bytes out of its serial line
     input_.insert(input_.end(), data, data + count);
@@ -141,7 +142,8 @@ bool MpsseEngine::runOne()
         divisor_ = static_cast<uint16_t>(p[1] | p[2] << 8);
         return consume(3);
     case 0x87:
-        return consume(1); // answers are queued at once anyway
+        sendImmediateAt_ = output_.size(); // the driver's USB timing model uses it
+        return consume(1);
     default:
         output_.push_back(0xFA);
         output_.push_back(command);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -25,6 +26,9 @@ public:
 
     // Bytes waiting for the host.
     std::deque<uint8_t> &output() { return output_; }
+    // Where the last "send immediate" (0x87) of the latest write came: the
+    // size output() had then; empty when that write had none.
+    std::optional<std::size_t> sendImmediateAt() const { return sendImmediateAt_; }
 
     uint8_t lowPins() const { return lowValue_; }
     uint16_t clockDivisor() const { return divisor_; }
@@ -45,6 +49,7 @@ private:
     uint8_t highValue_ = 0xFF, highDirection_ = 0x00;
     uint16_t divisor_ = 0;
     bool loopBack_ = false;
+    std::optional<std::size_t> sendImmediateAt_;
 };
 
 } // namespace sim

@@ -1,8 +1,6 @@
 #include "linkbridge/sim/serial_eeprom.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "linkbridge/sim/eeprom_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,23 +28,21 @@ void SerialEeprom::load()
 {
     if (file_.empty())
         return;
-    const QFileInfo info(QString::fromStdString(file_));
-    if (!info.exists())
-        return; // no file yet: an erased EEPROM
     // Only a regular file is read: opening a FIFO or a device could block for
     // good. Anything there that cannot be read whole is left as it is rather
     // than replaced by an erased image at the first write.
-    QFile in(info.filePath());
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
+    std::array<uint8_t, Size> data;
+    data.fill(0xFF);
+    switch (eeprom_file::read(file_, data.data(), Size)) {
+    case eeprom_file::Load::Missing:
+        return; // no file yet: an erased EEPROM
+    case eeprom_file::Load::Unusable:
         fileUsable_ = false;
         return;
-    }
-    const QByteArray data = in.read(Size);
-    if (in.error() != QFileDevice::NoError) {
-        fileUsable_ = false;
+    case eeprom_file::Load::Read:
+        bytes_ = data;
         return;
     }
-    std::copy(data.begin(), data.end(), bytes_.begin());
 }
 
 void SerialEeprom::save()
@@ -57,10 +53,9 @@ void SerialEeprom::save()
         lastSaveOk_ = false;
         return;
     }
-    // Written whole or not at all: a crash mid-save keeps the previous file.
-    QSaveFile out(QString::fromStdString(file_));
-    lastSaveOk_ = out.open(QIODevice::WriteOnly)
-        && out.write(reinterpret_cast<const char *>(bytes_.data()), Size) == Size && out.commit();
+    // Written whole or not at all: a full disk or a crash mid-save keeps the
+    // previous file.
+    lastSaveOk_ = eeprom_file::replace(file_, bytes_.data(), Size);
 }
 
 uint8_t SerialEeprom::statusBits() const

@@ -5,6 +5,8 @@
 
 #include "linkbridge/d2xx_unit.h"
 #include "linkbridge/drivers/libftdi_driver.h"
+#include "linkbridge/dsspi.h"
+#include "linkbridge/link_clock.h"
 #include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/kvr48_module.h"
@@ -89,6 +91,11 @@ void injectFault(Fault fault, int afterWrites)
     case Fault::EepromStuckBusy:
         activate = [d] { d->module().eeprom().setStuckBusy(true); };
         break;
+    case Fault::LateAnswer:
+        activate = [d] {
+            d->delayNextAnswer(int64_t{Dsspi::WaitLimitMs + 5} * linkbridge::link_clock::Millisecond);
+        };
+        break;
     }
     if (afterWrites <= 0)
         activate();
@@ -103,6 +110,7 @@ void clearFaults()
         driver->setUnplugged(false);
         driver->setWriteAcceptLimit(-1);
         driver->setSilentReads(false);
+        driver->delayNextAnswer(-1);
         driver->module().eeprom().setStuckBusy(false);
     }
 }
@@ -115,6 +123,12 @@ void setPartialWriteLimit(int bytes)
 uint64_t driverWriteCount()
 {
     return current() ? current()->writeCount() : 0;
+}
+
+void setUsbTiming(bool on)
+{
+    if (current())
+        current()->setUsbTiming(on);
 }
 
 } // namespace sim

@@ -34,6 +34,7 @@ enum class Fault {
     PartialWrites,   // each write accepts only part of its bytes (see partialWriteLimit)
     SilentReads,     // the engine's answers never arrive
     EepromStuckBusy, // the EEPROM never leaves its write cycle
+    LateAnswer,      // the next answer arrives 5 ms after the link's wait limit ran out
 };
 
 // Turns a fault on now, or after that many further driver writes have gone
@@ -45,5 +46,9 @@ void clearFaults();
 void setPartialWriteLimit(int bytes);
 // Driver writes made so far: count a procedure's writes to aim a fault.
 uint64_t driverWriteCount();
+
+// The simulated bridge's USB timing (see SimulatedDriver), for the selected
+// module; it starts as LINKBRIDGE_SIM_USB_TIMING says.
+void setUsbTiming(bool on);
 
 } // namespace sim

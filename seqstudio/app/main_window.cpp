@@ -9,6 +9,10 @@
 #include "i18n/message_box_dialog.h"
 #include "i18n/message_service.h"
 #include "i18n/version_dialog.h"
+#include "pattern/pattern_windows_ui.h"
+#include "program/program_windows_ui.h"
+#include "project/project_ui.h"
+#include "registers/register_windows_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +82,7 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
     InitBtn->hide();
     connect(InitBtn, &QPushButton::clicked, this, &TForm1::InitBtnClick);
     setCentralWidget(central);
+    installRegisterWindows(*this);
 
     // Client area from the reference panel, centred on the screen.
     resize(kReferenceWidth, kReferenceHeight + menuBar()->sizeHint().height());
@@ -99,6 +104,9 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
         return;
     }
     createState();
+    installPatternWindows(*this);
+    installProgramWindows(*this);
+    installProjectMenus(*this);
 }
 
 TForm1::~TForm1()

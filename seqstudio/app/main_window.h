@@ -47,6 +47,9 @@ public:
     int FatalExitCode = 0;
     int ProgramModState = 0;
     int PatternsModified = 0;
+    // Name without folder of the last pattern data file or program file read
+    // or written.
+    QString CurrentFileName = QStringLiteral("no file");
     // Adjustment mode of the pattern designer: the register dialogs and the
     // inching window follow it. Change it through setAdjustmentMode.
     bool AdjustmentMode = false;

@@ -3,6 +3,8 @@
 #include "common/hex_text_reader.h"
 #include "common/register_map.h"
 
+#include <algorithm>
+
 namespace regedit {
 
 QString valueText(int index, int32_t value, bool decimal)
@@ -17,10 +19,18 @@ uint32_t readHexText(const QString &text)
     return textscan::readHexText(text.toStdString());
 }
 
-uint32_t readDecimalText(const QString &text)
+namespace {
+
+// Leading blanks, an optional sign, then digits up to the first other
+// character. `low32` keeps the low 32 bits of the value as a machine integer
+// would; `capped` is the value itself, held at +-2^40 (beyond any register).
+struct DecimalReading {
+    uint32_t low32 = 0;
+    int64_t capped = 0;
+};
+
+DecimalReading readDecimal(const QString &text)
 {
-    // Leading blanks, an optional sign, then digits up to the first other
-    // character; the sum keeps its low 32 bits like a machine integer would.
     int i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
@@ -29,11 +39,20 @@ uint32_t readDecimalText(const QString &text)
         negative = text[i] == u'-';
         ++i;
     }
-    uint32_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = value * 10u + static_cast<uint32_t>(text[i].unicode() - u'0');
-    return negative ? 0u - value : value;
+    constexpr int64_t kCap = int64_t(1) << 40;
+    uint32_t low = 0;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        low = low * 10u + static_cast<uint32_t>(digit);
+        magnitude = std::min(kCap, magnitude * 10 + digit);
+    }
+    return {negative ? 0u - low : low, negative ? -magnitude : magnitude};
 }
+
+} // namespace
+
+uint32_t readDecimalText(const QString &text) { return readDecimal(text).low32; }
 
 bool acceptsKey(QChar key, bool hexInput)
 {
@@ -74,11 +93,21 @@ RegisterWrite writeFromByteLabels(uint8_t address, uint16_t frameLength,
     return w;
 }
 
-QString dataInText(uint32_t value, bool decimal)
+QString dataInText(uint32_t value, bool decimal, int hexDigits)
 {
     if (decimal)
         return QString::number(static_cast<int32_t>(value));
-    return QStringLiteral("%1").arg(value, 8, 16, QChar(u'0')).toUpper();
+    return QStringLiteral("%1").arg(value, hexDigits, 16, QChar(u'0')).toUpper();
+}
+
+bool decimalOverflows(const QString &text, int width)
+{
+    const int64_t value = readDecimal(text).capped;
+    if (width >= 4)
+        return value < -(int64_t(1) << 31) || value > int64_t(0xFFFFFFFF);
+    if (width < 1)
+        return false;
+    return value < 0 || value > (int64_t(1) << (8 * width)) - 1;
 }
 
 bool IndicatorRule::shouldDraw(int32_t current, int32_t previous, int32_t mask)

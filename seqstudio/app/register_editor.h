@@ -46,8 +46,16 @@ struct RegisterWrite {
 RegisterWrite writeFromByteLabels(uint8_t address, uint16_t frameLength,
                                   const std::array<QString, 4> &labels);
 
-// Text the detail launchers put into Data_IN for a dialog's new value.
-QString dataInText(uint32_t value, bool decimal);
+// Text the detail launchers put into Data_IN for a dialog's new value:
+// "%d", or `hexDigits` upper-case hexadecimal digits ("%08X"; the RMG
+// dialog's launcher uses four).
+QString dataInText(uint32_t value, bool decimal, int hexDigits = 8);
+
+// A typed decimal value that the register cannot hold: beyond its bytes
+// (width 1..3: 0 .. 2^(8 x width) - 1; width 4: -2^31 .. 2^32 - 1, since
+// four-byte registers show signed). The write still sends the low bytes;
+// the panel marks the byte labels so the user sees what will be written.
+bool decimalOverflows(const QString &text, int width);
 
 // Indicator redraw rule shared by all status monitors: the first 39 draws
 // always happen; afterwards an indicator is redrawn only when its masked

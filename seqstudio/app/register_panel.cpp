@@ -26,19 +26,25 @@ constexpr const char *kValueLabelNames[21] = {
     "l_rmg",  "l_rdp",   "l_rfl",   "l_rfh1", "l_rfh2", "l_rmv",  "l_rmd",
     "l_rcom", "l_rsts",  "l_rist",  "l_riop", "l_rcun", "l_rdwc", "l_rsdp"};
 
+// A round lamp: a dark rim, the body shaded from the upper left, and a
+// small highlight; "off" is the same lamp much darker.
 QPixmap ledPixmap(QColor colour, bool on)
 {
-    QPixmap pm(14, 14);
+    constexpr int kSize = 16;
+    QPixmap pm(kSize, kSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = on ? colour : colour.darker(320);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    QRadialGradient g(5, 5, 8);
-    g.setColorAt(0, on ? fill.lighter(160) : fill.lighter(130));
-    g.setColorAt(1, fill);
+    const QColor body = on ? colour : colour.darker(300);
+    QRadialGradient g(QPointF(6, 6), 9);
+    g.setColorAt(0, body.lighter(on ? 150 : 170));
+    g.setColorAt(1, body.darker(on ? 120 : 110));
+    p.setPen(QPen(QColor(40, 40, 40), 1));
     p.setBrush(g);
-    p.drawEllipse(1, 1, 12, 12);
+    p.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, on ? 210 : 70));
+    p.drawEllipse(QRectF(4, 3.5, 5, 3.5));
     return pm;
 }
 
@@ -174,9 +180,16 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
-    outer->addWidget(Panel2);
+    // A larger window (maximised) keeps the panel at its natural size in
+    // the upper left corner instead of stretching labels apart.
+    outer->addWidget(Panel2, 0, Qt::AlignLeft | Qt::AlignTop);
 
     connect(Data_IN, &QLineEdit::textChanged, this, &RegisterPanel::onDataInChanged);
+    // Enter writes, as the Write button does.
+    connect(Data_IN, &QLineEdit::returnPressed, this, [this] {
+        if (Write->isEnabled())
+            WriteSelected();
+    });
     connect(Write, &QPushButton::clicked, this, &RegisterPanel::WriteSelected);
     connect(Detail, &QPushButton::clicked, this, &RegisterPanel::OpenDetail);
     connect(Button2, &QPushButton::clicked, this, &RegisterPanel::ReadAllNow);
@@ -234,6 +247,26 @@ void RegisterPanel::onDataInChanged(const QString &text)
     const std::array<QString, 4> bytes = regedit::splitBytes(value, width > 0 ? width : 4);
     for (int k = 0; k < 4; ++k)
         ByteLabels[k]->setText(bytes[k]);
+    // A decimal value the register cannot hold is still cut to its bytes;
+    // the user sees which value that is.
+    const bool overflow = !hexInput() && regedit::decimalOverflows(text, width);
+    QString tip;
+    if (overflow) {
+        const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u;
+        const uint32_t written = value & mask;
+        tip = overflowTipFormat ? overflowTipFormat()
+                                : QStringLiteral("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+        tip = tip.arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name))
+                  .arg(width)
+                  .arg(width >= 4 ? QString::number(static_cast<int32_t>(written))
+                                  : QString::number(written))
+                  .arg(regedit::valueText(SelectedRegister, static_cast<int32_t>(written), false));
+    }
+    for (QLabel *b : ByteLabels) {
+        b->setStyleSheet(overflow ? QStringLiteral("color: red") : QString());
+        b->setToolTip(tip);
+    }
+    Data_IN->setToolTip(tip);
 }
 
 std::array<QString, 4> RegisterPanel::byteLabelTexts() const
@@ -265,7 +298,7 @@ void RegisterPanel::ReadAllNow()
     host_.setPollTimerPeriod(service_.requests().PollInterval);
 }
 
-void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t &previous, int32_t mask,
+void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t previous, int32_t mask,
                                   QChar colour)
 {
     if (!target || index < 1 || index > regmap::kRegisterCount)
@@ -273,7 +306,6 @@ void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t &previous, 
     const int32_t current = service_.requests().RegisterImage[index];
     if (!Indicators.shouldDraw(current, previous, mask))
         return;
-    previous = current;
     const bool on = (current & mask) != 0;
     QLabel *source = nullptr;
     if (colour == u'R')
@@ -309,7 +341,9 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     // The input limit only holds for typing: the dialog's eight digits go in
     // whole (a 2-byte register would otherwise keep "0000" of "00001085"),
     // and the byte split takes the register's own bytes from them.
-    const QString text = regedit::dataInText(value, DecimalDisplay[index] == 1);
+    // RMG's dialog hands four digits, the others eight.
+    const QString text =
+        regedit::dataInText(value, DecimalDisplay[index] == 1, index == regmap::RMG ? 4 : 8);
     if (Data_IN->maxLength() < text.size())
         Data_IN->setMaxLength(static_cast<int>(text.size()));
     Data_IN->setText(text);

@@ -34,8 +34,10 @@ public:
     // The hidden manual read button.
     void ReadAllNow();
     // Draws an indicator from the register image: colour 'R', 'B' or 'Y'.
-    // `previous` is the caller's last drawn value of that register.
-    void DrawIndicator(QLabel *target, int index, int32_t &previous, int32_t mask, QChar colour);
+    // `previous` is the caller's snapshot of that register from its last
+    // refresh; the caller replaces it after all its indicators are drawn
+    // (updating it here would hide the changes of the next indicators).
+    void DrawIndicator(QLabel *target, int index, int32_t previous, int32_t mask, QChar colour);
     // Enables or disables Panel2 and all forty labels.
     void setRegistersEnabled(bool enabled);
     void setPanelEnabled(bool enabled);
@@ -59,6 +61,10 @@ public:
     std::function<void()> afterRiopDialog;
     // Language text n, for the "changed but not set" notice.
     std::function<QString(int)> languageText;
+    // The byte labels' tooltip for a decimal value the register cannot hold,
+    // in the current language: %1 register name, %2 its bytes, %3 and %4 the
+    // value written in decimal and hexadecimal. Built-in English without it.
+    std::function<QString()> overflowTipFormat;
 
     // The Detail button for the selected register.
     void OpenDetail();

@@ -114,4 +114,12 @@ QString imagePathForSource(const QString &sourcePath)
     return folder + base + QStringLiteral(".sdc");
 }
 
+QString withDefaultExtension(const QString &path, const QString &extension)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() >= 4 && name[name.size() - 4] == u'.')
+        return path;
+    return path + extension;
+}
+
 } // namespace seqprog

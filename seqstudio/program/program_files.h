@@ -54,4 +54,8 @@ bool writeProgramImage(const QString &path, const ProgramImage &image, QString *
 // bare name has none).
 QString imagePathForSource(const QString &sourcePath);
 
+// A name chosen in a file dialog gets `extension` (".vaz") unless it ends in
+// a dot followed by exactly three characters.
+QString withDefaultExtension(const QString &path, const QString &extension);
+
 } // namespace seqprog

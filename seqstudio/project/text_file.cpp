@@ -88,7 +88,7 @@ bool readAll(const QString &path, QByteArray *bytes, QString *error)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        setError(error, QStringLiteral("Not a regular file"));
+        setError(error, QStringLiteral("not a regular file"));
         return false;
     }
     QFile file;

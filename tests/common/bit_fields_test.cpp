@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -214,6 +215,76 @@ TEST(BitFields, RmgMultiplicationText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(rmgMultiplicationText(c.clockMHz, c.m), c.text) << c.clockMHz << " " << c.m;
+}
+
+TEST(BitFields, RmgFromClockAndMultiplication)
+{
+    struct Case {
+        float clockMHz;
+        float multiplication;
+        long m;
+        bool outOfRange;
+        const char *text;
+    };
+    const Case cases[] = {
+        {9.8304f, 1.0f, 1199, false, "4AF h"},
+        {9.8304f, 0.25f, 4799, true, "12BF h"},  // above 4095
+        {9.8304f, 0.0f, 0, false, "000 h"},      // d = 0: q = 1
+        {0.024576f, 1.0f, 2, false, "002 h"},
+        {0.016384f, 1.0f, 1, true, "001 h"},     // M = 1 is refused by the chip
+        {0.0f, 1.0f, 0, true, "000 h"},          // v = -1: no negative M
+        {9.8304f, 2000.0f, 0, true, "000 h"},    // beyond the clock: -1 < v < 0
+        {1e30f, 1.0f, 0xFFFF, true, "FFFF h"},   // huge values stay in two bytes
+        {1e30f, 1e-30f, 0xFFFF, true, "FFFF h"}, // infinite
+    };
+    for (const Case &c : cases) {
+        const RmgChoice r = computeRmg(c.clockMHz, c.multiplication);
+        EXPECT_EQ(r.m, c.m) << c.clockMHz << " " << c.multiplication;
+        EXPECT_EQ(r.outOfRange, c.outOfRange) << c.clockMHz << " " << c.multiplication;
+        EXPECT_EQ(rmgValueText(r.m), c.text);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(computeRmg(inf, inf).m, 0);
+    EXPECT_TRUE(computeRmg(inf, inf).outOfRange); // NaN
+}
+
+// The pictures are drawn from these signals; what makes them right is how
+// the two directions differ in each mode.
+TEST(BitFields, PulseModeSignalsTellTheDirectionsApart)
+{
+    auto pulses = [](std::string_view s) {
+        int edges = 0;
+        for (size_t i = 1; i < s.size(); ++i)
+            edges += s[i] != s[i - 1];
+        return edges;
+    };
+    auto constant = [](std::string_view s) { return s.find_first_not_of(s[0]) == s.npos; };
+    for (uint32_t m = 0; m < 8; ++m) {
+        const PulseModeSignals p = pulseModeSignals(m);
+        for (std::string_view s : {p.outPositive, p.dirPositive, p.outNegative, p.dirNegative}) {
+            EXPECT_EQ(s.size(), p.outPositive.size()) << m;
+            EXPECT_EQ(s.find_first_not_of("HL"), s.npos) << m;
+        }
+        if (m < 4) { // pulses on OUT, a level on DIR that differs per direction
+            EXPECT_EQ(p.outPositive, p.outNegative) << m;
+            EXPECT_EQ(pulses(p.outPositive), 8) << m;
+            EXPECT_EQ(p.outPositive[0], (m & 1) ? 'L' : 'H') << m; // resting level
+            EXPECT_TRUE(constant(p.dirPositive) && constant(p.dirNegative)) << m;
+            EXPECT_EQ(p.dirPositive[0], (m & 2) ? 'L' : 'H') << m;
+            EXPECT_NE(p.dirPositive[0], p.dirNegative[0]) << m;
+        } else if (m < 6) { // one pulsing line per direction
+            EXPECT_EQ(pulses(p.outPositive), 8) << m;
+            EXPECT_TRUE(constant(p.dirPositive)) << m;
+            EXPECT_TRUE(constant(p.outNegative)) << m;
+            EXPECT_EQ(pulses(p.dirNegative), 8) << m;
+        } else { // 90 degrees apart: the leading line swaps with the direction
+            EXPECT_EQ(p.outPositive, p.dirNegative) << m;
+            EXPECT_EQ(p.dirPositive, p.outNegative) << m;
+            const size_t outFirst = p.outPositive.find('H'), dirFirst = p.dirPositive.find('H');
+            EXPECT_EQ(outFirst < dirFirst, m == 6) << m;
+        }
+    }
+    EXPECT_EQ(pulseModeSignals(12).outPositive, pulseModeSignals(4).outPositive);
 }
 
 TEST(BitFields, RegisterFromDoubleTruncatesToTheLow32Bits)

@@ -8,7 +8,7 @@ using namespace lbtest;
 namespace {
 
 Bytes wen(uint8_t command) { return CsLow + Bytes{0x11, 0x00, 0x00, command} + CsHigh; }
-Bytes status(uint8_t command) { return CsLow + Bytes{0x35, 0x01, 0x00, command, 0x00} + CsHigh; }
+Bytes status(uint8_t command) { return CsLow + Bytes{0x35, 0x01, 0x00, command, 0x00} + CsHigh + SendImmediate; }
 const Bytes noCsClk = CsHigh + hex("11 00 00 00") + CsHigh;
 
 Bytes firstPage(uint8_t high, uint8_t low, const Bytes &image)
@@ -131,7 +131,7 @@ TEST_F(RecordedLink, ReadFromRomClocksInstructionAddressAndDataAndKeepsOnlyTheDa
     EXPECT_EQ(out[0], 0x5A);
     EXPECT_EQ(out[1], 0xEE);
     const std::vector<Bytes> expected = {
-        wen(0x06), status(0x05), CsLow + hex("35 03 00 03 09 10 00") + CsHigh, noCsClk, wen(0x04),
+        wen(0x06), status(0x05), CsLow + hex("35 03 00 03 09 10 00") + CsHigh + SendImmediate, noCsClk, wen(0x04),
     };
     EXPECT_EQ(driver->frames, expected);
 }
@@ -148,7 +148,7 @@ TEST_F(RecordedLink, ReadFromRomLeavesTheBufferAloneWhenItCannotRead)
     driver->defaultStatus = 0x00;
     driver->forget();
     driver->statuses = {0x00};
-    driver->acceptLimit = 12; // the status frame (11 bytes) goes out, the read frame (16) does not
+    driver->acceptLimit = 12; // the status frame (12 bytes) goes out, the read frame (17) does not
     EXPECT_NE(ReadFromRom(0x0000, 4, out), 0);
     EXPECT_EQ(out[0], 0xEE);
     // Lengths the receive image cannot hold are refused without sending.

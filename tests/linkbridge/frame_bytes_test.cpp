@@ -25,7 +25,7 @@ std::vector<FrameCase> frameCases()
              int values[21];
              return AllRegRead(values);
          },
-         {CsLow + hex("35 35 00 13 04") + Bytes(52, 0x00) + CsHigh}},
+         {CsLow + hex("35 35 00 13 04") + Bytes(52, 0x00) + CsHigh + SendImmediate}},
         {"SetRegVal count 3", [] { return SetRegVal(0x25, 3, 0x40, 9, 9, 9); },
          {CsLow + hex("11 02 00 12 25 40") + CsHigh}},
         {"SetRegVal count 4", [] { return SetRegVal(0x14, 4, 0x12, 0x34, 9, 9); },
@@ -44,7 +44,7 @@ std::vector<FrameCase> frameCases()
              ReadStatus(&unsent);
              return unsent;
          },
-         {CsLow + hex("35 01 00 05 00") + CsHigh}},
+         {CsLow + hex("35 01 00 05 00") + CsHigh + SendImmediate}},
         {"SetWEN enable", [] { return SetWEN(0); }, {CsLow + hex("11 00 00 16") + CsHigh}},
         {"SetWEN disable", [] { return SetWEN(7); }, {CsLow + hex("11 00 00 14") + CsHigh}},
         {"SpiStatusRead",
@@ -53,7 +53,7 @@ std::vector<FrameCase> frameCases()
              SpiStatusRead(&unsent);
              return unsent;
          },
-         {CsLow + hex("35 01 00 15 00") + CsHigh}},
+         {CsLow + hex("35 01 00 15 00") + CsHigh + SendImmediate}},
         {"SetFileData4Reg", [] { return SetFileData4Reg(image.data()); },
          {CsLow + hex("11 22 00 12 04") + slice(image, 0, 33) + CsHigh}},
         {"AllOperation", [] { return AllOperation(image.data()); },

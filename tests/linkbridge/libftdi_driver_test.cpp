@@ -3,8 +3,15 @@
 // nothing attached.
 
 #include "linkbridge/drivers/libftdi_driver.h"
+#include "linkbridge/wire_trace.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 using linkbridge::ChannelEntry;
 using linkbridge::LibftdiDriver;
@@ -32,6 +39,75 @@ TEST(ChannelEntries, EveryChannelOfAMultiChannelBridgeIsADeviceOfItsOwn)
         EXPECT_EQ(entries[i].description, "");
         EXPECT_EQ(entries[i].channel, static_cast<int>(i - 3));
     }
+}
+
+namespace {
+
+// USB as libftdi1 reports it: a string is either read or fails with an error text.
+struct FakeUsb : linkbridge::BridgeStringSource {
+    struct Bridge {
+        std::optional<std::string> product, serial;
+        std::string error;
+        int channels;
+    };
+    std::vector<Bridge> bridges;
+
+    size_t count() const override { return bridges.size(); }
+    std::string name(size_t b) const override { return "bridge" + std::to_string(b); }
+    bool product(size_t b, std::string &text, std::string &error) override { return get(bridges[b].product, b, text, error); }
+    bool serialNumber(size_t b, std::string &text, std::string &error) override
+    {
+        return get(bridges[b].serial, b, text, error);
+    }
+    int channels(size_t b) override { return bridges[b].channels; }
+    bool get(const std::optional<std::string> &value, size_t b, std::string &text, std::string &error)
+    {
+        if (!value) {
+            error = bridges[b].error;
+            return false;
+        }
+        text = *value;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(BridgeListing, AMissingSerialNumberIsEmptyAndEveryUnreadableStringIsTraced)
+{
+    FakeUsb usb;
+    usb.bridges = {
+        {"Dual RS232", std::nullopt, "unable to fetch serial number", 2},
+        {std::nullopt, std::nullopt, "libusb_open() failed (LIBUSB_ERROR_ACCESS)", 2},
+        {"Dual RS232", "KV0001", "", 2},
+    };
+    const std::string path = std::string(TEST_BINARY_DIR) + "/linkbridge_listing_trace.txt";
+    std::remove(path.c_str());
+    setenv("LINKBRIDGE_TRACE", path.c_str(), 1);
+    linkbridge::wire_trace::configure();
+    const std::vector<ChannelEntry> entries = linkbridge::channelEntries(linkbridge::readBridges(usb));
+    unsetenv("LINKBRIDGE_TRACE");
+    linkbridge::wire_trace::configure();
+
+    ASSERT_EQ(entries.size(), 6u);
+    // Found by its product string although it has no serial number.
+    EXPECT_TRUE(entries[0].readable);
+    EXPECT_EQ(entries[0].description, "Dual RS232 A");
+    EXPECT_EQ(entries[0].serialNumber, "A");
+    EXPECT_FALSE(entries[2].readable);
+    EXPECT_EQ(entries[4].serialNumber, "KV0001A");
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("bridge0 \"Dual RS232\": no serial number string, taken as empty: unable to fetch"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("bridge1: product string unreadable, bridge skipped: libusb_open() failed "
+                              "(LIBUSB_ERROR_ACCESS)"),
+              std::string::npos)
+        << text.str();
+    std::remove(path.c_str());
 }
 
 TEST(LibftdiDriver, WithNoBridgeAttachedNothingOpensAndNothingWaits)

@@ -37,6 +37,8 @@ protected:
 
 inline const Bytes CsLow = hex("80 00 FB");
 inline const Bytes CsHigh = hex("80 18 FB");
+// Ends every frame whose answer is read: the bridge sends it at once.
+inline const Bytes SendImmediate = hex("87");
 
 inline Bytes operationImage()
 {

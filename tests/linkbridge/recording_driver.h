@@ -45,6 +45,7 @@ public:
     bool answerReads = true;
     int acceptLimit = -1;
     bool open = false;
+    int receivePurges = 0;
 
     using Status = linkbridge::UsbStatus;
 
@@ -80,6 +81,7 @@ public:
     Status close() override
     {
         open = false;
+        modeAtClose = bitModes.empty() ? -1 : bitModes.back();
         return 0;
     }
     Status queueStatus(uint32_t &bytes) override
@@ -105,7 +107,22 @@ public:
         return 0;
     }
     Status setLatencyTimer(uint8_t) override { return 0; }
-    Status setBitMode(uint8_t, uint8_t) override { return 0; }
+    Status setBitMode(uint8_t, uint8_t mode) override
+    {
+        bitModes.push_back(mode);
+        return failBitMode ? linkbridge::usb_status::IoError : 0;
+    }
+    Status purge(uint32_t mask) override
+    {
+        if (mask & 1) {
+            ++receivePurges;
+            waiting.clear();
+        }
+        return 0;
+    }
+    std::vector<uint8_t> bitModes; // every bit mode set, in order
+    int modeAtClose = -1;          // the last bit mode set when the handle closed
+    bool failBitMode = false;
 
     // Frames recorded after set-up, without the synchronisation and set-up.
     void forget() { frames.clear(); }
@@ -113,7 +130,7 @@ public:
 private:
     void answer(const Bytes &frame)
     {
-        if (frame.size() == 1 && (frame[0] == 0xAA || frame[0] == 0xAB)) {
+        if (!frame.empty() && frame.size() <= 2 && (frame[0] == 0xAA || frame[0] == 0xAB)) {
             if (answerSync) {
                 waiting.push_back(0xFA);
                 waiting.push_back(frame[0]);

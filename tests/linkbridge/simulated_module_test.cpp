@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -385,6 +391,35 @@ TEST_F(EepromFile, EveryWriteCycleSavesTheWholeImage)
     for (int i = 0; i < SerialEeprom::BusyStatusReads; ++i)
         EXPECT_EQ(eeprom.readStatus(), SerialEeprom::WriteInProgress) << i;
     EXPECT_EQ(eeprom.readStatus(), 0);
+}
+
+TEST_F(EepromFile, ASaveOnAFullDiskFailsAndKeepsTheOldFileWhole)
+{
+    QByteArray old(SerialEeprom::Size, '\x11');
+    old[0x40] = '\x22';
+    writeFile(old);
+    // A disk that fills up after 1000 bytes, without root: the child's file
+    // size limit (with SIGXFSZ ignored, the write fails with EFBIG).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        SerialEeprom eeprom(path, frozenClock);
+        const uint8_t data[2] = {0xAB, 0xCD};
+        eeprom.setWriteEnable(true);
+        eeprom.write(0x40, data, 2);
+        ::_exit(eeprom.lastSaveOk() ? 1 : 0); // 0: the failure was reported
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was reported as done";
+    EXPECT_EQ(readFile(), old);
+    // No temporary file is left beside it.
+    const QFileInfo info(QString::fromStdString(path));
+    EXPECT_EQ(info.dir().entryList({info.fileName() + ".*"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 TEST_F(SimulatedModule, MicrowireOperationsAndUnusedWrappersReturnWithoutHanging)

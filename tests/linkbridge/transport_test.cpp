@@ -51,14 +51,39 @@ TEST_F(ClosedLink, InitUsbSetsUpTheEngineAndCloseUsbReportsASecondClose)
     install({{"Dual RS232 A"}, {"Dual RS232 B"}});
     EXPECT_EQ(InitUsb("Dual RS232 A"), 20);
     EXPECT_EQ(linkbridge::DeviceList[2], "Dual RS232 B");
-    // Synchronisation (0xAA, then 0xAB), then pins, clock divisor 3, loop-back off.
+    // Synchronisation (0xAA, then 0xAB, each with a send immediate), then
+    // pins, clock divisor 3, loop-back off.
     ASSERT_GE(driver->frames.size(), 3u);
-    EXPECT_EQ(driver->frames[0], hex("AA"));
-    EXPECT_EQ(driver->frames[driver->frames.size() - 2], hex("AB"));
+    EXPECT_EQ(driver->frames[0], hex("AA 87"));
+    EXPECT_EQ(driver->frames[driver->frames.size() - 2], hex("AB 87"));
     EXPECT_EQ(driver->frames.back(), hex("80 FF 0B 82 0F 0F 86 03 00 85"));
     EXPECT_EQ(CloseUsb(), 0);
     EXPECT_EQ(CloseUsb(), 1);
     EXPECT_FALSE(driver->open);
+}
+
+TEST_F(ClosedLink, ClosingLeavesMpsseModeAndEveryFailedSetUpStepFailsTheOpen)
+{
+    install({{"Dual RS232 A"}});
+    ASSERT_EQ(InitUsb("Dual RS232 A"), 20);
+    EXPECT_EQ(driver->bitModes, (std::vector<uint8_t>{0, 2}));
+    EXPECT_EQ(CloseUsb(), 0);
+    EXPECT_EQ(driver->modeAtClose, 0); // pins released before the handle goes
+
+    struct Case {
+        const char *name;
+        bool failBitMode;
+        int acceptLimit; // the one-byte synchronisation goes out, the 10-byte set-up does not
+    };
+    for (const Case c : {Case{"bit mode refused", true, -1}, Case{"set-up not taken whole", false, 5}}) {
+        SCOPED_TRACE(c.name);
+        install({{"Dual RS232 A"}});
+        driver->failBitMode = c.failBitMode;
+        driver->acceptLimit = c.acceptLimit;
+        EXPECT_EQ(InitUsb("Dual RS232 A"), -1);
+        EXPECT_FALSE(driver->open);
+        EXPECT_FALSE(Dsspi::PortAIsOpen);
+    }
 }
 
 TEST_F(ClosedLink, ReconnectingClosesTheOldHandleFirst)
@@ -123,13 +148,18 @@ TEST(SyncAnswer, FindsFaAbAnywhereUpToTheLastPair)
     }
 }
 
-TEST_F(RecordedLink, ReadData2KeepsTheRequestedBytesAndDropsTheRest)
+TEST_F(RecordedLink, ReadData2TakesTheRequestedBytesAndTheNextAnswerFrameDropsTheRest)
 {
     driver->waiting = {1, 2, 3, 4, 5};
     EXPECT_EQ(Dsspi::Read_Data2(16), 0);
     EXPECT_EQ(Dsspi::In_Buff[0], 1);
     EXPECT_EQ(Dsspi::In_Buff[1], 2);
-    EXPECT_TRUE(driver->waiting.empty());
+    // Bytes 3..5 are never taken for the answer of the next frame.
+    driver->readAnswers = {hex("00 70")};
+    int unsent = -1;
+    EXPECT_EQ(SpiStatusRead(&unsent), 0x70);
+    EXPECT_EQ(unsent, 0);
+    EXPECT_EQ(driver->receivePurges, 1);
 }
 
 TEST_F(RecordedLink, ReadData2GivesUpWhenTheBytesNeverCome)
@@ -184,7 +214,7 @@ TEST_F(RecordedLink, AllRegReadLeavesTheValuesWhenTheFrameOrTheAnswerFails)
     int values[21];
     std::fill(std::begin(values), std::end(values), 99);
     driver->acceptLimit = 60;
-    EXPECT_EQ(AllRegRead(values), 3);
+    EXPECT_EQ(AllRegRead(values), 4);
     driver->waiting.clear(); // what the engine clocked for the cut frame
 
     driver->acceptLimit = -1;

@@ -1,82 +1,22 @@
 // Runs the built seqtool binary on small program files.
 
-#include "pattern/eeprom_data_file.h"
-#include "pattern/pattern_table.h"
+#include "seqtool_run.h"
+
 #include "program/program_files.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <functional>
 #include <signal.h>
 #include <sys/resource.h>
 
 namespace {
 
-const QString kSeqtool = TEST_BINARY_DIR "/bin/seqtool";
-const QString kFixtures = TEST_SOURCE_DIR "/tests/seqtool/fixtures/";
-const QString kCommands = TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr";
-const QString kEnglish = TEST_SOURCE_DIR "/data/Language/English.mes";
+using namespace seqtooltest;
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-class SeqtoolAssemble : public ::testing::Test {
+class SeqtoolAssemble : public SeqtoolFiles {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "assemble_test";
-            static char *argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
-
-    // `inChild` runs in the child process just before seqtool starts.
-    ToolRun seqtool(const QStringList &args, const std::function<void()> &inChild = {})
-    {
-        QProcess p;
-        if (inChild)
-            p.setChildProcessModifier(inChild);
-        p.start(kSeqtool, QStringList{"assemble"} + args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    // Writes a source file into the test folder and returns its path.
-    QString writeSource(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    // A data file in which every pattern is defined.
-    QString allPatternsFile()
-    {
-        pattern::PatternTable table = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
-        for (pattern::PatternRecord &r : table) {
-            r.workValues[pattern::WorkClock] = "9.8304";
-            r.workValues[pattern::WorkFL] = "500";
-        }
-        const QString path = dir.filePath("all_patterns.edt");
-        EXPECT_TRUE(pattern::writeEepromDataFile(path, table, "1.04"));
-        return path;
-    }
-
-    QTemporaryDir dir;
+    ToolRun seqtool(const QStringList &args) { return runSeqtool(QStringList{"assemble"} + args); }
 };
 
 TEST_F(SeqtoolAssemble, WritesTheImageOfEveryInsertableLine)
@@ -196,11 +136,12 @@ TEST_F(SeqtoolAssemble, FullDiskKeepsTheOldImageWhole)
     const QString source = writeSource("prog.vaz", "WAIT 3\nHALT\n");
     const QByteArray old = "10\n20\nFF\n";
     const QString image = writeSource("old.sdc", old);
-    const ToolRun r = seqtool({source, "-o", image, "--commands", kCommands, "--language", kEnglish}, [] {
-        const rlimit limit{4, 4};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
-    });
+    const ToolRun r = runSeqtool({"assemble", source, "-o", image, "--commands", kCommands, "--language", kEnglish},
+                                 QString(), [] {
+                                     const rlimit limit{4, 4};
+                                     setrlimit(RLIMIT_FSIZE, &limit);
+                                     signal(SIGXFSZ, SIG_IGN);
+                                 });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(source + ": error 294")) << r.err.toStdString();
     QFile f(image);

@@ -1,42 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStringList>
+#include "seqtool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using seqtooltest::json;
+using seqtooltest::ToolRun;
 
-ToolRun seqtool(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), args);
-    ToolRun run;
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        ADD_FAILURE() << "seqtool did not finish: " << process.errorString().toStdString();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QJsonObject json(const ToolRun &run)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(run.out.toUtf8(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return doc.object();
-}
+ToolRun seqtool(const QStringList &args) { return seqtooltest::runSeqtool(args); }
 
 TEST(SeqtoolProfile, DefaultsPrintTheFormDefaults)
 {

@@ -5,6 +5,7 @@
 // windows would be told.
 
 #include "app/device_link.h"
+#include "app/main_window.h"
 #include "app/hardware_service.h"
 #include "i18n/message_service.h"
 #include "linkbridge/sim/simulation_control.h"
@@ -143,5 +144,21 @@ public:
     void enableHardwareGroup() override { events << "hardware on"; }
     void disableHardwareGroup() override { events << "hardware off"; }
 };
+
+// A main window on a fresh simulated module (chip at address 1) with
+// scripted message boxes, a lock of its own and no waits at start-up.
+inline std::unique_ptr<TForm1> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
+                                                   const char *lockPurpose)
+{
+    app();
+    MessageService::instance().startScript();
+    EXPECT_TRUE(sim::useSimulatedModule(1, nullptr));
+    options.device = &device;
+    options.lockName = QStringLiteral("seqstudio-%1-test-%2")
+                           .arg(QLatin1String(lockPurpose))
+                           .arg(QCoreApplication::applicationPid());
+    options.attemptWait = [](int) {};
+    return std::make_unique<TForm1>(options);
+}
 
 } // namespace apptest

@@ -559,6 +559,7 @@ TEST_F(RegisterPanelTest, DetailOnlyForRegistersWithADialog)
 {
     int commandWindowShown = 0;
     panel->showCommandWindow = [&] { ++commandWindowShown; };
+    panel->detailDialogs.clear(); // the dialogs have tests of their own
     doubleClick(panel->NameLabels[regmap::RSTS]);
     EXPECT_FALSE(panel->Detail->isEnabled());
     doubleClick(panel->NameLabels[regmap::RCOM]);
@@ -568,7 +569,7 @@ TEST_F(RegisterPanelTest, DetailOnlyForRegistersWithADialog)
     for (int i : {regmap::RENV2, regmap::RENV1, regmap::RMG, regmap::RMD, regmap::RIOP}) {
         doubleClick(panel->NameLabels[i]);
         EXPECT_TRUE(panel->Detail->isEnabled()) << i;
-        panel->Detail->click(); // no dialog installed yet: nothing happens
+        panel->Detail->click(); // without a dialog nothing happens
     }
     EXPECT_TRUE(messages().records().isEmpty());
 }
@@ -634,6 +635,7 @@ TEST_F(RegisterPanelTest, IndicatorsDrawFromTheImage)
 {
     QLabel target;
     int32_t previous = 0;
+    panel->Indicators.ForcedLedRedraws = 0; // the monitors drew at start-up
     w->requests().RegisterImage[regmap::RSTS] = 0x1;
     panel->DrawIndicator(&target, regmap::RSTS, previous, 0x1, QChar(u'R'));
     EXPECT_EQ(target.pixmap().toImage(), panel->LED_R1->pixmap().toImage());

@@ -75,6 +75,22 @@ TEST(RegisterEditor, WriteFrameTakesOnlyTheBytesOfTheFrame)
     EXPECT_EQ(four.bytes, (std::array<uint8_t, 4>{0x00, 0x88, 0x62, 0xC4}));
 }
 
+// What the panel marks red: a typed decimal the register cannot hold.
+TEST(RegisterEditor, DecimalOverflowPerWidth)
+{
+    struct Case {
+        const char *text;
+        int width;
+        bool overflows;
+    };
+    const Case cases[] = {{"255", 1, false},       {"256", 1, true},         {"-1", 2, true},
+                          {"16777215", 3, false},  {"-2147483648", 4, false}, {"4294967295", 4, false},
+                          {"4294967296", 4, true}, {"-2147483649", 4, true},  {"99999999999999999999", 4, true},
+                          {"", 2, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(regedit::decimalOverflows(QString::fromLatin1(c.text), c.width), c.overflows) << c.text;
+}
+
 TEST(RegisterEditor, DialogValuesGoIntoTheInputInItsBase)
 {
     EXPECT_EQ(dataInText(0x8862C4, false), "008862C4");

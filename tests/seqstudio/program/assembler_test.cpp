@@ -1,5 +1,6 @@
 #include "program/assembler.h"
 #include "program/command_table.h"
+#include "program_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 using namespace seqprog;
 
 namespace {
-
-const CommandTable &shippedCommands()
-{
-    static const CommandTable table = [] {
-        CommandTable t;
-        EXPECT_EQ(loadCommandFile(TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr", &t), CommandFileStatus::Loaded);
-        return t;
-    }();
-    return table;
-}
 
 // Every pattern is defined except 7.
 bool patternDefined(int n) { return n != 7; }

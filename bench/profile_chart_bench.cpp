@@ -1,0 +1,74 @@
+// Time of one speed-profile recomputation with the chart redraw, as typing
+// into the designer causes it: the computation, the chart geometry and the
+// painting into an image the chart's size; and the same through the real
+// designer window (labels, chart repaint) on the offscreen platform.
+
+#include "app/main_window.h"
+#include "i18n/message_service.h"
+#include "linkbridge/sim/simulation_control.h"
+#include "pattern/pattern_designer_window.h"
+#include "pattern/pattern_windows_ui.h"
+#include "pattern/profile_chart_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char *const kHighSpeeds[] = {"1000", "1200", "20000", "3000", "999"};
+
+void BM_RecomputeAndPaint(benchmark::State &state)
+{
+    QImage image(480, 260, QImage::Format_ARGB32_Premultiplied);
+    pattern::ProfileState profile;
+    pattern::ProfileInputs in;
+    in.Scurve = state.range(0) != 0;
+    size_t k = 0;
+    for (auto _ : state) {
+        in.FHpps = QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]);
+        profile = pattern::computeSpeedProfile(in, profile);
+        const pattern::PlannedChart plan = pattern::planProfileChart(in, profile);
+        QPainter painter(&image);
+        paintProfileChart(painter, QRectF(image.rect()), plan, {});
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RecomputeAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DesignerFieldEdit(benchmark::State &state)
+{
+    QDir::setCurrent(QStringLiteral(TEST_SOURCE_DIR "/data"));
+    MessageService::instance().startScript();
+    sim::useSimulatedModule(1, nullptr);
+    MainWindowOptions options;
+    options.lockName = QStringLiteral("seqstudio-bench-%1").arg(QCoreApplication::applicationPid());
+    TForm1 main(options);
+    TForm14 *designer = patternDesignerOf(main);
+    designer->show();
+    QCoreApplication::processEvents();
+    size_t k = 0;
+    for (auto _ : state) {
+        // The edit recomputes and updates the labels; the repaint draws the chart now.
+        designer->FHpps->setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
+        designer->Chart->repaint();
+    }
+    MessageService::instance().stopScript();
+}
+BENCHMARK(BM_DesignerFieldEdit)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The one clock the link's waits and the simulated bridge's USB timing share.
+// Tests install a clock of their own, so that a wait of many milliseconds
+// (a latency timer, a time-out) runs in no time and always the same way.
+
+#include <cstdint>
+#include <functional>
+
+namespace linkbridge::link_clock {
+
+// Monotonic time in nanoseconds.
+int64_t now();
+// Called by a wait loop that has nothing to do: lets time pass.
+void idle();
+// Waits (through idle) until now() reaches `time`.
+void waitUntil(int64_t time);
+
+// Replaces now() and idle(); empty functions go back to the steady clock
+// (idle then yields the processor).
+void install(std::function<int64_t()> now, std::function<void()> idle);
+
+inline constexpr int64_t Millisecond = 1'000'000;
+
+} // namespace linkbridge::link_clock

@@ -1,0 +1,204 @@
+#pragma once
+// The sequencer simulator: runs an assembled program one instruction at a
+// time, on its own (virtual simulation) or together with the chip (real
+// simulation).
+//
+// It never talks to the device. It leaves requests in the ServiceRequests
+// mailbox and waits until the hardware service has taken them, letting the
+// event queue run meanwhile. Everything it needs from outside comes through
+// SimulatorHost, so the same code runs in the program window, in
+// `seqtool simulate` and in tests with a fake service and a made-up clock.
+// The Go/Step/Stop/Abort rules live here too; the window only maps them onto
+// buttons, timers and line colours.
+
+#include "app/hardware_service.h"
+#include "program/assembler.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace seqprog {
+
+enum class SimulationMode { Virtual, Real };
+
+// The language texts the simulator shows or asks.
+enum SimulatorMessage : int {
+    kMsgExcitationTimeout = 256, // the service did not take an excitation change in 1000 ms
+    kMsgEndOfImage = 296,        // the program ran past its last instruction
+    kMsgInterruptTimeout = 299,  // the service did not acknowledge the interrupt in 1000 ms
+    kMsgChipBusyQuestion = 303,  // the chip stayed busy about 10 s: stop it?
+    kMsgChipStopped = 304,       // the stop command was sent
+    kMsgChipBusyNotice = 305,    // blinking while waiting for the chip
+};
+
+// Service request codes and the chip command the simulator posts.
+inline constexpr int kRequestModuleReset = 3;
+inline constexpr int kRequestRiopWrite = 20;
+inline constexpr int kRequestRunPattern = 97;
+inline constexpr int kRequestInterruptAck = 98;
+inline constexpr int kChipStopCommand = 0x30;
+
+inline constexpr int kServiceTimeoutMs = 1000;
+inline constexpr int kRunIntervalMs = 100;
+inline constexpr int kChipWaitTickMs = 100;
+inline constexpr int kChipWaitTicksBeforeQuestion = 100; // about 10 s
+inline constexpr int kTimedWaitLimitMs = 5000;
+inline constexpr int kTimedWaitShownAboveMs = 300;
+inline constexpr int kPumpSkipsBeforeRelease = 2000;
+
+struct SimulatorState {
+    int16_t pc = 0;                   // address of the next byte to execute
+    std::array<uint8_t, 16> reg{};    // REG0..REG15
+    bool started = false;             // false: the next dispatch resets the program
+    int PatternWait = 0;              // 0 none, -2 pattern sent and chip busy, -1 completed
+    int currentLine = -1;             // source line shown as current, -1 none
+    bool stopRequest = false;
+    int chipWaitCounter = 0;          // 100 ms ticks the chip has been busy; 0 = not waiting
+    SimulationMode mode = SimulationMode::Virtual;
+    int runInterval = kRunIntervalMs; // period of the run timer while Go is active
+};
+
+// How one instruction ended.
+enum class StepResult {
+    Continued, // executed; the program goes on
+    Halted,    // the halt byte: the counter rests on it
+    EndOfImage, // the end marker (message 296): the counter rests on it
+    Stopped,   // executed, then a breakpoint or a service time-out stopped it
+};
+
+// What the simulator needs from the program around it. The first four are
+// the service side; the rest are what the window shows, with harmless
+// defaults so that a command line or a test implements only what it uses.
+class SimulatorHost {
+public:
+    virtual ~SimulatorHost() = default;
+    // The request mailbox: requests are posted into it and the chip's latest
+    // registers are read from its RegisterImage.
+    virtual ServiceRequests &requests() = 0;
+    // Lets pending events run once (the hardware service's timer among them).
+    virtual void pumpEvents() = 0;
+    // A millisecond counter; it may wrap or go backwards.
+    virtual int64_t clockMs() = 0;
+
+    virtual void showMessage(int /*languageText*/) {}
+    // 1 = yes.
+    virtual int askYesNo(int /*languageText*/) { return 0; }
+    virtual void registerChanged(int /*r*/) {}
+    // The current line moved (either may be -1); the window recolours both.
+    virtual void currentLineChanged(int /*previous*/, int /*line*/) {}
+    virtual void caretToTextStart() {}
+    virtual void focusEditor() {}
+    // Run timer period; 0 stops it.
+    virtual void setRunTimer(int /*ms*/) {}
+    // Busy (run or step in progress), run-timer or assembled state changed.
+    virtual void controlsChanged() {}
+    virtual void setDesignerGoEnabled(bool /*on*/) {}
+    // Elapsed time of a long timed wait; -1 clears it.
+    virtual void showWaitTime(int /*elapsedMs*/) {}
+    // The chip-wait notice: 0 cleared (the wait ended), 1 shown, 2 blank phase.
+    virtual void showChipWaitNotice(int /*phase*/) {}
+    // The "INT on" box: the interrupt flag of virtual simulation.
+    virtual bool interruptChecked() const { return false; }
+};
+
+class Simulator {
+public:
+    explicit Simulator(SimulatorHost &host);
+
+    SimulatorState &state() { return s_; }
+    const SimulatorState &state() const { return s_; }
+
+    // The program of a successful assembly; breakpoints are cleared.
+    void setProgram(const ProgramImage &image, const AddressLineMap &lines);
+    const ProgramImage &image() const { return image_; }
+    // Source line of an address, -1 when no line produced it.
+    int lineOf(int address) const;
+    // Whether some address below the program length maps to the line.
+    bool lineHasCode(int line) const;
+
+    // Breakpoints, one per source line.
+    void clearBreakpoints();
+    bool breakpoint(int line) const;
+    void setBreakpoint(int line, bool on);
+
+    // Step and Go may only run the program as it was last assembled: an edit
+    // or a failed assembly disables them until the next success.
+    void setAssembled(bool on);
+    bool assembled() const { return assembled_; }
+
+    // Enable states the window shows.
+    bool busy() const { return busy_; } // a run or step in progress: Go/Step/Assemble off, editor read-only
+    bool stepGoEnabled() const { return assembled_ && !busy_; }
+    bool runTimerActive() const { return runTimerActive_; }
+    bool chipWaitActive() const { return chipWaitActive_; }
+    bool designerGoEnabled() const { return designerGo_; }
+
+    void setMode(SimulationMode mode);
+
+    // What the assembler's click handler does before and after a run of the
+    // assembler: clear the stop request and the pump guard; afterwards the
+    // program is not started, no pattern is pending and no line is current.
+    void prepareAssembly();
+    void afterAssembly();
+
+    // The controls.
+    void go();
+    void step();
+    void stop();      // BT_brk, breakpoints, halt, end of image
+    void stopButton(); // BT_brk: Stop unless a chip wait is in progress
+    void abort();
+    void runTimerTick(bool editorAssembled);
+    // The service asked for the run timer to stop (after a stop command).
+    void stopRunTimer();
+    void patternTimerTick();
+    // Excitation on (1), off (0) or inverted (-1) at once, in either mode.
+    // False (message 256 shown, RIOP restored) when the service did not take it.
+    bool changeExcitation(int change);
+    void resetModule();
+
+    // One dispatch (Step and every run tick).
+    void dispatch();
+    // Resets the program: counter 0, registers 0, the line of address 0 current.
+    void reset();
+    // Executes the instruction at the counter.
+    StepResult executeOne();
+
+    // Lets events run once, unless already inside a pump.
+    void pump();
+    void clearPumpGuard();
+
+private:
+    uint8_t byteAt(int address) const;
+    int scm() const;
+    void setScm(int code);
+    void jumpTo(uint8_t target);
+    bool waitService(int code);
+    void timedWait(int ms);
+    void waitForChip();
+    void chipWaitTick();
+    void setBusy(bool on);
+    void setDesignerGo(bool on);
+    void startRunTimer();
+    void showLine(int line);
+
+    SimulatorHost &host_;
+    SimulatorState s_;
+    ProgramImage image_;
+    AddressLineMap lines_{};
+    std::vector<bool> breaks_;
+    bool assembled_ = false;
+    bool busy_ = false;
+    bool runTimerActive_ = false;
+    bool chipWaitActive_ = false;
+    bool designerGo_ = true;
+    bool pumping_ = false;
+    int pumpSkips_ = 0;
+};
+
+// The blinking of the chip-wait notice at a time since the wait began:
+// shown for the first 800 ms, then blank for 300 ms and shown for 500 ms in
+// turn. 1 shown, 2 blank.
+int chipWaitNoticePhase(int64_t elapsedMs);
+
+} // namespace seqprog

@@ -1,0 +1,41 @@
+#pragma once
+// TForm21, " New project making": the project name and the folder it goes
+// into. The location field shows where the project folder will be.
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm21 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm21(QWidget *parent = nullptr);
+
+    // Shows the dialog modally starting in startFolder; true on OK with a
+    // name, then ProjectFolder (the folder the project goes into) and
+    // ProjectName hold the choice.
+    bool choose(const QString &startFolder);
+
+    QString ProjectFolder;
+    QString ProjectName;
+    QString StartFolder;
+
+    QLabel *L_ProjectName = nullptr, *L_ProjectLocation = nullptr;
+    QLineEdit *ProjectLc = nullptr, *PrName = nullptr;
+    QPushButton *Browse = nullptr, *OK = nullptr, *Cancel = nullptr;
+
+    // Language texts (message 357); the folder chooser, replaceable by tests.
+    std::function<QString(int)> languageText;
+    std::function<QString(const QString &startFolder)> chooseFolder;
+
+    void PrNameChange();
+    void BrowseClick();
+    void OKClick();
+
+private:
+    void showLocation(bool withName);
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The status monitors: TForm9 (RSTS), TForm10 (RIST) and TForm11 (PORT).
+// Lamps show single bits of the register image; they are refreshed after
+// every register read by the service tick, whether or not the windows are
+// visible, and never talk to the device themselves. Closing a monitor only
+// hides it.
+
+#include "registers/register_dialog_ui.h"
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class RegisterPanel;
+
+// A tool window whose picture buttons show their normal face again when it
+// is activated.
+class MonitorWindow : public QWidget {
+    Q_OBJECT
+public:
+    MonitorWindow(TForm1 &main, const char *className, const char *caption);
+
+protected:
+    bool event(QEvent *e) override;
+    // A lamp for bit `mask` of the register, with its label.
+    struct Lamp {
+        QLabel *led;
+        int32_t mask;
+    };
+    QLabel *makeLamp(QWidget *parent, const QString &name);
+    regui::PictureButton *closeButton(const char *name, const char *text);
+    void drawLamp(const Lamp &lamp, int index, int32_t previous, QChar colour);
+
+    TForm1 &main_;
+    RegisterPanel &panel_;
+};
+
+class TForm9 : public MonitorWindow {
+    Q_OBJECT
+public:
+    explicit TForm9(TForm1 &main);
+    void RefreshRsts();
+    int32_t previousRsts = 0;
+    QLabel *led_SZC = nullptr, *led_SCM = nullptr;
+    regui::PictureButton *IM_button = nullptr;
+    // Lamps in refresh order: bits 0-7, 12-23, 28-31.
+    std::vector<Lamp> lamps;
+};
+
+class TForm10 : public MonitorWindow {
+    Q_OBJECT
+public:
+    explicit TForm10(TForm1 &main);
+    void RefreshRist();
+    int32_t previousRist = 0;
+    std::vector<Lamp> lamps; // bits 0-10
+    regui::PictureButton *IM_button_G = nullptr, *IM_button_C = nullptr;
+};
+
+class TForm11 : public MonitorWindow {
+    Q_OBJECT
+public:
+    explicit TForm11(TForm1 &main);
+    void RefreshPort();
+    int32_t previousRiop = 0;
+    std::array<QLabel *, 4> led_P{}, L_T{};
+    regui::PictureButton *IM_button = nullptr;
+};

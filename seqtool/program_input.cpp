@@ -1,0 +1,133 @@
+#include "program_input.h"
+
+#include "pattern/eeprom_data_file.h"
+#include "program/program_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+int usageError(const char *command, const char *what, const char *detail)
+{
+    if (detail)
+        std::fprintf(stderr, "seqtool %s: %s '%s' (try --help)\n", command, what, detail);
+    else
+        std::fprintf(stderr, "seqtool %s: %s (try --help)\n", command, what);
+    return 2;
+}
+
+std::optional<int> parseSourceCommandLine(const char *command, int argc, char **argv,
+                                          std::initializer_list<CommandOption> options, QString *source,
+                                          bool *help)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            *help = true;
+            continue;
+        }
+        const CommandOption *option = nullptr;
+        for (const CommandOption &o : options)
+            if (!std::strcmp(arg, o.name))
+                option = &o;
+        if (option && option->flag) {
+            *option->flag = true;
+            continue;
+        }
+        if (option) {
+            if (i + 1 >= argc || !argv[i + 1][0])
+                return usageError(command, "missing value of", arg);
+            *option->value = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (arg[0] == '-' && arg[1])
+            return usageError(command, "unknown option", arg);
+        if (!source->isEmpty())
+            return usageError(command, "more than one SOURCE given:", arg);
+        *source = QString::fromLocal8Bit(arg);
+    }
+    if (!*help && source->isEmpty())
+        return usageError(command, "no SOURCE given");
+    return std::nullopt;
+}
+
+QString programFolder()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString path = self.canonicalFilePath();
+    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
+}
+
+namespace {
+
+QByteArray local(const QString &s) { return s.toLocal8Bit(); }
+
+int fileError(const char *command, const char *what, const QString &path, const QString &reason)
+{
+    std::fprintf(stderr, "seqtool %s: cannot read %s %s: %s\n", command, what, local(path).constData(),
+                 local(reason).constData());
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> readProgramInput(const char *command, const QString &source, const QString &commandFile,
+                                    const QString &patternFile, const QString &language, ProgramInput *in)
+{
+    const QString folder = programFolder();
+    in->source = source;
+    QString error;
+    if (!seqprog::readProgramSource(source, &in->lines, &error))
+        return fileError(command, "source file", source, error);
+
+    const QString commandPath =
+        commandFile.isEmpty() ? folder + QLatin1Char('/') + QLatin1String(kCommandFileRelativePath) : commandFile;
+    switch (loadCommandFile(commandPath, &in->commands)) {
+    case CommandFileStatus::Loaded:
+        break;
+    case CommandFileStatus::NotFound:
+        return fileError(command, "command file", commandPath, QStringLiteral("not found or unreadable"));
+    case CommandFileStatus::Overflow:
+        std::fprintf(stderr, "seqtool %s: %s: %s\n", command, local(commandPath).constData(),
+                     kCommandTableOverflowMessage);
+        return 2;
+    }
+
+    in->patterns = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+    if (!patternFile.isEmpty() && !pattern::readEepromDataFile(patternFile, in->patterns, nullptr, &error))
+        return fileError(command, "data file", patternFile, error);
+
+    // A language named on the command line must exist; the default one may
+    // be missing, and errors then show their numbers only.
+    const bool languageIsFile = language.contains(QLatin1Char('/')) || language.endsWith(QLatin1String(".mes"));
+    const LanguageLoadResult loaded =
+        languageIsFile ? LoadLanguageFile(in->catalog, language)
+                       : LoadLanguageFile(in->catalog, folder, language.isEmpty() ? QStringLiteral("English") : language);
+    if (!language.isEmpty() && !loaded.opened)
+        return fileError(command, "language file", language, QStringLiteral("not found or unreadable"));
+    return std::nullopt;
+}
+
+seqprog::AssemblyResult assembleProgram(const ProgramInput &in)
+{
+    return seqprog::assemble(in.lines, in.commands, [&in](int n) {
+        return n >= 0 && n < pattern::kPatternCount && pattern::PatternIsDefined(in.patterns[std::size_t(n)]);
+    });
+}
+
+void printAssemblyError(const ProgramInput &in, int line, int message, const char *fixedText)
+{
+    const QByteArray source = local(in.source);
+    const QByteArray prefix = line >= 0 ? source + ':' + QByteArray::number(line + 1) : source;
+    if (!message) {
+        std::fprintf(stderr, "%s: error: %s\n", prefix.constData(), fixedText);
+        return;
+    }
+    const QByteArray text = in.catalog.text(message).toUtf8();
+    if (text.isEmpty())
+        std::fprintf(stderr, "%s: error %d\n", prefix.constData(), message);
+    else
+        std::fprintf(stderr, "%s: error %d: %s\n", prefix.constData(), message, text.constData());
+}

@@ -1,0 +1,144 @@
+// seqtool simulate: runs the virtual simulation of a sequencer program, as
+// the program window's Go does, and prints where it ended as JSON, so that
+// scripts can test programs without the window.
+
+#include "commands.h"
+
+#include "program_input.h"
+
+#include "program/simulator.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr long long kDefaultMaxSteps = 100000;
+constexpr long long kMaxStepsLimit = 1000000000;
+
+void printUsage(FILE *out)
+{
+    std::fputs(
+        "Usage: seqtool simulate SOURCE [--commands FILE] [--patterns DATAFILE] [--int-on]\n"
+        "                        [--max-steps N]\n"
+        "Assembles a sequencer program source file (.vaz) and runs it in virtual\n"
+        "simulation from address 0: registers, decrements and jumps run, waits take no\n"
+        "time, pattern starts and excitation changes do nothing.\n\n"
+        "Options:\n"
+        "  --commands FILE      command-definition file\n"
+        "                       (default: commands/VAZ_COM.kvr beside seqtool)\n"
+        "  --patterns DATAFILE  EEPROM data file (.edt) telling which patterns are defined;\n"
+        "                       without it a pattern start does not assemble\n"
+        "  --int-on             the interrupt flag is set: JPI jumps\n"
+        "  --max-steps N        stop after N instructions (default 100000)\n"
+        "  --help               show this text\n\n"
+        "Prints one JSON object:\n"
+        "  {\"end\": \"halt\" | \"end-of-image\" | \"step-limit\", \"pc\": P, \"line\": L,\n"
+        "   \"steps\": S, \"registers\": [REG0, ..., REG15]}\n"
+        "pc is the address where the program stopped (on the halt byte or the end\n"
+        "marker), line the source line of that address counted from 1 (null for the\n"
+        "end marker), steps the instructions executed (the halt not counted).\n"
+        "A jump outside the program ends it as end-of-image.\n\n"
+        "Exit status: 0 the program halted, 1 it does not assemble (errors as seqtool\n"
+        "assemble prints them), 2 bad usage or an unreadable file, 3 it ran into the\n"
+        "end of the image or hit the step limit.\n",
+        out);
+}
+
+std::optional<long long> readCount(const QString &text)
+{
+    bool ok = false;
+    const long long v = text.toLongLong(&ok);
+    if (!ok || v < 0 || v > kMaxStepsLimit || !text[0].isDigit())
+        return std::nullopt;
+    return v;
+}
+
+// No chip and no window: requests stay in the mailbox, time does not pass.
+class CommandLineHost : public seqprog::SimulatorHost {
+public:
+    explicit CommandLineHost(bool intOn) : intOn_(intOn) {}
+    ServiceRequests &requests() override { return req_; }
+    void pumpEvents() override {}
+    int64_t clockMs() override { return 0; }
+    bool interruptChecked() const override { return intOn_; }
+
+private:
+    ServiceRequests req_;
+    bool intOn_;
+};
+
+} // namespace
+
+int runSimulateCommand(int argc, char **argv)
+{
+    QString source, commands, patterns, maxStepsText;
+    bool intOn = false;
+    bool help = false;
+    if (const auto status = parseSourceCommandLine("simulate", argc, argv,
+                                                   {{"--commands", &commands},
+                                                    {"--patterns", &patterns},
+                                                    {"--max-steps", &maxStepsText},
+                                                    {"--int-on", nullptr, &intOn}},
+                                                   &source, &help))
+        return *status;
+    if (help) {
+        printUsage(stdout);
+        return 0;
+    }
+    long long maxSteps = kDefaultMaxSteps;
+    if (!maxStepsText.isEmpty()) {
+        const auto n = readCount(maxStepsText);
+        if (!n)
+            return usageError("simulate", "--max-steps takes a whole number from 0 to 1000000000, not",
+                              maxStepsText.toLocal8Bit().constData());
+        maxSteps = *n;
+    }
+    ProgramInput in;
+    if (const auto status = readProgramInput("simulate", source, commands, patterns, QString(), &in))
+        return *status;
+    const seqprog::AssemblyResult result = assembleProgram(in);
+    if (!result.ok) {
+        printAssemblyError(in, result.errorLine, result.errorMessage, result.errorText);
+        return 1;
+    }
+
+    CommandLineHost host(intOn);
+    seqprog::Simulator sim(host);
+    sim.setProgram(result.image, result.addressLines);
+    sim.state().started = true;
+    sim.reset();
+    long long steps = 0;
+    const char *end = "step-limit";
+    for (;;) {
+        const int pc = sim.state().pc;
+        const uint8_t byte = pc >= 0 && pc <= result.image.length ? result.image.bytes[std::size_t(pc)]
+                                                                   : seqprog::kEndMarker;
+        if (byte == 0xFF) {
+            end = "halt";
+            break;
+        }
+        if (byte == seqprog::kEndMarker) {
+            end = "end-of-image";
+            break;
+        }
+        if (steps >= maxSteps)
+            break;
+        sim.executeOne();
+        ++steps;
+    }
+
+    const seqprog::SimulatorState &s = sim.state();
+    const int line = sim.lineOf(s.pc);
+    std::printf("{\"end\": \"%s\", \"pc\": %d, \"line\": ", end, int(s.pc));
+    if (line >= 0)
+        std::printf("%d", line + 1);
+    else
+        std::fputs("null", stdout);
+    std::printf(", \"steps\": %lld, \"registers\": [", steps);
+    for (std::size_t r = 0; r < s.reg.size(); ++r)
+        std::printf(r ? ", %d" : "%d", int(s.reg[r]));
+    std::puts("]}");
+    return std::strcmp(end, "halt") == 0 ? 0 : 3;
+}

@@ -1,0 +1,187 @@
+// The main window's EEPROM menu on the simulated module: the refusals of
+// "Write to EEPROM", the project write and read-back, the single-pattern
+// write of the service tick, and polling restored on every way out.
+
+#include "app_test_support.h"
+
+#include "app/eeprom_number_dialog.h"
+#include "app/main_window.h"
+#include "pattern/eeprom_data_file.h"
+#include "project/project_ui.h"
+#include "project/text_file.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using Kind = MessageService::Kind;
+
+namespace {
+
+class EepromMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = apptest::startSimulatedWindow(device, options, "eeprom");
+        form->Activate();
+        ASSERT_TRUE(form->pollTimer().isActive());
+        c = projectController(*form);
+        c->newProjectDialog = [this](const QString &) {
+            return ProjectController::NewProjectChoice{true, folder.path(), "E"};
+        };
+        c->saveFileDialog = [this](const QString &, const QString &) { return nextFile; };
+        c->openFileDialog = c->saveFileDialog;
+        c->NewProject();
+        form->PatternTable[7].setWord(regmap::RMV, 1234);
+        form->PatternTable[7].setWord(regmap::RCOM, 0x41);
+        ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "# image\n01\n02\nFF\n"));
+        messages().clearRecords();
+    }
+    void TearDown() override
+    {
+        sim::clearFaults();
+        form.reset();
+        MessageService::instance().stopScript();
+    }
+    MessageService &messages() { return MessageService::instance(); }
+    static QByteArray eeprom(int address, int length)
+    {
+        const std::vector<uint8_t> all = sim::eepromContents();
+        return QByteArray(reinterpret_cast<const char *>(all.data()) + address, length);
+    }
+
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    std::unique_ptr<TForm1> form;
+    ProjectController *c = nullptr;
+    QString nextFile;
+};
+
+TEST_F(EepromMenuTest, WriteToEepromRefusesUnsavedOrRunningWork)
+{
+    struct Case {
+        int patterns, program;
+        bool running;
+        int text;
+    };
+    for (const Case k : {Case{0, 0, true, 10}, Case{1, 0, false, 12}, Case{0, 2, false, 8},
+                         Case{0, 20, false, 8}, Case{0, 10, false, 11}}) {
+        SCOPED_TRACE(k.text);
+        c->programRunning = [&] { return k.running; };
+        form->PatternsModified = k.patterns;
+        form->ProgramModState = k.program;
+        messages().clearRecords();
+        form->WritetoEEPROME1->trigger();
+        EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(k.text)});
+        EXPECT_EQ(eeprom(7 * 64, 1), QByteArray(1, char(0xFF)));
+        EXPECT_TRUE(form->pollTimer().isActive());
+    }
+}
+
+TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
+{
+    form->WritetoEEPROME1->trigger();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
+    EXPECT_EQ(messages().texts(Kind::Progress).last(), "Data number 7 is written to EEPROM");
+    EXPECT_EQ(eeprom(0x0800, 4), QByteArray("\x01\x02\xFF\xFF", 4));
+    EXPECT_EQ(eeprom(0x0900, 1), QByteArray(1, char(0)));
+    EXPECT_TRUE(form->pollTimer().isActive());
+
+    // Cancelled read: polling goes on.
+    messages().clearRecords();
+    nextFile.clear();
+    form->ReaddatafromEEPROMR1->trigger();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{"Processing was canceled."});
+    EXPECT_TRUE(form->pollTimer().isActive());
+
+    // Read into job.sdc: the patterns go to job.edt and come into the table.
+    form->PatternTable = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+    messages().clearRecords();
+    nextFile = folder.path() + "/job.sdc";
+    form->ReaddatafromEEPROMR1->trigger();
+    const QStringList shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains("job.edt"));
+    EXPECT_EQ(shown[1], "Normal end of read data from EEPROM");
+    EXPECT_EQ(form->PatternTable[7].word(regmap::RMV), 1234u);
+    EXPECT_EQ(form->requests().ServiceState, 2);
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + "/job.sdc"));
+
+    // Both files exist now: "no" to the first question asks for a name again.
+    messages().clearRecords();
+    messages().queueAnswer(0);
+    int asked = 0;
+    c->saveFileDialog = [&](const QString &, const QString &) {
+        return ++asked == 1 ? folder.path() + "/job" : QString();
+    };
+    form->ReaddatafromEEPROMR1->trigger();
+    EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{"[job.edt] Do you overwrite ?"});
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
+{
+    QFile::remove(c->Project.filePath(".sdc"));
+    form->WritetoEEPROME1->trigger();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(9)});
+
+    ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "01\n"));
+    for (int n = 0; n < 32; ++n)
+        form->PatternTable[n].setWord(regmap::RCOM, 0x41);
+    messages().clearRecords();
+    sim::injectFault(sim::Fault::Unplugged, 40);
+    form->WritetoEEPROME1->trigger();
+    const QStringList shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("M000"));
+    EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
+    // Polling resumes and reports the lost link.
+    EXPECT_TRUE(form->pollTimer().isActive());
+    form->service().tick();
+    EXPECT_FALSE(form->pollTimer().isActive());
+    EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
+    EXPECT_FALSE(form->WritetoEEPROME1->isEnabled());
+
+    // Reconnected: the open project can reach the module again.
+    sim::clearFaults();
+    form->InitialClick();
+    EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
+    EXPECT_TRUE(form->ReaddatafromEEPROMR1->isEnabled());
+}
+
+TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
+{
+    auto *d = form->findChild<TForm13 *>();
+    ASSERT_NE(d, nullptr);
+    QTimer::singleShot(0, d, [d] {
+        d->downClick();
+        EXPECT_EQ(d->rab->text(), "0");
+        for (int i = 0; i < 40; ++i)
+            d->upClick();
+        EXPECT_EQ(d->rab->text(), "31");
+        d->downClick();
+        d->Write->click();
+    });
+    form->WritedatatoEEPROMW1->setEnabled(true);
+    form->WritedatatoEEPROMW1->trigger();
+    ASSERT_EQ(form->requests().PendingPatternWrite, 30);
+
+    form->service().tick();
+    EXPECT_EQ(form->requests().PendingPatternWrite, -1);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
+    // The slot holds the registers just read from the chip.
+    const regmap::RegisterImage &image = form->requests().RegisterImage;
+    int64_t values[15] = {};
+    for (int i = 1; i <= 14; ++i)
+        values[i] = image[i];
+    const regmap::OperationImage expected = regmap::packOneBased(values);
+    EXPECT_EQ(eeprom(30 * 64, 34), QByteArray(reinterpret_cast<const char *>(expected.data()), 34));
+
+    QTimer::singleShot(0, d, [d] { d->Cancel->click(); });
+    form->WritedatatoEEPROMW1->trigger();
+    EXPECT_EQ(form->requests().PendingPatternWrite, -1);
+}
+
+} // namespace

@@ -1,0 +1,525 @@
+// The pattern designer and the inching window on the main window, offscreen,
+// with scripted message boxes; the runs go through the service timer to the
+// simulated chip, whose clock the test hands to the chip and to the
+// designer's sampling alike.
+
+#include "seqstudio/app/app_test_support.h"
+
+#include "app/main_window.h"
+#include "common/register_map.h"
+#include "pattern/pattern_controls_widget.h"
+#include "pattern/comment_box_dialog.h"
+#include "pattern/inching_window.h"
+#include "pattern/pattern_data_file_ui.h"
+#include "pattern/pattern_designer_window.h"
+#include "pattern/pattern_grid_dialog.h"
+#include "pattern/pattern_windows_ui.h"
+#include "pattern/profile_chart_widget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <set>
+
+#include <sys/stat.h>
+
+using Kind = MessageService::Kind;
+
+namespace {
+
+// Real time: the status line samples every 500 ms and must see the ramps.
+constexpr int kChipSpeedUp = 1;
+
+int64_t fastNs()
+{
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.nsecsElapsed() * kChipSpeedUp;
+}
+
+// Pumps events until `done` or the wall-clock limit.
+bool waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        waitPumpingEvents(5);
+    }
+    return true;
+}
+
+class DesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageService::instance().startScript();
+        MessageService::instance().clearRecords();
+        EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, fastNs));
+        options.device = &device;
+        options.lockName = QStringLiteral("seqstudio-designer-test-%1").arg(QCoreApplication::applicationPid());
+        options.attemptWait = [](int) {};
+        w = std::make_unique<TForm1>(options);
+        d = patternDesignerOf(*w);
+        inching = inchingWindowOf(*w);
+        ASSERT_TRUE(d && inching);
+        d->msClock = [] { return fastNs() / 1000000; };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        patternfiles::setFileChooser({});
+        MessageService::instance().stopScript();
+    }
+    // The start-up: bridge and chip found, the service timer polling.
+    void connectModule()
+    {
+        w->Activate();
+        ASSERT_TRUE(w->pollTimer().isActive());
+        // The first tick writes the start-up port value.
+        ASSERT_TRUE(waitFor([this] { return req().ServiceState == 0; }, 2000));
+    }
+    ServiceRequests &req() { return w->requests(); }
+    MessageService &messages() { return MessageService::instance(); }
+    QString text(int n) const { return w->languageText(n); }
+
+    QApplication *app_ = apptest::app();
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    std::unique_ptr<TForm1> w;
+    TForm14 *d = nullptr;
+    TForm20 *inching = nullptr;
+};
+
+TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
+{
+    struct Case {
+        std::function<void()> set;
+        std::vector<std::pair<QLabel *TForm14::*, const char *>> shown;
+    };
+    const Case cases[] = {
+        {[] {},
+         {{&TForm14::bairitu, "x 1"},          {&TForm14::SetRMG, "4AF h"},
+          {&TForm14::SetRFH1, "03E8 h"},       {&TForm14::SetRUR, "2665 h"},
+          {&TForm14::SetRDR, "2665 h"},        {&TForm14::RealUpSec, "999.96 ms"},
+          {&TForm14::SetRDP, "2ED h"},         {&TForm14::RealUpCnt, "749 pulse"},
+          {&TForm14::RealDwCnt, "749 pulse"},  {&TForm14::RealTopCnt, "502 pulse"},
+          {&TForm14::RealTopSec, "502.00 ms"}, {&TForm14::SetRMV, "00007D0 h"}}},
+        {[this] {
+             d->FHpps->setText("20000");
+             d->FLpps->setText("1000");
+             d->UpSec->setText("200");
+             d->DwSec->setText("300");
+             d->AllPulse->setText("100000");
+         },
+         {{&TForm14::bairitu, "x 5"},            {&TForm14::SetRMG, "0EF h"},
+          {&TForm14::SetRFH1, "0FA0 h"},         {&TForm14::SetRFL, "00C8 h"},
+          {&TForm14::SetRUR, "0102 h"},          {&TForm14::RealUpSec, "200.24 ms"},
+          {&TForm14::SetRDR, "0183 h"},          {&TForm14::RealDwSec, "299.97 ms"},
+          {&TForm14::SetRDP, "C4D h"},           {&TForm14::RealUpCnt, "2102 pulse"},
+          {&TForm14::RealDwCnt, "3149 pulse"},   {&TForm14::RealTopCnt, "94749 pulse"},
+          {&TForm14::RealTopSec, "4737.45 ms"}}},
+    };
+    for (const Case &c : cases) {
+        c.set();
+        for (const auto &[label, expected] : c.shown)
+            EXPECT_EQ((d->*label)->text().trimmed(), expected);
+    }
+    EXPECT_EQ(req().DesignRegisters.RFH1, 4000);
+    EXPECT_TRUE(d->Chart->plan().drawable());
+}
+
+TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
+{
+    const QString texts[] = {"abc", "1e999", "-0", QString(200, u'9'), "12\n34 pasted", "", "0.000001", "-5"};
+    QLineEdit *fields[] = {d->FHpps, d->FLpps, d->UpSec, d->DwSec, d->AllPulse, d->clks};
+    for (QLineEdit *field : fields) {
+        const QString before = field->text();
+        for (const QString &t : texts) {
+            field->setText(t);
+            for (QLabel *l : d->findChildren<QLabel *>()) {
+                if (l->text().startsWith(u'X'))
+                    EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString();
+            }
+            req().ServiceState = 0;
+            messages().queueAnswer(0); // cancel any question
+            messages().queueAnswer(0);
+            d->ExecutePattern();
+            if (req().ServiceState == 1) {
+                for (QLabel *l : {d->RealFHpps, d->RealFLpps, d->bairitu, d->RealRMV})
+                    EXPECT_FALSE(l->text().startsWith(u'X')) << field->objectName().toStdString() << " " << t.toStdString();
+            }
+        }
+        field->setText(before);
+    }
+}
+
+TEST_F(DesignerTest, KeyFilterPassesDigitsAndThePointWhereAllowed)
+{
+    auto type = [](QWidget *target, const QString &keys) {
+        for (QChar c : keys) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &e);
+        }
+    };
+    d->FHpps->clear();
+    type(d->FHpps, "1a.2-");
+    EXPECT_EQ(d->FHpps->text(), "12");
+    d->clks->clear();
+    type(d->clks, "9.8x");
+    EXPECT_EQ(d->clks->text(), "9.8");
+}
+
+TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> set;
+        int text;      // 0: nothing said
+        bool question;
+        int answer;    // for the question
+        bool posted;
+    };
+    const Case cases[] = {
+        {"empty FH", [this] { d->FHpps->setText(""); }, 260, false, 0, false},
+        {"FL 0", [this] { d->FLpps->setText("0"); }, 261, false, 0, false},
+        {"clock too slow for FH", [this] { d->clks->setText("0.001"); }, 259, false, 0, false},
+        {"pulses beyond 28 bits", [this] { d->AllPulse->setText("268435456"); }, 263, false, 0, false},
+        {"FH = FL under STAUD1", [this] { d->FHpps->setText("500"); }, 264, false, 0, false},
+        {"deceleration too long", [this] { d->DwSec->setText("99999999"); }, 265, false, 0, false},
+        {"registers changed behind the display",
+         [this] { req().DesignRegisters.RFL = 5000; }, 262, false, 0, false},
+        {"clock 20.1 MHz", [this] { d->clks->setText("20.1"); }, 266, false, 0, false},
+        {"clock 20 MHz", [this] {
+             d->clks->setText("20");
+             d->AllPulse->setText("100000");
+         }, 0, false, 0, true},
+        {"too few pulses, cancel", [this] { d->AllPulse->setText("500"); }, 268, true, 0, false},
+        {"too few pulses, execute", [this] { d->AllPulse->setText("500"); }, 268, true, 1, true},
+        {"ramps differ, automatic ramp-down",
+         [this] {
+             d->UpSec->setText("500");
+             req().DesignRegisters.RMD = 0x1005;
+         },
+         267, true, 0, false},
+        {"ramps differ, ramp-down point given", [this] { d->UpSec->setText("500"); }, 0, false, 0, true},
+        {"FH = FL at constant speed", [this] {
+             d->FHpps->setText("500");
+             d->Const->setChecked(true);
+         }, 0, false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        SetUp();
+        c.set();
+        messages().clearRecords();
+        messages().queueAnswer(c.answer);
+        d->ExecutePattern();
+        const QList<MessageService::Record> &said = messages().records();
+        if (c.text == 0) {
+            EXPECT_TRUE(said.isEmpty()) << said.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_EQ(said[0].kind, c.question ? Kind::ExecuteCancel : Kind::Message);
+            EXPECT_EQ(said[0].text, text(c.text));
+        }
+        EXPECT_EQ(req().ServiceState == 1, c.posted);
+        EXPECT_EQ(d->Timer1.isActive(), c.posted);
+    }
+}
+
+TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
+{
+    connectModule();
+    device.calls.clear();
+    std::set<QString> shown;
+    // RMD 1085h has MSY set: without the AI switch the chip waits for STA.
+    d->TForm14_AImClick();
+    d->ExecutePattern();
+    EXPECT_EQ(req().DesignRegisters.RMD, 0x1085); // positioning, '+', trapezoid
+    ASSERT_TRUE(waitFor([&] {
+        if (!d->MessSts->isHidden())
+            shown.insert(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_TRUE(d->MessSts->isHidden());
+    for (int n : {218, 220, 258}) // each lasts a second or more
+        EXPECT_TRUE(shown.count(text(n))) << text(n).toStdString();
+
+    // One operation write carried the designer's registers.
+    QStringList writes = device.calls.filter("AllOperation ");
+    ASSERT_EQ(writes.size(), 1);
+    const QByteArray image = QByteArray::fromHex(writes[0].mid(13).toLatin1());
+    ASSERT_EQ(image.size(), 34);
+    std::array<int64_t, 15> v{};
+    regmap::unpackOperationImage(reinterpret_cast<const uint8_t *>(image.constData()), v.data());
+    EXPECT_EQ(v[regmap::RFH1], 1000);
+    EXPECT_EQ(v[regmap::RFL], 500);
+    EXPECT_EQ(v[regmap::RUR], 9829);
+    EXPECT_EQ(v[regmap::RDP], 749);
+    EXPECT_EQ(v[regmap::RMV], 2000);
+    EXPECT_EQ(v[regmap::RMG], 1199);
+    EXPECT_EQ(v[regmap::RCOM], 0x43);
+    EXPECT_EQ(v[regmap::RMD], 0x0085); // MSY cleared by the AI switch
+
+    // The measured speed lies on the planned curve.
+    const pattern::PlannedChart &plan = d->Chart->plan();
+    const auto &samples = d->measuredSamples();
+    ASSERT_GE(samples.size(), 8u);
+    int compared = 0;
+    for (const pattern::MeasuredSample &m : samples) {
+        if (m.ms <= 5 || m.ms >= plan.totalMs - 30)
+            continue;
+        EXPECT_NEAR(m.pps, pattern::plannedSpeedAt(plan, m.ms), 12) << "at " << m.ms << " ms";
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+    EXPECT_EQ(samples.back().position, 2000);
+    EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
+    const QString csv = folder.path() + "/run.csv";
+    ASSERT_TRUE(d->saveMeasuredSamples(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readLine().startsWith("time_ms,position,speed_pps"));
+}
+
+TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
+{
+    d->FormActivate();
+    d->SelNum->setCurrentIndex(4);
+    d->E_com->setText("feed");
+    d->FHpps->setText("3000");
+    d->FLpps->setText("100");
+    d->bai->setChecked(true);
+    d->SelMode->setCurrentIndex(4);
+    d->Scurve->setChecked(true);
+    d->TForm14_Im_DirectionClick(); // '-'
+    TForm15 *grid = patternGridOf(*w);
+    QTimer::singleShot(0, [grid] {
+        grid->TForm15_SG1Click(5, TForm15::ColMode);
+        grid->TForm15_SetClick();
+    });
+    d->TForm14_BitBtn1Click();
+    const pattern::PatternRecord &rec = w->PatternTable[5];
+    EXPECT_EQ(rec.comment, "feed");
+    EXPECT_EQ(rec.word(regmap::RMD) & 0xFF, 0xB5u);
+    EXPECT_EQ(rec.word(regmap::RFH1), 6000u); // x 0.5
+    EXPECT_EQ(rec.word(regmap::RCOM), 0x43u);
+    EXPECT_EQ(rec.direction, 'M');
+    EXPECT_EQ(rec.workValues[pattern::WorkFH], "3000");
+    EXPECT_EQ(rec.halfMagnification, 1);
+    EXPECT_EQ(d->SelNum->currentIndex(), 5);
+    EXPECT_EQ(w->PatternsModified, 1);
+    EXPECT_TRUE(d->SaveEEPROMdataD1->isEnabled());
+    EXPECT_EQ(grid->windowTitle(), " Save data to file  ( no file )");
+    EXPECT_TRUE(messages().records().isEmpty()); // a comment was there: no box
+
+    // Change everything, then select pattern 5 back.
+    d->FHpps->setText("1000");
+    d->bai->setChecked(false);
+    d->Scurve->setChecked(false);
+    d->TForm14_Im_DirectionClick();
+    d->E_com->setText("other");
+    QTimer::singleShot(0, [grid] { grid->TForm15_SG1DblClick(5, TForm15::ColDirection); });
+    d->TForm14_SelectNumberClick();
+    EXPECT_EQ(d->FHpps->text(), "3000");
+    EXPECT_TRUE(d->bai->isChecked());
+    EXPECT_TRUE(d->Scurve->isChecked());
+    EXPECT_EQ(d->direction, '-');
+    EXPECT_EQ(d->E_com->text(), "feed");
+    EXPECT_EQ(d->bairitu->text(), "x 0.5");
+    EXPECT_EQ(req().DesignRegisters.RFH1, 6000);
+
+    // Cancelling the grid keeps what was typed.
+    d->FHpps->setText("1234");
+    QTimer::singleShot(0, [grid] { grid->reject(); });
+    d->TForm14_SelectNumberClick();
+    EXPECT_EQ(d->FHpps->text(), "1234");
+    d->FHpps->setText("3000");
+
+    // A pattern that is not defined changes nothing.
+    const pattern::DesignRegisters before = req().DesignRegisters;
+    d->TForm14_Button1Click(); // up: pattern 6
+    EXPECT_EQ(d->SelNum->currentIndex(), 6);
+    EXPECT_EQ(req().DesignRegisters, before);
+    EXPECT_EQ(d->FHpps->text(), "3000");
+}
+
+TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
+{
+    TForm15 *grid = patternGridOf(*w);
+    TForm19 *box = commentBoxOf(*w);
+    for (const bool confirm : {false, true}) {
+        d->E_com->clear();
+        const int target = confirm ? 9 : 8;
+        QTimer::singleShot(0, [=] {
+            grid->TForm15_SG1DblClick(target, TForm15::ColMode);
+            QTimer::singleShot(0, [=] {
+                box->Ed_txt->setText("typed");
+                if (confirm)
+                    box->TForm19_Bt_setClick();
+                else
+                    box->TForm19_Button1Click();
+            });
+        });
+        d->TForm14_BitBtn1Click();
+        EXPECT_EQ(w->PatternTable[target].word(regmap::RCOM), 0x43u);
+        EXPECT_EQ(w->PatternTable[target].comment, confirm ? "typed" : "");
+        EXPECT_EQ(d->E_com->text(), confirm ? "typed" : "");
+    }
+}
+
+TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
+{
+    // No service timer: the watchdog drops the request within the second,
+    // which must not count as done.
+    req().RiopValue = 768;
+    d->TForm14_ExcitationONN1Click(); // the menu keeps the new value
+    EXPECT_EQ(int(req().RiopValue), 769);
+    d->ExcitationToggle();            // the picture restores the old one
+    EXPECT_EQ(int(req().RiopValue), 769);
+    EXPECT_EQ(req().ServiceState, 0);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList({text(256), text(256)}));
+}
+
+TEST_F(DesignerTest, AdjustmentModeShowsInchingAndLocksTheSave)
+{
+    EXPECT_FALSE(inching->isVisible());
+    d->setAdjustment(true);
+    EXPECT_TRUE(w->AdjustmentMode);
+    EXPECT_TRUE(d->AdjustmentmodeA1->isChecked());
+    EXPECT_TRUE(inching->isVisible());
+    EXPECT_TRUE(inching->Cd_state->isVisibleTo(inching));
+    EXPECT_TRUE(d->Cd_state->isVisibleTo(d));
+    EXPECT_FALSE(d->BitBtn1->isEnabled());
+    EXPECT_FALSE(d->SetRENV1A1->isEnabled());
+    EXPECT_EQ(d->Timer1.interval(), 500);
+    d->TForm14_Timer1Timer(); // blinks, and stops: no status to show
+    EXPECT_EQ(d->Adj_mode->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_EQ(inching->Adj_mode->palette().color(QPalette::WindowText), QColor(Qt::black));
+    d->setAdjustment(false);
+    EXPECT_FALSE(w->AdjustmentMode);
+    EXPECT_FALSE(inching->isVisible());
+    EXPECT_TRUE(d->BitBtn1->isEnabled());
+    EXPECT_FALSE(d->Cd_state->isVisibleTo(d));
+}
+
+TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
+{
+    connectModule();
+    for (const char *speed : {"0", "8192", ""}) {
+        inching->e_FL->setText(speed);
+        inching->TForm20_b_startClick();
+    }
+    EXPECT_EQ(messages().count(Kind::Message, "Please set the value from 1 to 8191."), 3);
+    EXPECT_EQ(req().ServiceState, 0);
+
+    // Step run "-" of 100 pulses: the excitation first, then the start
+    // (the AI switch lets it start without the STA input).
+    d->TForm14_AImClick();
+    inching->e_FL->setText("1000");
+    inching->SelMode->setCurrentIndex(1);
+    EXPECT_TRUE(inching->e_step->isEnabled());
+    inching->e_step->setText("100");
+    inching->TForm20_l_dirClick();
+    inching->TForm20_b_startClick();
+    EXPECT_EQ(req().DesignRegisters.RMD, 0x1095);
+    EXPECT_EQ(req().DesignRegisters.RMV, 100);
+    EXPECT_EQ(int(req().RiopValue) & 1, 1);
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == -100; }, 5000));
+    waitPumpingEvents(300);
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], -100);
+    inching->TForm20_Timer1Timer();
+    EXPECT_EQ(inching->l_RCUN1->text(), "-100");
+
+    // Continuous run, then stop; position clear.
+    inching->SelMode->setCurrentIndex(0);
+    inching->TForm20_l_dirClick();
+    inching->TForm20_b_startClick();
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] > 0; }, 5000));
+    inching->TForm20_b_stopClick();
+    EXPECT_EQ(req().PendingCommand, 0x31);
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RSDP] == 0; }, 5000));
+    const int32_t stoppedAt = req().RegisterImage[regmap::RCUN];
+    waitPumpingEvents(300);
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
+    inching->TForm20_Button1Click();
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+}
+
+TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
+{
+    for (QAction *item : {w->SimpleoperationO1, w->InchingOperationM1})
+        item->setEnabled(true); // a project enables them
+    w->SimpleoperationO1->trigger();
+    EXPECT_TRUE(d->isVisible());
+    w->InchingOperationM1->trigger();
+    EXPECT_TRUE(inching->isVisible());
+    EXPECT_EQ(w->patternDesignerWindow, d);
+}
+
+TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
+{
+    req().RegisterImage[regmap::RCUN] = 255;
+    inching->TForm20_Timer1Timer();
+    EXPECT_EQ(inching->l_RCUN1->text(), "255");
+    inching->TForm20_l_baseClick();
+    EXPECT_EQ(inching->l_base->text(), "hex");
+    EXPECT_EQ(inching->l_RCUN1->text(), "000000FF");
+}
+
+TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
+{
+    w->PatternTable[3].comment = "three";
+    w->PatternTable[3].setWord(regmap::RCOM, 0x43);
+    QStringList asked;
+    QStringList names = {folder.path() + "/set", folder.path() + "/set", folder.path() + "/other"};
+    patternfiles::setFileChooser([&](bool, const QString &title, const QString &) {
+        asked << title;
+        return names.isEmpty() ? QString() : names.takeFirst();
+    });
+    EXPECT_TRUE(SaveDataFileAs(*w));
+    EXPECT_TRUE(QFile::exists(folder.path() + "/set.edt"));
+    EXPECT_EQ(w->CurrentFileName, "set.edt");
+    // Saving over it: "no" asks again, the next name is written.
+    messages().queueAnswer(0);
+    EXPECT_TRUE(SaveDataFileAs(*w));
+    EXPECT_EQ(messages().texts(Kind::YesNo), QStringList({"Do you overwrite ?"}));
+    EXPECT_EQ(w->CurrentFileName, "other.edt");
+
+    w->PatternTable[3].comment.clear();
+    setPatternsModified(*w, 1);
+    names = {folder.path() + "/set"};
+    EXPECT_EQ(ReadDataFile(*w), 0);
+    EXPECT_EQ(asked.last(), "Register set file select");
+    EXPECT_EQ(w->PatternTable[3].comment, "three");
+    EXPECT_EQ(w->PatternsModified, 0);
+    EXPECT_FALSE(d->SaveEEPROMdataD1->isEnabled());
+    EXPECT_TRUE(d->ReloadOnActivate);
+    EXPECT_EQ(req().ServiceState, 2);
+    EXPECT_EQ(w->CurrentFileName, "set.edt");
+
+    const QString fifo = folder.path() + "/fifo.edt";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &bad : {folder.path() + "/missing.edt", folder.path(), fifo})
+        EXPECT_EQ(ReadDataFile(*w, bad), -1) << bad.toStdString();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
+    EXPECT_EQ(ReadDataFile(*w), -1); // cancelled: the chooser has no names left
+}
+
+} // namespace
