@@ -18,25 +18,37 @@ install_missing_packages() {
   fi
 }
 
-build_all() {
+# configure FOLDER [CMAKE ARGUMENTS...]: configure a build folder.
+configure() {
+  local dir="$1"
+  shift
   local launcher=()
   # ccache, when installed, shares compiled objects between work trees.
   if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S . -B build -G Ninja "${launcher[@]}" >/dev/null
-  cmake --build build -j"$(nproc)"
-  stage_data
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+}
+
+# build_all [FOLDER [CMAKE ARGUMENTS...]]: configure and build everything into
+# FOLDER (default build/), then stage the data beside the programs.
+build_all() {
+  local dir=build
+  if [ $# -gt 0 ]; then dir="$1"; shift; fi
+  configure "$dir" "$@"
+  cmake --build "$dir" -j"$(nproc)"
+  stage_data "$dir"
 }
 
 # The program reads its data (language files, command file, demo) from the
 # folder it starts in; copy data/ next to the built binaries.
 stage_data() {
-  mkdir -p build/bin
+  local dir="${1:-build}"
+  mkdir -p "$dir/bin"
   local item
   for item in data/*; do
     [ "$(basename "$item")" = udev ] && continue   # installed by hand, see README
-    cp -r "$item" build/bin/
+    cp -r "$item" "$dir/bin/"
   done
 }

@@ -7,6 +7,7 @@
 
 #include "program/program_files.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -35,7 +36,8 @@ void printUsage(FILE *out)
         "  --help               show this text\n\n"
         "An error is printed as SOURCE:LINE: error N: TEXT (N the language text number,\n"
         "LINE counted from 1). Exit status: 0 assembled, 1 the program has an error or\n"
-        "the image cannot be written, 2 bad usage or an unreadable input file.\n",
+        "the image cannot be written, 2 bad usage (an image path that is the source\n"
+        "file included) or an unreadable input file.\n",
         out);
 }
 
@@ -49,6 +51,13 @@ struct Options {
 };
 
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
+
+// True when both paths name one existing file (symbolic links followed).
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
 
 } // namespace
 
@@ -66,6 +75,11 @@ int runAssembleCommand(int argc, char **argv)
         printUsage(stdout);
         return 0;
     }
+    // The image replaces its file whole: pointed at the source (-o SOURCE, or
+    // a source named *.sdc) it would turn the program text into hex lines.
+    const QString imagePath = o.image.isEmpty() ? seqprog::imagePathForSource(o.source) : o.image;
+    if (sameFile(imagePath, o.source))
+        return usageError("assemble", "the image file would replace the source file", local(o.source).constData());
     ProgramInput in;
     if (const auto status = readProgramInput("assemble", o.source, o.commands, o.patterns, o.language, &in))
         return *status;
@@ -75,7 +89,6 @@ int runAssembleCommand(int argc, char **argv)
         return 1;
     }
 
-    const QString imagePath = o.image.isEmpty() ? seqprog::imagePathForSource(o.source) : o.image;
     QString error;
     if (!seqprog::writeProgramImage(imagePath, result.image, &error)) {
         printAssemblyError(in, -1, seqprog::kMsgImageNotCreated, nullptr);

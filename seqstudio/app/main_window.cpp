@@ -221,7 +221,8 @@ void TForm1::buildMenus()
 
 void TForm1::createState()
 {
-    workingDirectory_ = QDir::currentPath().left(255);
+    // The whole path, however long: a shortened one would name another folder.
+    workingDirectory_ = QDir::currentPath();
     readSettings();
     const LanguageStartUp lang =
         StartUpLanguage(catalog_, datalocations::LanguageDataFolder(workingDirectory_), currentLanguage_);

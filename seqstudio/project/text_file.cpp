@@ -1,10 +1,15 @@
 #include "project/text_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace textfile {
 
@@ -22,6 +27,10 @@ QString decode(const QByteArray &bytes)
 
 QByteArray encode(const QString &text)
 {
+    // decode() drops a leading BOM, so a text that itself begins with U+FEFF
+    // gets a BOM in front and reads back whole.
+    if (text.startsWith(QChar(0xFEFF)))
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     return text.toUtf8();
 }
 
@@ -59,25 +68,38 @@ QStringList splitTextLines(const QString &text)
 }
 
 
+namespace {
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
 bool readAll(const QString &path, QByteArray *bytes, QString *error)
 {
-    // Checked before opening: opening a FIFO blocks, and a device never ends.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
+    // Opened without blocking, then checked: the open of a FIFO with no
+    // writer would otherwise wait for good.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, QStringLiteral("not a regular file"));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, file.errorString());
         return false;
     }
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
+        setError(error, file.errorString());
         return false;
     }
     return true;
@@ -85,10 +107,20 @@ bool readAll(const QString &path, QByteArray *bytes, QString *error)
 
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    // Unbuffered, so a failed write is seen by the write call itself; a
+    // buffered QSaveFile keeps small writes back and its commit() renames
+    // even when the final flush failed (a full disk then empties the file).
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && file.write(bytes) == bytes.size() && file.flush();
+    if (ok && ::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        // A file system may report a full disk only when the data is synced.
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        return false;
+    }
+    if (!ok || !file.commit()) {
+        setError(error, file.errorString());
         file.cancelWriting();
         return false;
     }

@@ -4,7 +4,11 @@
 
 #include "program/program_files.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -98,6 +102,52 @@ TEST_F(SeqtoolAssemble, UnwritableImageIsMessage294)
                            "--language", kEnglish});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(source + ": error 294")) << r.err.toStdString();
+}
+
+TEST_F(SeqtoolAssemble, ImageThatIsTheSourceIsRefused)
+{
+    const QByteArray text = "WAIT 3\nHALT\n";
+    const QString vaz = writeSource("prog.vaz", text);
+    const QString sdc = writeSource("prog.sdc", text);
+    QFile::link(vaz, dir.filePath("link.sdc"));
+    const QList<QStringList> cases = {
+        {vaz, "-o", vaz},
+        {vaz, "-o", dir.path() + "/./prog.vaz"},
+        {vaz, "-o", dir.filePath("link.sdc")},
+        {sdc},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = seqtool(args + QStringList{"--commands", kCommands});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("replace the source")) << r.err.toStdString();
+    }
+    for (const QString &path : {vaz, sdc}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+    }
+}
+
+// A disk that fills up: the child may write only a few bytes into any file,
+// and the signal for a larger file is ignored, so its writes fail instead.
+TEST_F(SeqtoolAssemble, FullDiskKeepsTheOldImageWhole)
+{
+    const QString source = writeSource("prog.vaz", "WAIT 3\nHALT\n");
+    const QByteArray old = "10\n20\nFF\n";
+    const QString image = writeSource("old.sdc", old);
+    const ToolRun r = runSeqtool({"assemble", source, "-o", image, "--commands", kCommands, "--language", kEnglish},
+                                 QString(), [] {
+                                     const rlimit limit{4, 4};
+                                     setrlimit(RLIMIT_FSIZE, &limit);
+                                     signal(SIGXFSZ, SIG_IGN);
+                                 });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(source + ": error 294")) << r.err.toStdString();
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"old.sdc", "prog.vaz"}));
 }
 
 } // namespace

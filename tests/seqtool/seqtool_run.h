@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace seqtooltest {
 
 inline const QString kFixtures = TEST_SOURCE_DIR "/tests/seqtool/fixtures/";
@@ -26,12 +28,16 @@ struct ToolRun {
     QString err;
 };
 
-// Runs seqtool with args, in workingDirectory when one is given.
-inline ToolRun runSeqtool(const QStringList &args, const QString &workingDirectory = QString())
+// Runs seqtool with args, in workingDirectory when one is given; `inChild`
+// runs in the child process just before seqtool starts (limits, signals).
+inline ToolRun runSeqtool(const QStringList &args, const QString &workingDirectory = QString(),
+                          const std::function<void()> &inChild = {})
 {
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), args);
     ToolRun run;
     if (!process.waitForFinished(30000)) {

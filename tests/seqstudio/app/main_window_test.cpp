@@ -18,6 +18,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using apptest::RecordingDevice;
 using Kind = MessageService::Kind;
 
@@ -369,6 +372,55 @@ TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndClosingGoesOn)
     w->EndClick();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(messages().texts(Kind::Message).contains("It is not possible to write in 'HXM5847.ini'."));
+}
+
+TEST_F(MainWindowTest, LongStartFolderPathIsUsedWhole)
+{
+    // Well past 255 characters; a path cut there names a folder that does not exist.
+    QString deep = folder.path();
+    for (int i = 0; i < 5; ++i)
+        deep += QLatin1Char('/') + QString(60, QChar(u'a' + i));
+    ASSERT_GT(deep.size(), 300);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    for (const char *data : {"Language", "commands"})
+        ASSERT_TRUE(QFile::link(folder.path() + '/' + data, deep + '/' + data));
+    QFile f(deep + "/HXM5847.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 20; ++i)
+        f.write(i == regmap::RCUN ? "dec\n" : "hex\n");
+    f.write("Japanese\n");
+    f.close();
+    QDir::setCurrent(deep);
+
+    auto w = start();
+    EXPECT_EQ(w->workingDirectory(), deep);
+    EXPECT_EQ(w->registerPanel()->DecimalDisplay[regmap::RCUN], 1);
+    EXPECT_EQ(w->currentLanguage(), "Japanese");
+    EXPECT_EQ(w->FatalExitCode, 0);
+    QDir::setCurrent(folder.path());
+}
+
+// A FIFO in the place of a file the start-up reads: read as a regular file it
+// would block before any window shows. The alarm ends a blocked test.
+TEST_F(MainWindowTest, FifoInPlaceOfAStartUpFileCountsAsUnreadable)
+{
+    const QStringList places = {"HXM5847.ini", "Language/English.mes", "commands/VAZ_COM.kvr"};
+    for (const QString &place : places) {
+        SCOPED_TRACE(place.toStdString());
+        apptest::StartFolder here;
+        QFile::remove(place);
+        ASSERT_EQ(mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        messages().clearRecords();
+        alarm(60);
+        auto w = start();
+        alarm(0);
+        EXPECT_EQ(w->StartupState, 0);
+        EXPECT_EQ(w->currentLanguage(), place.startsWith("Language") ? "Japanese" : "English");
+        EXPECT_EQ(w->FatalExitCode, place.startsWith("commands") ? 1 : 0);
+        EXPECT_EQ(messages().texts(Kind::Message),
+                  place.startsWith("commands") ? QStringList{"commands\\VAZ_COM.kvr file is not found."}
+                                               : QStringList{});
+    }
 }
 
 // Writes a language file of `texts` text lines ("%03d text N").

@@ -48,6 +48,12 @@ TEST(ProgramSource, RoundTripsThroughAFile)
     EXPECT_EQ(back, lines);
     EXPECT_TRUE(fileBytes(path).endsWith("HALT\n\n"));
 
+    // A text that begins with U+FEFF keeps it, although a reader drops a leading BOM.
+    const QStringList marked = {"\uFEFFHALT"};
+    ASSERT_TRUE(writeProgramSource(path, marked));
+    ASSERT_TRUE(readProgramSource(path, &back));
+    EXPECT_EQ(back, marked);
+
     // An empty editor: the file holds exactly the nine header lines.
     QStringList empty;
     insertProgramHeader(&empty, "no file");

@@ -1,0 +1,6 @@
+# comment
+53h
+ 9 1
+
+zz05
+FF
