@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 using Kind = MessageService::Kind;
 
 namespace {
@@ -171,11 +173,12 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     bool running = true;
     c->programRunning = [&] { return running; };
     const int dialogs = newDialogs;
-    for (auto op : {&ProjectController::NewProject, &ProjectController::LoadProject,
-                    &ProjectController::DemoClick}) {
+    const std::function<void()> refused[] = {[&] { c->NewProject(); }, [&] { c->LoadProject(); },
+                                             [&] { c->DemoClick(); }};
+    for (const auto &op : refused) {
         messages().clearRecords();
         c->DemoProjectName = "demo1";
-        (c->*op)();
+        op();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{text(10)});
     }
     c->OpenRecentProject(0);
