@@ -67,7 +67,13 @@ install(FILES ${KVR48_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/cha
 add_test(NAME install_into_prefix
   COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
           ${PROJECT_SOURCE_DIR})
-set_tests_properties(install_into_prefix PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+# A sanitized library needs its C caller built with the same runtime.
+set(install_test_cflags "")
+if(KVR48_SANITIZE)
+  set(install_test_cflags "-fsanitize=address,undefined")
+endif()
+set_tests_properties(install_into_prefix PROPERTIES TIMEOUT 300
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;INSTALL_TEST_CFLAGS=${install_test_cflags}")
 
 # Debian package: `cpack -G DEB` in a build configured for /usr.
 set(CPACK_PACKAGE_NAME ${KVR48_PACKAGE_NAME})

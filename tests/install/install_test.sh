@@ -83,7 +83,8 @@ for file in demo.txt demo/demo1.vaz demo/demo1.edt; do
 done
 
 # A C program builds with pkg-config alone and runs on the simulated module.
-cc -o c_program "$source/tests/linkbridge/c_program_check.c" \
+# shellcheck disable=SC2086 # the flags are words
+cc ${INSTALL_TEST_CFLAGS:-} -o c_program "$source/tests/linkbridge/c_program_check.c" \
     $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs linkbridge) -Wl,-rpath,"$libdir" \
     >"$scratch/out" 2>&1 || fail "C program with pkg-config linkbridge: $(cat "$scratch/out")"
 [ -x c_program ] && { ./c_program "$work/c.eeprom" >"$scratch/out" 2>&1 || fail "C program run: $(cat "$scratch/out")"; }
