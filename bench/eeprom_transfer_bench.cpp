@@ -3,7 +3,7 @@
 // long a transfer takes to give up when the module fails in the middle
 // (the driver's own one-second waits included).
 
-#include "app/eeprom_transfers.h"
+#include "eeprom/eeprom_transfers.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/simulation_control.h"
 

@@ -6,9 +6,8 @@
 #include "app/main_window.h"
 #include "i18n/message_service.h"
 #include "linkbridge/sim/simulation_control.h"
-#include "pattern/pattern_designer_window.h"
-#include "pattern/pattern_windows_ui.h"
-#include "pattern/profile_chart_widget.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/profile_chart_widget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,8 +46,8 @@ void BM_DesignerFieldEdit(benchmark::State &state)
     sim::useSimulatedModule(1, nullptr);
     MainWindowOptions options;
     options.lockName = QStringLiteral("seqstudio-bench-%1").arg(QCoreApplication::applicationPid());
-    TForm1 main(options);
-    TForm14 *designer = patternDesignerOf(main);
+    MainWindow main(options);
+    PatternDesignerWindow *designer = &main.patternDesigner();
     designer->show();
     QCoreApplication::processEvents();
     size_t k = 0;

@@ -3,10 +3,11 @@
 // (both passes, the image file, the code-line colours and the reset step).
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/program_window_bench
 
+#include "core/app_state.h"
 #include "program/command_table.h"
-#include "program/program_editor_widget.h"
+#include "program_windows/program_editor_widget.h"
 #include "program/program_files.h"
-#include "program/program_window.h"
+#include "program_windows/program_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,23 +39,27 @@ QStringList bigSource()
     return lines;
 }
 
+// The service is never ticked here.
+class NullHost : public ServiceHost {
+public:
+    void setPollTimerPeriod(int) override {}
+    int pollTimerPeriod() const override { return 0; }
+};
+
 struct Fixture {
     QTemporaryDir dir;
-    ServiceRequests requests;
+    // No device work happens here: the window only assembles and colours.
+    LinkbridgeDevice device;
+    NullHost host;
+    AppState state{device, host};
     CommandTable commands;
-    pattern::PatternTable patterns{};
-    std::unique_ptr<TForm16> window;
+    std::unique_ptr<ProgramWindow> window;
 
     Fixture()
     {
         loadCommandFile(TEST_SOURCE_DIR "/data/commands/VAZ_COM.kvr", &commands);
         seqprog::writeProgramSource(dir.filePath("big.vaz"), bigSource());
-        ProgramWindowContext c;
-        c.requests = &requests;
-        c.commands = &commands;
-        c.patterns = &patterns;
-        c.languageText = [](int n) { return QString::number(n); };
-        window = std::make_unique<TForm16>(c);
+        window = std::make_unique<ProgramWindow>(state, commands);
         window->show();
     }
 };

@@ -1,9 +1,9 @@
 // CPU time of one idle hardware-service tick on the simulated module: the
 // NoCsClk frame, the all-register read and the panel's twenty value texts.
 
-#include "app/device_link.h"
-#include "app/hardware_service.h"
-#include "app/register_editor.h"
+#include "service/device_link.h"
+#include "service/hardware_service.h"
+#include "service/register_editor.h"
 #include "common/register_map.h"
 #include "linkbridge/sim/simulation_control.h"
 

@@ -1,9 +1,9 @@
 // seqstudio: the KVR48 development and evaluation program.
 
-#include "app/app_info.h"
-#include "app/data_locations.h"
+#include "base/app_info.h"
+#include "core/data_locations.h"
 #include "app/main_window.h"
-#include "registers/register_windows_ui.h"
+#include "service/link_status.h"
 #include "linkbridge/linkbridge.h"
 
 #include <QApplication>
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
         app.setProperty(kSimulatedModuleProperty, options.simulateAddress);
     }
 
-    TForm1 window;
+    MainWindow window;
     if (window.FatalExitCode != 0)
         return window.FatalExitCode;
     if (window.StartupState == -1 || window.StartupState == -2) {
@@ -127,6 +127,9 @@ int main(int argc, char **argv)
         window.Activate();
         return window.StartupState == -2 ? 1 : 0;
     }
+    // The event loop runs until the main window closes, whatever other
+    // window is still open.
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     if (options.reportStartup) {
         std::printf("first window shown: %lld ms\n", static_cast<long long>(sinceStart.elapsed()));

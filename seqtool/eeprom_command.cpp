@@ -5,15 +5,15 @@
 #include "commands.h"
 #include "program_input.h"
 
-#include "app/app_info.h"
-#include "app/data_locations.h"
-#include "app/eeprom_transfers.h"
+#include "base/app_info.h"
+#include "core/data_locations.h"
+#include "eeprom/eeprom_transfers.h"
 #include "i18n/message_catalog.h"
 #include "linkbridge/linkbridge.h"
 #include "pattern/eeprom_data_file.h"
 #include "program/program_files.h"
 #include "project/project_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QDir>
 #include <QFileInfo>

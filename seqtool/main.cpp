@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_info.h"
+#include "base/app_info.h"
 #include "commands.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "program_input.h"
 
-#include "app/data_locations.h"
+#include "core/data_locations.h"
 #include "pattern/eeprom_data_file.h"
 #include "program/program_files.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-TForm13::TForm13(QWidget *parent) : QDialog(parent)
+DataNumberDialog::DataNumberDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm13"));
     setWindowTitle(QStringLiteral("  Write data to EEPROM"));
@@ -28,8 +28,8 @@ TForm13::TForm13(QWidget *parent) : QDialog(parent)
     grid->addWidget(down, 2, 1);
     grid->addWidget(Write, 3, 0);
     grid->addWidget(Cancel, 3, 1);
-    connect(up, &QPushButton::clicked, this, &TForm13::upClick);
-    connect(down, &QPushButton::clicked, this, &TForm13::downClick);
+    connect(up, &QPushButton::clicked, this, &DataNumberDialog::upClick);
+    connect(down, &QPushButton::clicked, this, &DataNumberDialog::downClick);
     connect(Write, &QPushButton::clicked, this, [this] {
         Result = Number;
         accept();
@@ -40,7 +40,7 @@ TForm13::TForm13(QWidget *parent) : QDialog(parent)
     });
 }
 
-int TForm13::choose()
+int DataNumberDialog::choose()
 {
     Number = 0;
     rab->setText(QStringLiteral("0"));
@@ -52,13 +52,13 @@ int TForm13::choose()
     return Result;
 }
 
-void TForm13::upClick()
+void DataNumberDialog::upClick()
 {
     Number = std::min(Number + 1, 31);
     rab->setText(QString::number(Number));
 }
 
-void TForm13::downClick()
+void DataNumberDialog::downClick()
 {
     Number = std::max(Number - 1, 0);
     rab->setText(QString::number(Number));

@@ -1,5 +1,5 @@
 #pragma once
-// TForm13, "  Write data to EEPROM": picks the pattern number (0..31) that
+// DataNumberDialog, "  Write data to EEPROM": picks the pattern number (0..31) that
 // the next service tick writes into the EEPROM from the register image.
 
 #include <QDialog>
@@ -7,10 +7,10 @@
 class QLabel;
 class QPushButton;
 
-class TForm13 : public QDialog {
+class DataNumberDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm13(QWidget *parent = nullptr);
+    explicit DataNumberDialog(QWidget *parent = nullptr);
 
     // Shows the dialog modally; the chosen number, or -1 for Cancel.
     int choose();

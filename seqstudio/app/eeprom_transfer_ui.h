@@ -2,15 +2,17 @@
 // The main window's EEPROM menu and the service tick's pattern write, on the
 // GUI-free transfers of app/eeprom_transfers.
 
-#include "app/eeprom_transfers.h"
+#include "eeprom/eeprom_transfers.h"
 
+class AppState;
 class ProjectController;
-class TForm1;
+class ProjectWindows;
+class ServiceHost;
 
 // Shows through the message boxes and lets window events run.
 class WindowTransferUi : public eeprom::TransferUi {
 public:
-    explicit WindowTransferUi(TForm1 &form) : form_(form) {}
+    explicit WindowTransferUi(AppState &state) : state_(state) {}
     void showMessage(const QString &text) override;
     void showProgress(const QString &text) override;
     void hideProgress() override;
@@ -18,14 +20,17 @@ public:
     QString languageText(int n) const override;
 
 private:
-    TForm1 &form_;
+    AppState &state_;
 };
 
 // The menu commands; each stops the service timer for its device work and
 // restores it on every way out.
 class EepromMenuCommands {
 public:
-    EepromMenuCommands(TForm1 &form, ProjectController &project) : form_(form), project_(project) {}
+    EepromMenuCommands(AppState &state, ProjectController &project, ProjectWindows &windows, ServiceHost &host)
+        : state_(state), project_(project), windows_(windows), host_(host)
+    {
+    }
 
     void WritetoEEPROME1Click();
     void ReaddatafromEEPROMR1Click();
@@ -38,9 +43,8 @@ public:
 private:
     void storeUnsent(int unsent);
 
-    TForm1 &form_;
+    AppState &state_;
     ProjectController &project_;
+    ProjectWindows &windows_;
+    ServiceHost &host_;
 };
-
-// Connects the EEPROM menu and the pattern writer of the service tick.
-void installEepromTransfers(TForm1 &form, ProjectController &project);

@@ -1,29 +1,44 @@
 #include "app/main_window.h"
 
-#include "app/app_info.h"
-#include "app/data_locations.h"
-#include "app/register_panel.h"
-#include "app/window_placement.h"
+#include "app/eeprom_number_dialog.h"
+#include "app/eeprom_transfer_ui.h"
+#include "base/app_info.h"
+#include "base/window_placement.h"
 #include "common/register_map.h"
+#include "core/data_locations.h"
 #include "i18n/apply_language_ui.h"
 #include "i18n/language_choice.h"
 #include "i18n/message_box_dialog.h"
 #include "i18n/message_service.h"
 #include "i18n/version_dialog.h"
-#include "pattern/pattern_windows_ui.h"
-#include "program/program_windows_ui.h"
-#include "project/project_ui.h"
-#include "registers/register_windows_ui.h"
+#include "pattern_windows/comment_box_dialog.h"
+#include "pattern_windows/inching_window.h"
+#include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
+#include "program_windows/input_box_dialog.h"
+#include "program_windows/program_window.h"
+#include "program_windows/register_viewer_window.h"
+#include "project/new_project_dialog.h"
+#include "registers/command_window.h"
+#include "registers/environment_dialog.h"
+#include "registers/mode_port_dialog.h"
+#include "registers/pattern_environment_dialog.h"
+#include "registers/register_panel.h"
+#include "registers/status_monitor_window.h"
+#include "service/link_status.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLockFile>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +66,7 @@ QMenu *addMenu(QWidget *parent, QMenuBar *bar, QMenu *into, const char *name, co
 
 } // namespace
 
-TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral(" KVR48 program development"));
@@ -61,13 +76,16 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
         ownDevice_ = std::make_unique<LinkbridgeDevice>();
         device = ownDevice_.get();
     }
-    service_ = std::make_unique<HardwareService>(*device, *this);
+    state_ = std::make_unique<AppState>(*device, *this, this);
     if (options.attemptWait)
-        service_->waitMs = options.attemptWait;
+        service().waitMs = options.attemptWait;
+    // Code that holds the main window follows these too.
+    connect(state_.get(), &AppState::excitationIndicatorsChanged, this, &MainWindow::excitationIndicatorsChanged);
+    connect(state_.get(), &AppState::hardwareGroupChanged, this, &MainWindow::hardwareGroupChanged);
 
-    Form4 = new TForm4(this);
+    Form4 = new MessageBoxDialog(this);
     MessageService::instance().setView(Form4);
-    Form12 = new TForm12(this);
+    Form12 = new VersionDialog(this);
 
     buildMenus();
 
@@ -75,15 +93,16 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
     central->setObjectName(QStringLiteral("kijun"));
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    panel_ = new RegisterPanel(*service_, *this, central);
+    panel_ = new RegisterPanel(service(), *this, central);
     panel_->languageText = [this](int n) { return languageText(n); };
     layout->addWidget(panel_);
     InitBtn = new QPushButton(QStringLiteral("initial"), central);
     InitBtn->setObjectName(QStringLiteral("InitBtn"));
     InitBtn->hide();
-    connect(InitBtn, &QPushButton::clicked, this, &TForm1::InitBtnClick);
+    connect(InitBtn, &QPushButton::clicked, this, &MainWindow::InitBtnClick);
     setCentralWidget(central);
-    installRegisterWindows(*this);
+    installRegisterDetails();
+    installStatusLine();
 
     // Client area from the reference panel, centred on the screen.
     resize(kReferenceWidth, kReferenceHeight + menuBar()->sizeHint().height());
@@ -91,9 +110,9 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
         move(screen->availableGeometry().center() - rect().center());
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1, &QTimer::timeout, this, [this] { service_->tick(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { service().tick(); });
     Timer2.setObjectName(QStringLiteral("Timer2"));
-    connect(&Timer2, &QTimer::timeout, this, [this] { service_->watchdogTick(); });
+    connect(&Timer2, &QTimer::timeout, this, [this] { service().watchdogTick(); });
     Timer2.start(1000);
 
     // The single-instance guard.
@@ -105,22 +124,295 @@ TForm1::TForm1(const MainWindowOptions &options, QWidget *parent) : QMainWindow(
         return;
     }
     createState();
-    installPatternWindows(*this);
-    installProgramWindows(*this);
-    installProjectMenus(*this);
+
+    ProjectMenuItems items;
+    items.menuBar = menuBar();
+    items.recentMenu = UsePrj;
+    items.demoBefore = OtherO1->menuAction();
+    items.saveProject = SaveProjectK1;
+    items.projectTools = {SimpleoperationO1, DesignProgram, InchingOperationM1};
+    items.eepromItems = {ReaddatafromEEPROMR1, WritetoEEPROME1};
+    project_ = new ProjectController(*state_, *this, items, this);
+    connect(NewProjectN1, &QAction::triggered, project_, &ProjectController::NewProject);
+    connect(LoadProjectY1, &QAction::triggered, project_, &ProjectController::LoadProject);
+    connect(SaveProjectK1, &QAction::triggered, project_, &ProjectController::SaveProject);
+    connect(Load, &QAction::triggered, project_, &ProjectController::LoadRegisterSet);
+    connect(Save, &QAction::triggered, project_, &ProjectController::SaveRegisterSet);
+    connect(LoadProgramP, &QAction::triggered, this, [this] { programWindow().LoadProgramFromMainMenu(); });
+    connect(SaveProgramR, &QAction::triggered, this, [this] { programWindow().SaveProgramFromMainMenu(); });
+
+    eepromCommands_ = std::make_unique<EepromMenuCommands>(*state_, *project_, *this, *this);
+    EepromMenuCommands *eeprom = eepromCommands_.get();
+    connect(WritetoEEPROME1, &QAction::triggered, this, [eeprom] { eeprom->WritetoEEPROME1Click(); });
+    connect(ReaddatafromEEPROMR1, &QAction::triggered, this, [eeprom] { eeprom->ReaddatafromEEPROMR1Click(); });
+    connect(WriteFiletoEEPROMF1, &QAction::triggered, this, [eeprom] { eeprom->WriteFiletoEEPROMF1Click(); });
+    connect(WriteProgramFilrtoEEPROMP1, &QAction::triggered, this,
+            [eeprom] { eeprom->WriteProgramFilrtoEEPROMP1Click(); });
+    connect(WritedatatoEEPROMW1, &QAction::triggered, this, [eeprom] { eeprom->WritedatatoEEPROMW1Click(); });
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     Timer1.stop();
     Timer2.stop();
     MessageService::instance().setView(nullptr);
+    // The program window has no parent: it goes with this window.
+    delete program_.data();
     // A second instance never touched the link.
     if (StartupState != -1)
-        service_->device().CloseUsb();
+        service().device().CloseUsb();
 }
 
-void TForm1::buildMenus()
+// ---- windows, made on first use ----
+
+void MainWindow::adopt(QWidget *w, bool hiddenWithLink)
+{
+    languageWindows_.append(w);
+    if (hiddenWithLink)
+        hardwareWindows_.append(w);
+    if (StartupState != 0)
+        ApplyLanguage(catalog(), {w});
+}
+
+void MainWindow::placeBeside(QWidget &w)
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    w.adjustSize();
+    w.move(placeNear(frameGeometry(), w.frameGeometry().size(), screen->availableGeometry()));
+}
+
+void MainWindow::showWindow(QWidget &w)
+{
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+CommentBoxDialog &MainWindow::commentBox()
+{
+    if (!commentBox_) {
+        commentBox_ = new CommentBoxDialog(this);
+        adopt(commentBox_, false);
+    }
+    return *commentBox_;
+}
+
+PatternGridDialog &MainWindow::patternGrid()
+{
+    if (!grid_) {
+        AppState *state = state_.get();
+        grid_ = new PatternGridDialog({&state->PatternTable, [state](int n) { return state->languageText(n); },
+                                       [state] { state->setPatternsModified(1); }, &commentBox()},
+                                      this);
+        connect(grid_, &PatternGridDialog::loadDataRequested, this, [state] { ReadDataFile(*state); });
+        connect(grid_, &PatternGridDialog::saveDataRequested, this, [state] { SaveDataFileAs(*state); });
+        adopt(grid_, false);
+    }
+    return *grid_;
+}
+
+PatternEnvironmentDialog &MainWindow::patternEnvironment()
+{
+    if (!patternEnvironment_) {
+        patternEnvironment_ = new PatternEnvironmentDialog(*state_, this);
+        adopt(patternEnvironment_, false);
+    }
+    return *patternEnvironment_;
+}
+
+PatternDesignerWindow &MainWindow::patternDesigner()
+{
+    if (!designer_) {
+        designer_ = new PatternDesignerWindow(*state_, patternGrid(), commentBox(), patternEnvironment(), this);
+        inching_ = &designer_->inchingWindow();
+        adopt(designer_, true);
+        adopt(inching_, false);
+        placeBeside(*designer_);
+    }
+    return *designer_;
+}
+
+InchingWindow &MainWindow::inchingWindow()
+{
+    patternDesigner();
+    return *inching_;
+}
+
+ProgramWindow &MainWindow::programWindow()
+{
+    if (!program_) {
+        // A window of its own (no parent), deleted with this one.
+        program_ = new ProgramWindow(*state_, commandTable_);
+        // Patterns are picked in the pattern grid, as the designer shows them.
+        program_->pickPattern = [this](const QString &fileName) {
+            const PatternGridDialog::Pick p = patternGrid().PickPattern(fileName);
+            return PatternPick{p.cancelled, p.number, p.staEdge};
+        };
+        adopt(program_, false);
+        languageWindows_ << program_->registerViewer() << program_->inputBox();
+        if (StartupState != 0)
+            ApplyLanguage(catalog(), {program_->registerViewer(), program_->inputBox()});
+        placeBeside(*program_);
+    }
+    return *program_;
+}
+
+RstsMonitorWindow &MainWindow::rstsMonitor()
+{
+    if (!rsts_) {
+        rsts_ = new RstsMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, rsts_, &RstsMonitorWindow::RefreshRsts);
+        adopt(rsts_, true);
+        rsts_->RefreshRsts();
+        placeBeside(*rsts_);
+    }
+    return *rsts_;
+}
+
+RistMonitorWindow &MainWindow::ristMonitor()
+{
+    if (!rist_) {
+        rist_ = new RistMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, rist_, &RistMonitorWindow::RefreshRist);
+        adopt(rist_, true);
+        rist_->RefreshRist();
+        placeBeside(*rist_);
+    }
+    return *rist_;
+}
+
+PortMonitorWindow &MainWindow::portMonitor()
+{
+    if (!port_) {
+        port_ = new PortMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, port_, &PortMonitorWindow::RefreshPort);
+        adopt(port_, true);
+        port_->RefreshPort();
+    }
+    return *port_;
+}
+
+CommandWindow &MainWindow::commandWindow()
+{
+    if (!commands_) {
+        commands_ = new CommandWindow(*state_, this);
+        adopt(commands_, true);
+        placeBeside(*commands_);
+    }
+    return *commands_;
+}
+
+NewProjectDialog &MainWindow::newProjectDialog()
+{
+    if (!newProject_) {
+        newProject_ = new NewProjectDialog(catalog(), this);
+        adopt(newProject_, false);
+    }
+    return *newProject_;
+}
+
+DataNumberDialog &MainWindow::dataNumberDialog()
+{
+    if (!dataNumber_) {
+        dataNumber_ = new DataNumberDialog(this);
+        adopt(dataNumber_, true);
+    }
+    return *dataNumber_;
+}
+
+PatternDesignerWindow *MainWindow::patternDesignerIfMade() const { return designer_; }
+ProgramWindow *MainWindow::programWindowIfMade() const { return program_; }
+InchingWindow *MainWindow::inchingWindowIfMade() const { return inching_; }
+
+void MainWindow::showPatternDesigner() { showWindow(patternDesigner()); }
+void MainWindow::showRstsMonitor() { showWindow(rstsMonitor()); }
+void MainWindow::showProgramWindow() { showWindow(programWindow()); }
+
+QDialog &MainWindow::registerDetailDialog(int registerIndex)
+{
+    QPointer<QDialog> &slot = detailDialogs_[registerIndex];
+    if (!slot) {
+        AppState &state = *state_;
+        switch (registerIndex) {
+        case regmap::RENV1:
+            slot = new Environment1Dialog(state, this);
+            break;
+        case regmap::RENV2:
+            slot = new Environment2Dialog(state, this);
+            break;
+        case regmap::RMG:
+            slot = new MagnificationDialog(state, this);
+            break;
+        case regmap::RMD: {
+            auto *rmd = new ModeDialog(state, this);
+            connect(&state, &AppState::adjustmentModeChanged, rmd, &ModeDialog::applyAdjustmentMode);
+            slot = rmd;
+            break;
+        }
+        default:
+            slot = new PortDialog(state, this);
+            break;
+        }
+        adopt(slot, true);
+    }
+    return *slot;
+}
+
+void MainWindow::installRegisterDetails()
+{
+    auto run = [this](int index) {
+        return [this, index] {
+            QDialog &d = registerDetailDialog(index);
+            switch (index) {
+            case regmap::RENV1:
+                return static_cast<Environment1Dialog &>(d).Run();
+            case regmap::RENV2:
+                return static_cast<Environment2Dialog &>(d).Run();
+            case regmap::RMG:
+                return static_cast<MagnificationDialog &>(d).Run();
+            case regmap::RMD:
+                return static_cast<ModeDialog &>(d).Run();
+            default:
+                return static_cast<PortDialog &>(d).Run();
+            }
+        };
+    };
+    for (int index : {regmap::RENV2, regmap::RENV1, regmap::RMG, regmap::RMD, regmap::RIOP})
+        panel_->detailDialogs[index] = run(index);
+    // The PORT view shows what the RIOP dialog set.
+    panel_->afterRiopDialog = [this] { portMonitor().RefreshPort(); };
+    panel_->showCommandWindow = [this] { showWindow(commandWindow()); };
+    panel_->overflowTipFormat = [this] {
+        return state_->japanese() ? QStringLiteral("%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。")
+                                  : QStringLiteral("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+    };
+}
+
+void MainWindow::installStatusLine()
+{
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("LinkStatus"));
+    statusBar()->addWidget(label, 1);
+    statusBar()->setSizeGripEnabled(false);
+    auto update = [this, label] {
+        const ServiceRequests &req = requests();
+        const bool simulated = qApp->property(kSimulatedModuleProperty).toInt() != 0;
+        const QString text = linkStatusText(req.LinkUp == 1, req.ChipAddress, simulated, state_->japanese());
+        if (label->text() != text)
+            label->setText(text);
+    };
+    update();
+    connect(state_.get(), &AppState::hardwareGroupChanged, label, update);
+    connect(state_.get(), &AppState::languageChanged, label, update);
+    // The searches change the state without a signal of their own.
+    auto *timer = new QTimer(label);
+    connect(timer, &QTimer::timeout, label, update);
+    timer->start(500);
+}
+
+void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
 
@@ -144,7 +436,7 @@ void TForm1::buildMenus()
         a->setVisible(false);
     File->addSeparator();
     End = addItem(File, "End", "Exit (&X)");
-    connect(End, &QAction::triggered, this, &TForm1::EndClick);
+    connect(End, &QAction::triggered, this, &MainWindow::EndClick);
 
     Tool = addMenu(this, bar, nullptr, "Tool", "Tool (&T)");
     SimpleoperationO1 = addItem(Tool, "SimpleoperationO1", "Design the data of pattern (&D)");
@@ -172,22 +464,16 @@ void TForm1::buildMenus()
         ADD[a]->setCheckable(true);
         connect(ADD[a], &QAction::triggered, this, [this, a] { AddressClick(a); });
     }
-    // Window items: each shows its window without waiting, once it exists.
+    // Window items: each shows its window without waiting (made on first use).
     // The PORT window item stays hidden and does nothing.
-    const std::pair<QAction *, QPointer<QWidget> TForm1::*> windowItems[] = {
-        {Comsel, &TForm1::commandWindow},       {v_RSTS, &TForm1::rstsWindow},
-        {v_RIST, &TForm1::ristWindow},          {SimpleoperationO1, &TForm1::patternDesignerWindow},
-        {DesignProgram, &TForm1::programWindow}, {InchingOperationM1, &TForm1::inchingWindow}};
-    for (const auto &[item, window] : windowItems) {
-        connect(item, &QAction::triggered, this, [this, window] {
-            if (QWidget *w = (this->*window).data()) {
-                w->show();
-                w->raise();
-            }
-        });
-    }
-    connect(Initial, &QAction::triggered, this, &TForm1::InitialClick);
-    connect(SeachHXM5847F1, &QAction::triggered, this, &TForm1::SeachHXM5847F1Click);
+    connect(Comsel, &QAction::triggered, this, [this] { showWindow(commandWindow()); });
+    connect(v_RSTS, &QAction::triggered, this, [this] { showWindow(rstsMonitor()); });
+    connect(v_RIST, &QAction::triggered, this, [this] { showWindow(ristMonitor()); });
+    connect(SimpleoperationO1, &QAction::triggered, this, &MainWindow::showPatternDesigner);
+    connect(DesignProgram, &QAction::triggered, this, &MainWindow::showProgramWindow);
+    connect(InchingOperationM1, &QAction::triggered, this, [this] { showWindow(inchingWindow()); });
+    connect(Initial, &QAction::triggered, this, &MainWindow::InitialClick);
+    connect(SeachHXM5847F1, &QAction::triggered, this, &MainWindow::SeachHXM5847F1Click);
 
     Eeprom1 = addMenu(this, bar, nullptr, "Eeprom1", "EEPROM (&E)");
     WritedatatoEEPROMW1 = addItem(Eeprom1, "WritedatatoEEPROMW1", "Write data to EEPROM (&W)");
@@ -211,7 +497,7 @@ void TForm1::buildMenus()
         connect(a, &QAction::triggered, this, [this, a] { JapClick(a); });
     }
     Version = addItem(OtherO1, "Version", "Version (&V)");
-    connect(Version, &QAction::triggered, this, &TForm1::VersionClick);
+    connect(Version, &QAction::triggered, this, &MainWindow::VersionClick);
 
     // The hardware group starts disabled until a chip is found.
     for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
@@ -219,19 +505,20 @@ void TForm1::buildMenus()
         a->setEnabled(false);
 }
 
-void TForm1::createState()
+void MainWindow::createState()
 {
     // The whole path, however long: a shortened one would name another folder.
-    workingDirectory_ = QDir::currentPath();
+    state_->setWorkingDirectory(QDir::currentPath());
     readSettings();
+    QString language = state_->currentLanguage();
     const LanguageStartUp lang =
-        StartUpLanguage(catalog_, datalocations::LanguageDataFolder(workingDirectory_), currentLanguage_);
+        StartUpLanguage(catalog(), datalocations::LanguageDataFolder(workingDirectory()), language);
     languages_ = lang.found;
     if (lang.mustQuit()) {
         StartupState = -2;
         return;
     }
-    currentLanguage_ = lang.language;
+    state_->setCurrentLanguage(lang.language);
     startupLanguageMessages_ = lang.messages;
     Jap->setEnabled(languages_.japaneseFound);
     Eng->setEnabled(languages_.englishFound);
@@ -242,14 +529,16 @@ void TForm1::createState()
     }
     // The designer starts from the default environment and mode registers.
     ServiceRequests &req = requests();
-    req.DesignRegisters.RENV1 = settings_.renv1Working;
-    req.DesignRegisters.RENV2 = settings_.renv2Working;
-    req.DesignRegisters.RMD = settings_.rmdWorking;
-    PatternTable = pattern::initialPatternTable(req.DesignRegisters);
+    const SettingsFile &s = settings();
+    req.DesignRegisters.RENV1 = s.renv1Working;
+    req.DesignRegisters.RENV2 = s.renv2Working;
+    req.DesignRegisters.RMD = s.rmdWorking;
+    state_->PatternTable = pattern::initialPatternTable(req.DesignRegisters);
 
     // The sequencer's instruction set; the program cannot work without it.
-    switch (loadCommandFile(datalocations::DataFilePath(workingDirectory_, QString::fromLatin1(kCommandFileRelativePath)),
-                            &commandTable_)) {
+    switch (loadCommandFile(
+        datalocations::DataFilePath(workingDirectory(), QString::fromLatin1(kCommandFileRelativePath)),
+        &commandTable_)) {
     case CommandFileStatus::Loaded:
         break;
     case CommandFileStatus::NotFound:
@@ -263,39 +552,40 @@ void TForm1::createState()
     }
 }
 
-void TForm1::readSettings()
+void MainWindow::readSettings()
 {
-    settings_ = ReadSettingsFile(SettingsFilePath(workingDirectory_));
-    currentLanguage_ = settings_.language;
+    SettingsFile &s = settings();
+    s = ReadSettingsFile(SettingsFilePath(workingDirectory()));
+    state_->setCurrentLanguage(s.language);
     for (int i = 1; i <= regmap::kRegisterCount; ++i)
-        panel_->DecimalDisplay[i] = settings_.hexDisplay[i] ? 0 : 1;
+        panel_->DecimalDisplay[i] = s.hexDisplay[i] ? 0 : 1;
 }
 
-void TForm1::writeSettings()
+void MainWindow::writeSettings()
 {
+    SettingsFile &s = settings();
     for (int i = 1; i <= regmap::kRegisterCount; ++i)
-        settings_.hexDisplay[i] = panel_->DecimalDisplay[i] != 1;
-    settings_.language = currentLanguage_;
-    const QString dir = startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_;
+        s.hexDisplay[i] = panel_->DecimalDisplay[i] != 1;
+    s.language = currentLanguage();
     QString message;
-    if (!WriteSettingsFile(SettingsFilePath(dir), settings_, &message))
+    if (!WriteSettingsFile(SettingsFilePath(state_->baseDirectory()), s, &message))
         ShowMessage(message.isEmpty() ? QString::fromLatin1(kSettingsWriteErrorMessage) : message);
 }
 
-void TForm1::showEvent(QShowEvent *e)
+void MainWindow::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    if (startDirectory_.isEmpty())
-        startDirectory_ = QDir::currentPath();
+    if (startDirectory().isEmpty())
+        state_->setStartDirectory(QDir::currentPath());
     // The start-up work runs once the window is on the screen, from the
     // event loop, so the window paints before the USB search.
     if (StartupState == 0 && !activationQueued_) {
         activationQueued_ = true;
-        QTimer::singleShot(0, this, &TForm1::Activate);
+        QTimer::singleShot(0, this, &MainWindow::Activate);
     }
 }
 
-void TForm1::Activate()
+void MainWindow::Activate()
 {
     switch (StartupState) {
     case 0:
@@ -316,95 +606,75 @@ void TForm1::Activate()
     }
 }
 
-void TForm1::firstActivation()
+void MainWindow::firstActivation()
 {
-    if (startDirectory_.isEmpty())
-        startDirectory_ = QDir::currentPath();
+    if (startDirectory().isEmpty())
+        state_->setStartDirectory(QDir::currentPath());
     ServiceRequests &req = requests();
     req.RiopValue = 768;
     req.ServiceState = 20;
-    emit excitationIndicatorsChanged(false);
-    emit cdIndicatorsChanged(true);
+    state_->notifyExcitationIndicators(false);
+    state_->notifyCdIndicators(true);
     for (const QString &m : startupLanguageMessages_)
         ShowMessage(m);
     placeWindows();
     ApplyLanguageTexts();
 
     StartupState = -10;
-    service_->usbSearch(true);
+    service().usbSearch(true);
     StartupState = 1;
     if (req.LinkUp == 1)
-        service_->chipSearch();
+        service().chipSearch();
     panel_->RefreshAll();
     if (req.PollInterval != 0)
-        service_->readCpuVersion();
+        service().readCpuVersion();
     setPollTimerPeriod(req.PollInterval);
-    if (commandWindow)
-        commandWindow->move(frameGeometry().right() + 1, commandWindow->y());
     ApplyLanguageTexts();
     refreshMonitors();
 }
 
-void TForm1::placeWindows()
+void MainWindow::placeWindows()
 {
+    // Other windows are placed beside this one when they are first made.
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    int below = -1;
-    if (patternDesignerWindow) {
-        const PairPlacement top =
-            placeSideBySide(frameGeometry().size(), patternDesignerWindow->frameGeometry().size(), area);
-        move(top.first);
-        patternDesignerWindow->move(top.second);
-        below = top.first.y() + std::max(frameGeometry().height(),
-                                         patternDesignerWindow->frameGeometry().height());
-        if (commandWindow)
-            commandWindow->move(top.second.x(), commandWindow->y());
-    }
-    if (rstsWindow && ristWindow) {
-        const PairPlacement monitors = placeSideBySide(
-            rstsWindow->frameGeometry().size(), ristWindow->frameGeometry().size(), area,
-            below >= 0 ? std::min(below, area.bottom() - rstsWindow->frameGeometry().height())
-                       : -1);
-        rstsWindow->move(monitors.first);
-        ristWindow->move(monitors.second);
-    }
+    QRect frame = frameGeometry();
+    frame.moveTopLeft(QPoint(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                             std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()))));
+    move(frame.topLeft());
 }
 
-QList<QWidget *> TForm1::windowsForLanguage()
+QList<QWidget *> MainWindow::windowsForLanguage()
 {
     QList<QWidget *> windows{this, Form4, Form12};
-    for (const QPointer<QWidget> &w : languageWindows)
+    for (const QPointer<QWidget> &w : languageWindows_)
         if (w)
             windows.append(w);
     return windows;
 }
 
-void TForm1::ApplyLanguageTexts()
+void MainWindow::ApplyLanguageTexts()
 {
-    ApplyLanguage(catalog_, windowsForLanguage(), currentLanguage_);
+    ApplyLanguage(catalog(), windowsForLanguage(), currentLanguage());
 }
 
-void TForm1::JapClick(QAction *entry)
-{
-    SelectLanguage(LanguageOfMenuEntry(entry));
-}
+void MainWindow::JapClick(QAction *entry) { SelectLanguage(LanguageOfMenuEntry(entry)); }
 
-void TForm1::SelectLanguage(const QString &language)
+void MainWindow::SelectLanguage(const QString &language)
 {
     const LanguageSelection sel = ::SelectLanguage(
-        catalog_, datalocations::LanguageDataFolder(startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_),
-                                                   currentLanguage_, language);
+        catalog(), datalocations::LanguageDataFolder(state_->baseDirectory()), currentLanguage(), language);
     for (const QString &m : sel.messages)
         ShowMessage(m);
-    currentLanguage_ = sel.language;
+    state_->setCurrentLanguage(sel.language);
     if (sel.changed)
         writeSettings();
     ApplyLanguageTexts();
 }
 
-void TForm1::setPollTimerPeriod(int ms)
+void MainWindow::setPollTimerPeriod(int ms)
 {
     if (ms <= 0) {
         Timer1.stop();
@@ -414,29 +684,38 @@ void TForm1::setPollTimerPeriod(int ms)
         Timer1.start(ms);
 }
 
-int TForm1::pollTimerPeriod() const { return Timer1.isActive() ? Timer1.interval() : 0; }
+int MainWindow::pollTimerPeriod() const { return Timer1.isActive() ? Timer1.interval() : 0; }
 
-void TForm1::refreshRegisterPanel() { panel_->RefreshAll(); }
+void MainWindow::refreshRegisterPanel() { panel_->RefreshAll(); }
 
-void TForm1::writeSelectedRegister() { panel_->WriteSelected(); }
+void MainWindow::refreshMonitors() { state_->notifyRegistersRefreshed(); }
 
-std::array<int64_t, 14> TForm1::patternWords(int n) const
+int MainWindow::writePatternToEeprom(int n)
+{
+    return eepromCommands_ ? eepromCommands_->writePatternFromRegisterImage(n) : 0;
+}
+
+bool MainWindow::inchingWindowEnabled() const { return inching_ && inching_->isVisible(); }
+
+void MainWindow::writeSelectedRegister() { panel_->WriteSelected(); }
+
+std::array<int64_t, 14> MainWindow::patternWords(int n) const
 {
     std::array<int64_t, 14> words{};
     if (n < 0 || n >= pattern::kPatternCount)
         return words;
     for (int k = 0; k < 14; ++k)
-        words[k] = PatternTable[n].words[k];
+        words[k] = state_->PatternTable[n].words[k];
     return words;
 }
 
-void TForm1::usbFound()
+void MainWindow::usbFound()
 {
     Initial->setEnabled(false);
     panel_->setPanelEnabled(true);
 }
 
-void TForm1::usbNotFound()
+void MainWindow::usbNotFound()
 {
     Initial->setEnabled(true);
     Load->setEnabled(false);
@@ -445,25 +724,25 @@ void TForm1::usbNotFound()
     panel_->setPanelEnabled(false);
 }
 
-void TForm1::checkAddressItem(int address)
+void MainWindow::checkAddressItem(int address)
 {
     for (int a = 0; a < 4; ++a)
         ADD[a]->setChecked(a == address);
 }
 
-void TForm1::setChipSearchOffered(bool offered) { SeachHXM5847F1->setEnabled(offered); }
+void MainWindow::setChipSearchOffered(bool offered) { SeachHXM5847F1->setEnabled(offered); }
 
-void TForm1::enableHardwareGroup()
+void MainWindow::enableHardwareGroup()
 {
     for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
                        WriteFiletoEEPROMF1, WriteProgramFilrtoEEPROMP1})
         a->setEnabled(true);
     InitBtn->setEnabled(false);
     panel_->setRegistersEnabled(true);
-    emit hardwareGroupChanged(true);
+    state_->notifyHardwareGroup(true);
 }
 
-void TForm1::disableHardwareGroup()
+void MainWindow::disableHardwareGroup()
 {
     Initial->setEnabled(true);
     for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
@@ -472,48 +751,48 @@ void TForm1::disableHardwareGroup()
         a->setEnabled(false);
     InitBtn->setEnabled(true);
     panel_->setRegistersEnabled(false);
-    for (const QPointer<QWidget> &w : hardwareWindows)
+    for (const QPointer<QWidget> &w : hardwareWindows_)
         if (w)
             w->hide();
-    emit hardwareGroupChanged(false);
+    state_->notifyHardwareGroup(false);
 }
 
-void TForm1::InitialClick()
+void MainWindow::InitialClick()
 {
-    service_->usbSearch(false);
+    service().usbSearch(false);
     if (requests().LinkUp == 1) {
-        service_->chipSearch();
-        service_->readCpuVersion();
+        service().chipSearch();
+        service().readCpuVersion();
         setPollTimerPeriod(requests().PollInterval);
     }
 }
 
-void TForm1::InitBtnClick()
+void MainWindow::InitBtnClick()
 {
-    service_->usbSearch(false);
+    service().usbSearch(false);
     if (requests().LinkUp == 1) {
-        service_->chipSearch();
+        service().chipSearch();
         setPollTimerPeriod(requests().PollInterval);
     }
 }
 
-void TForm1::SeachHXM5847F1Click()
+void MainWindow::SeachHXM5847F1Click()
 {
-    service_->chipSearch();
+    service().chipSearch();
     setPollTimerPeriod(requests().PollInterval);
 }
 
-void TForm1::AddressClick(int address) { service_->selectAddress(address); }
+void MainWindow::AddressClick(int address) { service().selectAddress(address); }
 
-void TForm1::EndClick()
+void MainWindow::EndClick()
 {
     ClosingFlag = 1;
     close();
 }
 
-void TForm1::VersionClick() { Form12->showVersion(service_->versionText()); }
+void MainWindow::VersionClick() { Form12->showVersion(service().versionText()); }
 
-void TForm1::keyPressEvent(QKeyEvent *e)
+void MainWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) {
         ClosingFlag = 2;
@@ -523,7 +802,7 @@ void TForm1::keyPressEvent(QKeyEvent *e)
     QMainWindow::keyPressEvent(e);
 }
 
-void TForm1::closeEvent(QCloseEvent *e)
+void MainWindow::closeEvent(QCloseEvent *e)
 {
     // A second instance or one without language files only says why it ends.
     if (StartupState == -1 || StartupState == -2) {
@@ -546,11 +825,15 @@ void TForm1::closeEvent(QCloseEvent *e)
     else
         req.ServiceState = 3;
     waitPumpingEvents(1);
-    if (ProgramModState != 0 || PatternsModified != 0) {
-        if (AskYesNo(languageText(6)) == 1 && saveProgramAndPatterns)
-            saveProgramAndPatterns();
-    }
+    project_->OfferToSave();
     writeSettings();
     Timer1.stop();
+    // The program ends with this window: no other window stays behind.
+    if (program_)
+        program_->stopRunTimerFromService();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this)
+            w->hide();
     e->accept();
+    emit closed();
 }

@@ -1,28 +1,44 @@
 #pragma once
-// TForm1: the main window. It owns the application state and the link to
-// the module: start-up, the USB and chip search, the hardware service timers,
-// the register panel, the menus and the shutdown.
+// MainWindow: the composition root. It creates the application state, the
+// hardware service and the windows, places them and joins them; it computes
+// nothing. Windows that start hidden are made when first needed and then
+// read the current state (language, adjustment mode, program run) from the
+// application state, so a late window shows the same as an early one.
 
-#include "app/hardware_service.h"
-#include "i18n/message_catalog.h"
+#include "app/project_ui.h"
+#include "core/app_state.h"
 #include "i18n/language_folder.h"
 #include "program/command_table.h"
-#include "project/settings_file.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
 class QLockFile;
 class QMenu;
 class QPushButton;
+class CommandWindow;
+class CommentBoxDialog;
+class DataNumberDialog;
+class EepromMenuCommands;
+class InchingWindow;
+class MessageBoxDialog;
+class NewProjectDialog;
+class PatternDesignerWindow;
+class PatternEnvironmentDialog;
+class PatternGridDialog;
+class PortMonitorWindow;
+class ProgramWindow;
+class ProjectController;
 class RegisterPanel;
-class TForm4;
-class TForm12;
+class RistMonitorWindow;
+class RstsMonitorWindow;
+class VersionDialog;
 
 // How the main window is set up; tests pass their own lock name and device.
 struct MainWindowOptions {
@@ -32,11 +48,11 @@ struct MainWindowOptions {
     std::function<void(int ms)> attemptWait;
 };
 
-class TForm1 : public QMainWindow, public ServiceHost {
+class MainWindow : public QMainWindow, public ServiceHost, public ProjectWindows {
     Q_OBJECT
 public:
-    explicit TForm1(const MainWindowOptions &options = {}, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const MainWindowOptions &options = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // 0 before the first activation, -1 second instance, -2 no language
     // file, -10 during the first USB search, 1 afterwards.
@@ -45,64 +61,54 @@ public:
     int ClosingFlag = 0;
     // Nonzero when start-up failed fatally; main() ends with this status.
     int FatalExitCode = 0;
-    int ProgramModState = 0;
-    int PatternsModified = 0;
-    // Name without folder of the last pattern data file or program file read
-    // or written.
-    QString CurrentFileName = QStringLiteral("no file");
-    // Adjustment mode of the pattern designer: the register dialogs and the
-    // inching window follow it. Change it through setAdjustmentMode.
-    bool AdjustmentMode = false;
-    void setAdjustmentMode(bool on)
-    {
-        if (AdjustmentMode == on)
-            return;
-        AdjustmentMode = on;
-        emit adjustmentModeChanged(on);
-    }
 
-    HardwareService &service() { return *service_; }
-    ServiceRequests &requests() { return service_->requests(); }
-    MessageCatalog &catalog() { return catalog_; }
+    AppState &state() { return *state_; }
+    HardwareService &service() { return state_->service(); }
+    ServiceRequests &requests() { return state_->requests(); }
+    MessageCatalog &catalog() { return state_->catalog(); }
     const CommandTable &commandTable() const { return commandTable_; }
-    // The settings as read at creation; written back at close and after a
-    // language change with the panel's display bases and the language.
-    SettingsFile &settings() { return settings_; }
-    QString languageText(int n) const { return catalog_.text(n); }
-    const QString &currentLanguage() const { return currentLanguage_; }
-    const QString &workingDirectory() const { return workingDirectory_; }
-    const QString &startDirectory() const { return startDirectory_; }
+    SettingsFile &settings() { return state_->settings(); }
+    QString languageText(int n) const { return state_->languageText(n); }
+    const QString &currentLanguage() const { return state_->currentLanguage(); }
+    const QString &workingDirectory() const { return state_->workingDirectory(); }
+    const QString &startDirectory() const { return state_->startDirectory(); }
     RegisterPanel *registerPanel() const { return panel_; }
-    TForm4 *messageBox() const { return Form4; }
-    TForm12 *versionWindow() const { return Form12; }
+    MessageBoxDialog *messageBox() const { return Form4; }
+    VersionDialog *versionWindow() const { return Form12; }
+    ProjectController &projectController() { return *project_; }
     QTimer &pollTimer() { return Timer1; }
     QTimer &watchdogTimer() { return Timer2; }
+
+    // The windows, each made on its first use.
+    PatternDesignerWindow &patternDesigner() override;
+    PatternGridDialog &patternGrid();
+    CommentBoxDialog &commentBox();
+    InchingWindow &inchingWindow();
+    PatternEnvironmentDialog &patternEnvironment();
+    ProgramWindow &programWindow() override;
+    RstsMonitorWindow &rstsMonitor();
+    RistMonitorWindow &ristMonitor();
+    PortMonitorWindow &portMonitor();
+    CommandWindow &commandWindow();
+    // The Detail dialog of RENV1, RENV2, RMG, RMD or RIOP.
+    QDialog &registerDetailDialog(int registerIndex);
+    NewProjectDialog &newProjectDialog() override;
+    DataNumberDialog &dataNumberDialog() override;
+    // ProjectWindows.
+    void showPatternDesigner() override;
+    void showRstsMonitor() override;
+    void showProgramWindow() override;
+    void setMainCaption(const QString &caption) override { setWindowTitle(caption); }
+    // The windows made so far (nullptr before their first use).
+    PatternDesignerWindow *patternDesignerIfMade() const;
+    ProgramWindow *programWindowIfMade() const;
+    InchingWindow *inchingWindowIfMade() const;
+    // Shows a window (made if needed) and brings it to the front.
+    void showWindow(QWidget &w);
 
     // Runs what an activation of the window does for the current state
     // (the first one runs the whole start-up).
     void Activate();
-
-    // The 32 patterns of the designer; request 97 runs one of them.
-    pattern::PatternTable PatternTable{};
-
-    // Offered to later windows: saves the program and the pattern data when
-    // the user agrees at close.
-    std::function<void()> saveProgramAndPatterns;
-    // Writes the register image as pattern n into the EEPROM (the service
-    // tick's pattern write); returns the unsent count.
-    std::function<int(int n)> patternWriter;
-    // True while the inching window is enabled (the watchdog leaves its
-    // requests alone).
-    std::function<bool()> inchingWindowActive;
-    // Windows the start-up places beside this one, once they exist.
-    // The Tool menu shows them without waiting.
-    QPointer<QWidget> patternDesignerWindow, rstsWindow, ristWindow, commandWindow;
-    QPointer<QWidget> programWindow, inchingWindow;
-    // Further windows hidden when the link is lost (dialogs, monitors).
-    QList<QPointer<QWidget>> hardwareWindows;
-    // Windows whose captions follow the language besides this one.
-    QList<QPointer<QWidget>> languageWindows;
-
     void ApplyLanguageTexts();
     // Writes HXM5847.ini into the start directory; shows the write error.
     void writeSettings();
@@ -112,15 +118,12 @@ public:
     void setPollTimerPeriod(int ms) override;
     int pollTimerPeriod() const override;
     void refreshRegisterPanel() override;
-    void refreshMonitors() override { emit registersRefreshed(); }
-    void showCdIndicators(bool on) override { emit cdIndicatorsChanged(on); }
-    void showExcitationIndicators(bool on) override { emit excitationIndicatorsChanged(on); }
-    void stopProgramTimer() override { emit programTimerStopRequested(); }
-    int writePatternToEeprom(int n) override { return patternWriter ? patternWriter(n) : 0; }
-    bool inchingWindowEnabled() const override
-    {
-        return inchingWindowActive ? inchingWindowActive() : false;
-    }
+    void refreshMonitors() override;
+    void showCdIndicators(bool on) override { state_->notifyCdIndicators(on); }
+    void showExcitationIndicators(bool on) override { state_->notifyExcitationIndicators(on); }
+    void stopProgramTimer() override { state_->notifyProgramTimerStop(); }
+    int writePatternToEeprom(int n) override;
+    bool inchingWindowEnabled() const override;
     std::array<int64_t, 14> patternWords(int n) const override;
     void writeSelectedRegister() override;
     void usbFound() override;
@@ -157,16 +160,11 @@ public:
     void JapClick(QAction *entry);
 
 signals:
-    // After every register read: the monitors refresh their lamps.
-    void registersRefreshed();
-    // Indicators of the pattern, program and inching windows.
-    void cdIndicatorsChanged(bool on);
+    // Forwarded from the application state for code that holds the window.
     void excitationIndicatorsChanged(bool on);
-    void programTimerStopRequested();
-    // The hardware group was enabled (chip found) or disabled (link lost);
-    // the pattern designer follows it with its execute and demo buttons.
     void hardwareGroupChanged(bool enabled);
-    void adjustmentModeChanged(bool on);
+    // The close went through: the program ends.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -179,23 +177,45 @@ private:
     void firstActivation();
     void placeWindows();
     void readSettings();
+    void installStatusLine();
+    void installRegisterDetails();
+    // A window made late: language texts, and the lists it belongs to.
+    void adopt(QWidget *w, bool hiddenWithLink);
+    // Placement of a window on its first show: beside this one when there
+    // is room, always wholly on this window's screen.
+    void placeBeside(QWidget &w);
     QList<QWidget *> windowsForLanguage();
 
     std::unique_ptr<DeviceLink> ownDevice_;
-    std::unique_ptr<HardwareService> service_;
+    std::unique_ptr<AppState> state_;
     std::unique_ptr<QLockFile> lock_;
-    MessageCatalog catalog_;
     CommandTable commandTable_;
-    SettingsFile settings_;
     LanguageDiscovery languages_;
-    QString currentLanguage_;
     QStringList startupLanguageMessages_;
-    QString workingDirectory_;
-    QString startDirectory_;
     QTimer Timer1;
     QTimer Timer2;
-    TForm4 *Form4 = nullptr;
-    TForm12 *Form12 = nullptr;
+    MessageBoxDialog *Form4 = nullptr;
+    VersionDialog *Form12 = nullptr;
     RegisterPanel *panel_ = nullptr;
+    ProjectController *project_ = nullptr;
+    std::unique_ptr<EepromMenuCommands> eepromCommands_;
     bool activationQueued_ = false;
+
+    QPointer<PatternDesignerWindow> designer_;
+    QPointer<PatternGridDialog> grid_;
+    QPointer<CommentBoxDialog> commentBox_;
+    QPointer<InchingWindow> inching_;
+    QPointer<PatternEnvironmentDialog> patternEnvironment_;
+    QPointer<ProgramWindow> program_;
+    QPointer<RstsMonitorWindow> rsts_;
+    QPointer<RistMonitorWindow> rist_;
+    QPointer<PortMonitorWindow> port_;
+    QPointer<CommandWindow> commands_;
+    std::map<int, QPointer<QDialog>> detailDialogs_;
+    QPointer<NewProjectDialog> newProject_;
+    QPointer<DataNumberDialog> dataNumber_;
+    // Windows whose captions follow the language besides this one.
+    QList<QPointer<QWidget>> languageWindows_;
+    // Windows hidden when the link is lost.
+    QList<QPointer<QWidget>> hardwareWindows_;
 };

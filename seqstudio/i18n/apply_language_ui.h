@@ -23,7 +23,7 @@ class QWidget;
 
 // Applies the catalog to the given windows and to every window found inside
 // them. With a language name, also marks that language in the main window's
-// language menu (`TForm1` `Lngsel`).
+// language menu (`MainWindow` `Lngsel`).
 void ApplyLanguage(const MessageCatalog &catalog, const QList<QWidget *> &windows,
                    const QString &currentLanguage = QString());
 

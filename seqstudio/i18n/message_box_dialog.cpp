@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TForm4::TForm4(QWidget *parent) : QDialog(parent)
+MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("  Message"));
@@ -62,7 +62,7 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     });
 }
 
-void TForm4::setText(const QString &text)
+void MessageBoxDialog::setText(const QString &text)
 {
     mess->setText(text);
     adjustSize();
@@ -72,14 +72,14 @@ void TForm4::setText(const QString &text)
     }
 }
 
-void TForm4::setQuestionButtons(bool asking)
+void MessageBoxDialog::setQuestionButtons(bool asking)
 {
     Button1->setVisible(!asking);
     B_YES->setVisible(asking);
     B_NO->setVisible(asking);
 }
 
-void TForm4::runModal()
+void MessageBoxDialog::runModal()
 {
     // A progress box may still be open without being modal; end it first.
     if (isVisible())
@@ -90,10 +90,10 @@ void TForm4::runModal()
     inModal_ = false;
 }
 
-void TForm4::showMessage(const QString &text)
+void MessageBoxDialog::showMessage(const QString &text)
 {
     if (inModal_) {
-        TForm4 nested(parentWidget());
+        MessageBoxDialog nested(parentWidget());
         nested.showMessage(text);
         return;
     }
@@ -101,10 +101,10 @@ void TForm4::showMessage(const QString &text)
     runModal();
 }
 
-int TForm4::askYesNo(const QString &text)
+int MessageBoxDialog::askYesNo(const QString &text)
 {
     if (inModal_) {
-        TForm4 nested(parentWidget());
+        MessageBoxDialog nested(parentWidget());
         return nested.askYesNo(text);
     }
     answer_ = 0;
@@ -114,10 +114,10 @@ int TForm4::askYesNo(const QString &text)
     return answer_;
 }
 
-int TForm4::askExecuteCancel(const QString &text)
+int MessageBoxDialog::askExecuteCancel(const QString &text)
 {
     if (inModal_) {
-        TForm4 nested(parentWidget());
+        MessageBoxDialog nested(parentWidget());
         return nested.askExecuteCancel(text);
     }
     answer_ = 0;
@@ -132,7 +132,7 @@ int TForm4::askExecuteCancel(const QString &text)
     return answer_;
 }
 
-void TForm4::showProgress(const QString &text)
+void MessageBoxDialog::showProgress(const QString &text)
 {
     setText(text);
     Button1->hide();
@@ -143,13 +143,13 @@ void TForm4::showProgress(const QString &text)
     raise();
 }
 
-void TForm4::hideProgress()
+void MessageBoxDialog::hideProgress()
 {
     hide();
     Button1->show();
 }
 
-void TForm4::hideBox()
+void MessageBoxDialog::hideBox()
 {
     if (isVisible() && !isModal())
         hideProgress();
@@ -162,7 +162,7 @@ void TForm4::hideBox()
     }
 }
 
-bool TForm4::event(QEvent *e)
+bool MessageBoxDialog::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible()) {
         // Back in focus: a focus loss no longer counts as the answer.
@@ -177,13 +177,13 @@ bool TForm4::event(QEvent *e)
     return QDialog::event(e);
 }
 
-void TForm4::closeEvent(QCloseEvent *e)
+void MessageBoxDialog::closeEvent(QCloseEvent *e)
 {
     marker_ = 3;
     QDialog::closeEvent(e);
 }
 
-void TForm4::reject()
+void MessageBoxDialog::reject()
 {
     // Escape or the close box: counts as a close request; the answer stays
     // as it is (0 unless the focus was lost before).

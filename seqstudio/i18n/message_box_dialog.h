@@ -1,5 +1,5 @@
 #pragma once
-// TForm4: the message box every notice, question and progress text uses.
+// MessageBoxDialog: the message box every notice, question and progress text uses.
 
 #include "i18n/message_service.h"
 
@@ -8,10 +8,10 @@
 class QLabel;
 class QPushButton;
 
-class TForm4 : public QDialog, public MessageView {
+class MessageBoxDialog : public QDialog, public MessageView {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    explicit MessageBoxDialog(QWidget *parent = nullptr);
 
     void showMessage(const QString &text) override;
     int askYesNo(const QString &text) override;

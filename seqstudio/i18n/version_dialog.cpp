@@ -85,7 +85,7 @@ QPixmap drawClosePicture()
 
 } // namespace
 
-TForm12::TForm12(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+VersionDialog::VersionDialog(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("TForm12"));
     setAutoFillBackground(true);
@@ -145,7 +145,7 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TForm12::setVersionText(const QString &versionText)
+void VersionDialog::setVersionText(const QString &versionText)
 {
     ver->setText(versionText);
     const int w = ver->fontMetrics().horizontalAdvance(versionText) + 4;
@@ -153,13 +153,13 @@ void TForm12::setVersionText(const QString &versionText)
     ver->move(((Panel1->width() - 2) - w) / 2, ver->y());
 }
 
-void TForm12::showVersion(const QString &versionText)
+void VersionDialog::showVersion(const QString &versionText)
 {
     setVersionText(versionText);
     exec();
 }
 
-bool TForm12::eventFilter(QObject *watched, QEvent *event)
+bool VersionDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == IM_Close) {
         if (event->type() == QEvent::MouseButtonRelease) {

@@ -1,5 +1,5 @@
 #pragma once
-// TForm12: the borderless version window with its drawn pictures. It can be
+// VersionDialog: the borderless version window with its drawn pictures. It can be
 // dragged by its picture or its black panel and closes from its close picture.
 
 #include <QDialog>
@@ -8,10 +8,10 @@
 class QFrame;
 class QLabel;
 
-class TForm12 : public QDialog {
+class VersionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm12(QWidget *parent = nullptr);
+    explicit VersionDialog(QWidget *parent = nullptr);
 
     // "Version (&V)": shows the version text centred and opens modally.
     void showVersion(const QString &versionText);

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 namespace pattern {
 

@@ -2,7 +2,7 @@
 
 #include "common/hex_text_reader.h"
 #include "common/line_tokenizer.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "program/program_files.h"
 
 #include "common/hex_text_reader.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QFileInfo>
 

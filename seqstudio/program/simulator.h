@@ -11,7 +11,7 @@
 // The Go/Step/Stop/Abort rules live here too; the window only maps them onto
 // buttons, timers and line colours.
 
-#include "app/hardware_service.h"
+#include "service/hardware_service.h"
 #include "program/assembler.h"
 
 #include <array>

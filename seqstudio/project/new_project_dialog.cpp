@@ -16,7 +16,7 @@ namespace {
 const QString kTrailingBlanks = QStringLiteral("     ");
 }
 
-TForm21::TForm21(QWidget *parent) : QDialog(parent)
+NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *parent) : QDialog(parent), catalog_(catalog)
 {
     setObjectName(QStringLiteral("TForm21"));
     setWindowTitle(QStringLiteral(" New project making"));
@@ -52,9 +52,9 @@ TForm21::TForm21(QWidget *parent) : QDialog(parent)
     buttons->addWidget(Cancel);
     grid->addLayout(buttons, 2, 0, 1, 3);
 
-    connect(PrName, &QLineEdit::textChanged, this, &TForm21::PrNameChange);
-    connect(Browse, &QPushButton::clicked, this, &TForm21::BrowseClick);
-    connect(OK, &QPushButton::clicked, this, &TForm21::OKClick);
+    connect(PrName, &QLineEdit::textChanged, this, &NewProjectDialog::PrNameChange);
+    connect(Browse, &QPushButton::clicked, this, &NewProjectDialog::BrowseClick);
+    connect(OK, &QPushButton::clicked, this, &NewProjectDialog::OKClick);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseFolder = [this](const QString &start) {
@@ -62,7 +62,7 @@ TForm21::TForm21(QWidget *parent) : QDialog(parent)
     };
 }
 
-void TForm21::showLocation(bool withName)
+void NewProjectDialog::showLocation(bool withName)
 {
     QString text = QDir::toNativeSeparators(ProjectFolder);
     if (withName)
@@ -71,7 +71,7 @@ void TForm21::showLocation(bool withName)
     ProjectLc->setCursorPosition(int(ProjectLc->text().size()));
 }
 
-bool TForm21::choose(const QString &startFolder)
+bool NewProjectDialog::choose(const QString &startFolder)
 {
     StartFolder = startFolder;
     ProjectFolder = startFolder;
@@ -89,9 +89,9 @@ bool TForm21::choose(const QString &startFolder)
     return true;
 }
 
-void TForm21::PrNameChange() { showLocation(true); }
+void NewProjectDialog::PrNameChange() { showLocation(true); }
 
-void TForm21::BrowseClick()
+void NewProjectDialog::BrowseClick()
 {
     const QString folder = chooseFolder(StartFolder);
     if (folder.isEmpty())
@@ -100,13 +100,13 @@ void TForm21::BrowseClick()
     showLocation(!PrName->text().isEmpty());
 }
 
-void TForm21::OKClick()
+void NewProjectDialog::OKClick()
 {
     // Blanks around a name would end up in folder and file names where
     // nobody sees them.
     PrName->setText(PrName->text().trimmed());
     if (PrName->text().isEmpty()) {
-        ShowMessage(languageText ? languageText(357) : QString());
+        ShowMessage(catalog_.text(357));
         return;
     }
     // The name becomes a folder and file names inside the chosen folder.

@@ -1,6 +1,8 @@
 #pragma once
-// TForm21, " New project making": the project name and the folder it goes
+// NewProjectDialog, " New project making": the project name and the folder it goes
 // into. The location field shows where the project folder will be.
+
+#include "i18n/message_catalog.h"
 
 #include <QDialog>
 
@@ -10,10 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm21 : public QDialog {
+class NewProjectDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm21(QWidget *parent = nullptr);
+    NewProjectDialog(const MessageCatalog &catalog, QWidget *parent = nullptr);
 
     // Shows the dialog modally starting in startFolder; true on OK with a
     // name, then ProjectFolder (the folder the project goes into) and
@@ -28,8 +30,7 @@ public:
     QLineEdit *ProjectLc = nullptr, *PrName = nullptr;
     QPushButton *Browse = nullptr, *OK = nullptr, *Cancel = nullptr;
 
-    // Language texts (message 357); the folder chooser, replaceable by tests.
-    std::function<QString(int)> languageText;
+    // The folder chooser, replaceable by tests.
     std::function<QString(const QString &startFolder)> chooseFolder;
 
     void PrNameChange();
@@ -38,4 +39,6 @@ public:
 
 private:
     void showLocation(bool withName);
+
+    const MessageCatalog &catalog_;
 };

@@ -1,6 +1,6 @@
 #include "project/project_file.h"
 
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QFileInfo>
 

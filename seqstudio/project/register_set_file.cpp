@@ -1,7 +1,7 @@
 #include "project/register_set_file.h"
 
 #include "common/register_map.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 namespace regset {
 

@@ -1,7 +1,7 @@
 #include "project/settings_file.h"
 
 #include "i18n/language_folder.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QDir>
 

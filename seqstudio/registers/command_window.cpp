@@ -1,6 +1,6 @@
 #include "registers/command_window.h"
 
-#include "app/main_window.h"
+#include "core/app_state.h"
 #include "common/register_map.h"
 #include "registers/register_dialog_ui.h"
 
@@ -20,7 +20,7 @@ constexpr const char *kLayout[] = {
 
 } // namespace
 
-TForm5::TForm5(TForm1 &main) : QWidget(&main, Qt::Tool), main_(main)
+CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Tool), state_(state)
 {
     setObjectName(QStringLiteral("TForm5"));
     setWindowTitle(QStringLiteral("  Command select"));
@@ -40,7 +40,7 @@ TForm5::TForm5(TForm1 &main) : QWidget(&main, Qt::Tool), main_(main)
         b->setFixedWidth(buttonWidth);
         b->setAutoDefault(false);
         const uint8_t code = regmap::commandCode(name).value_or(0);
-        connect(b, &QPushButton::clicked, this, [this, code] { main_.requests().PendingCommand = code; });
+        connect(b, &QPushButton::clicked, this, [this, code] { state_.requests().PendingCommand = code; });
         // Descriptions come from the language file; white, as a text field.
         QLabel *l = regui::caption(this, ("L_" + std::string(name)).c_str(), QString());
         l->setAutoFillBackground(true);
@@ -66,7 +66,7 @@ TForm5::TForm5(TForm1 &main) : QWidget(&main, Qt::Tool), main_(main)
     regui::placeCentred(this);
 }
 
-bool TForm5::event(QEvent *e)
+bool CommandWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::Show)
         regui::keepOnScreen(this);

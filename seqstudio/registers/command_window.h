@@ -1,5 +1,5 @@
 #pragma once
-// TForm5, the command select window: one button per chip command, each with
+// CommandWindow, the command select window: one button per chip command, each with
 // its description, in groups. A click only leaves the command's code in
 // PendingCommand; the service tick sends it.
 
@@ -8,12 +8,12 @@
 #include <map>
 
 class QPushButton;
-class TForm1;
+class AppState;
 
-class TForm5 : public QWidget {
+class CommandWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm5(TForm1 &main);
+    CommandWindow(AppState &state, QWidget *parent);
 
     // Command buttons by name ("STAFL").
     std::map<QString, QPushButton *> buttons;
@@ -23,6 +23,6 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    TForm1 &main_;
+    AppState &state_;
     bool activated_ = false;
 };

@@ -1,6 +1,6 @@
 #include "registers/environment_dialog.h"
 
-#include "app/main_window.h"
+#include "core/app_state.h"
 #include "registers/pulse_mode_picker_widget.h"
 
 #include <QCheckBox>
@@ -37,8 +37,8 @@ QLabel *secondLine(QWidget *parent, QVBoxLayout *into, const char *name, const c
 
 } // namespace
 
-TSetRENV1::TSetRENV1(TForm1 &main)
-    : RegisterDialog(main, "TSetRENV1", "  Set  RENV1"), fields_(regmap::RENV1)
+Environment1Dialog::Environment1Dialog(AppState &state, QWidget *parent)
+    : RegisterDialog(state, parent, "TSetRENV1", "  Set  RENV1"), fields_(regmap::RENV1)
 {
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
@@ -117,25 +117,25 @@ TSetRENV1::TSetRENV1(TForm1 &main)
     regui::placeCentred(this);
 }
 
-bool TSetRENV1::event(QEvent *e)
+bool Environment1Dialog::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         Activate();
     return RegisterDialog::event(e);
 }
 
-void TSetRENV1::Activate()
+void Environment1Dialog::Activate()
 {
     picker->close();
     if (picker->currentMode() >= 0 && picker->currentMode() <= 7)
         picker->showCurrentPicture();
     Cansel->setFocus();
-    adjustmentCopy = main_.AdjustmentMode ? 1 : 0;
+    adjustmentCopy = state_.adjustmentMode() ? 1 : 0;
     for (QWidget *c : adjustmentControls)
         c->setEnabled(adjustmentCopy == 1);
 }
 
-uint32_t TSetRENV1::Run()
+uint32_t Environment1Dialog::Run()
 {
     const uint32_t value = imageValue(regmap::RENV1);
     picker->setCurrentMode(int(regmap::findField(regmap::RENV1, "PMD")->extract(value)));
@@ -145,8 +145,8 @@ uint32_t TSetRENV1::Run()
     return fields_.compose(regmap::findField(regmap::RENV1, "PMD")->place(uint32_t(picker->currentMode())));
 }
 
-TSetRENV2::TSetRENV2(TForm1 &main)
-    : RegisterDialog(main, "TSetRENV2", "  Set  RENV2"), fields_(regmap::RENV2)
+Environment2Dialog::Environment2Dialog(AppState &state, QWidget *parent)
+    : RegisterDialog(state, parent, "TSetRENV2", "  Set  RENV2"), fields_(regmap::RENV2)
 {
     auto *left = new QVBoxLayout;
     captionedList(fields_, this, left, "Label1", "ORM");
@@ -196,16 +196,16 @@ TSetRENV2::TSetRENV2(TForm1 &main)
     regui::placeCentred(this);
 }
 
-void TSetRENV2::applyAdjustmentMode(bool on)
+void Environment2Dialog::applyAdjustmentMode(bool on)
 {
     for (QWidget *c : adjustmentControls)
         c->setEnabled(on);
 }
 
-uint32_t TSetRENV2::Run()
+uint32_t Environment2Dialog::Run()
 {
     fields_.load(imageValue(regmap::RENV2));
-    applyAdjustmentMode(main_.AdjustmentMode);
+    applyAdjustmentMode(state_.adjustmentMode());
     adjustSize();
     exec();
     return fields_.compose();

@@ -1,5 +1,5 @@
 #pragma once
-// TSetRENV1 and TSetRENV2, the environment register dialogs opened by the
+// Environment1Dialog and Environment2Dialog, the environment register dialogs opened by the
 // register panel's Detail button: every field of RENV1 or RENV2, the fields
 // outside everyday use enabled only in adjustment mode.
 
@@ -9,10 +9,10 @@
 
 class PulseModePicker;
 
-class TSetRENV1 : public regui::RegisterDialog {
+class Environment1Dialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TSetRENV1(TForm1 &main);
+    Environment1Dialog(AppState &state, QWidget *parent);
 
     // Loads the image's RENV1, shows the dialog modally and returns the
     // value composed from its controls (the Detail launcher takes it).
@@ -35,10 +35,10 @@ private:
     regui::FieldControls fields_;
 };
 
-class TSetRENV2 : public regui::RegisterDialog {
+class Environment2Dialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TSetRENV2(TForm1 &main);
+    Environment2Dialog(AppState &state, QWidget *parent);
 
     // Loads the image's RENV2, applies the adjustment mode, shows the dialog
     // modally and returns the composed value (bits 23-31 are 0).

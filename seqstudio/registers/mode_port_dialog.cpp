@@ -1,6 +1,6 @@
 #include "registers/mode_port_dialog.h"
 
-#include "app/main_window.h"
+#include "core/app_state.h"
 #include "pattern/speed_profile.h"
 
 #include <QCheckBox>
@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// ---------------------------------------------------------------- TForm7 RMD
+// ---------------------------------------------------------------- ModeDialog RMD
 
-TForm7::TForm7(TForm1 &main) : RegisterDialog(main, "TForm7", "  Set RMD"), fields_(regmap::RMD)
+ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm7", "  Set RMD"), fields_(regmap::RMD)
 {
     auto *col = new QVBoxLayout(this);
     col->setSizeConstraint(QLayout::SetMinimumSize);
@@ -50,17 +50,17 @@ TForm7::TForm7(TForm1 &main) : RegisterDialog(main, "TForm7", "  Set RMD"), fiel
     B_set = makeConfirm("B_set", "Set");
     col->addSpacing(6);
     col->addLayout(regui::buttonRow(B_cansel, B_set));
-    applyAdjustmentMode(main.AdjustmentMode);
+    applyAdjustmentMode(state.adjustmentMode());
     regui::placeCentred(this);
 }
 
-void TForm7::applyAdjustmentMode(bool on)
+void ModeDialog::applyAdjustmentMode(bool on)
 {
     for (QWidget *c : adjustmentControls)
         c->setEnabled(on);
 }
 
-uint32_t TForm7::Run()
+uint32_t ModeDialog::Run()
 {
     const uint32_t value = imageValue(regmap::RMD);
     fields_.load(value);
@@ -78,9 +78,9 @@ uint32_t TForm7::Run()
     return composed;
 }
 
-// ---------------------------------------------------------------- TForm6 RMG
+// ---------------------------------------------------------------- MagnificationDialog RMG
 
-TForm6::TForm6(TForm1 &main) : RegisterDialog(main, "TForm6", "  Set RMG")
+MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm6", "  Set RMG")
 {
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetMinimumSize);
@@ -92,7 +92,7 @@ TForm6::TForm6(TForm1 &main) : RegisterDialog(main, "TForm6", "  Set RMG")
         e->setAlignment(Qt::AlignRight);
         e->setMaximumWidth(110);
         e->installEventFilter(this);
-        connect(e, &QLineEdit::textChanged, this, &TForm6::Recompute);
+        connect(e, &QLineEdit::textChanged, this, &MagnificationDialog::Recompute);
     }
     grid->addWidget(regui::caption(this, "Label1", QStringLiteral("Clock")), 0, 0);
     grid->addWidget(clk, 0, 1);
@@ -122,7 +122,7 @@ TForm6::TForm6(TForm1 &main) : RegisterDialog(main, "TForm6", "  Set RMG")
     regui::placeCentred(this);
 }
 
-void TForm6::Recompute()
+void MagnificationDialog::Recompute()
 {
     // Pasted or unreadable text reads as its leading number, else 0.
     const auto clock = static_cast<float>(pattern::parseDecimalText(clk->text()));
@@ -139,7 +139,7 @@ void TForm6::Recompute()
     RialX->setText(QString::fromStdString(regmap::rmgMultiplicationText(clock, m_)));
 }
 
-bool TForm6::eventFilter(QObject *watched, QEvent *event)
+bool MagnificationDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == clk || watched == bai) && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
@@ -153,13 +153,13 @@ bool TForm6::eventFilter(QObject *watched, QEvent *event)
     return RegisterDialog::eventFilter(watched, event);
 }
 
-uint32_t TForm6::Run()
+uint32_t MagnificationDialog::Run()
 {
     const QString clock = clk->text(), mult = bai->text();
     adjustSize();
     exec();
     const auto value = static_cast<uint32_t>(m_);
-    ServiceRequests &req = main_.requests();
+    ServiceRequests &req = state_.requests();
     if (req.RegisterWriteRequest != 1 && value != imageValue(regmap::RMG)) {
         clk->setText(clock);
         bai->setText(mult);
@@ -167,9 +167,9 @@ uint32_t TForm6::Run()
     return value;
 }
 
-// ---------------------------------------------------------------- TForm8 RIOP
+// ---------------------------------------------------------------- PortDialog RIOP
 
-TForm8::TForm8(TForm1 &main) : RegisterDialog(main, "TForm8", "  Set RIOP")
+PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm8", "  Set RIOP")
 {
     auto *ports = new QHBoxLayout;
     // Left to right PORT3 .. PORT0, as the pins are usually drawn.
@@ -201,14 +201,14 @@ TForm8::TForm8(TForm1 &main) : RegisterDialog(main, "TForm8", "  Set RIOP")
     regui::placeCentred(this);
 }
 
-void TForm8::directionChosen(int port)
+void PortDialog::directionChosen(int port)
 {
     const bool output = pm[size_t(port)]->currentIndex() != 0;
     lv[size_t(port)]->setEnabled(output);
     pv[size_t(port)]->setEnabled(output);
 }
 
-uint32_t TForm8::Run()
+uint32_t PortDialog::Run()
 {
     const uint32_t value = imageValue(regmap::RIOP);
     for (int n = 0; n < 4; ++n) {

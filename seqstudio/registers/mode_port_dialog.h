@@ -1,6 +1,6 @@
 #pragma once
-// TForm7 (RMD, the operation mode), TForm6 (RMG, the speed magnification
-// computed from a clock and a wanted multiplication) and TForm8 (RIOP, the
+// ModeDialog (RMD, the operation mode), MagnificationDialog (RMG, the speed magnification
+// computed from a clock and a wanted multiplication) and PortDialog (RIOP, the
 // four general ports): modal dialogs of the register panel's Detail button.
 
 #include "registers/register_dialog_ui.h"
@@ -12,10 +12,10 @@
 class QComboBox;
 class QLineEdit;
 
-class TForm7 : public regui::RegisterDialog {
+class ModeDialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TForm7(TForm1 &main);
+    ModeDialog(AppState &state, QWidget *parent);
     // Loads the image's RMD, shows modally, returns the composed value.
     uint32_t Run();
     // The controls outside everyday use follow the adjustment mode.
@@ -30,10 +30,10 @@ private:
     uint32_t loadedMod_ = 0;
 };
 
-class TForm6 : public regui::RegisterDialog {
+class MagnificationDialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TForm6(TForm1 &main);
+    MagnificationDialog(AppState &state, QWidget *parent);
     // Shows the dialog with the texts and the value of its last use and
     // returns the computed value. A changed value left without "Set" gets
     // the edit texts it opened with back.
@@ -53,10 +53,10 @@ private:
     long m_ = 1199;
 };
 
-class TForm8 : public regui::RegisterDialog {
+class PortDialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TForm8(TForm1 &main);
+    PortDialog(AppState &state, QWidget *parent);
     // Loads the image's RIOP, shows modally, returns the composed value.
     uint32_t Run();
 

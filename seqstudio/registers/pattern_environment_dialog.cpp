@@ -1,6 +1,6 @@
 #include "registers/pattern_environment_dialog.h"
 
-#include "app/main_window.h"
+#include "core/app_state.h"
 #include "common/bit_fields.h"
 #include "i18n/message_service.h"
 #include "registers/pulse_mode_picker_widget.h"
@@ -34,8 +34,8 @@ void addCaptioned(QVBoxLayout *into, QLabel *caption, QWidget *control)
 
 } // namespace
 
-TForm22::TForm22(TForm1 &main)
-    : RegisterDialog(main, "TForm22", " Environmental setting"), renv1_(regmap::RENV1),
+PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *parent)
+    : RegisterDialog(state, parent, "TForm22", " Environmental setting"), renv1_(regmap::RENV1),
       renv2_(regmap::RENV2), rmd_(regmap::RMD)
 {
 
@@ -126,12 +126,12 @@ TForm22::TForm22(TForm1 &main)
         picker->closeOnPress(l);
     picker->closeOnRelease(tabs->tabBar());
 
-    connect(Bt_def, &QPushButton::clicked, this, &TForm22::Bt_defClick);
+    connect(Bt_def, &QPushButton::clicked, this, &PatternEnvironmentDialog::Bt_defClick);
 
     regui::placeCentred(this);
 }
 
-bool TForm22::event(QEvent *e)
+bool PatternEnvironmentDialog::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
         picker->close();
@@ -140,7 +140,7 @@ bool TForm22::event(QEvent *e)
     return RegisterDialog::event(e);
 }
 
-void TForm22::load(const Values &v)
+void PatternEnvironmentDialog::load(const Values &v)
 {
     picker->setCurrentMode(int(regmap::findField(regmap::RENV1, "PMD")->extract(v.renv1)));
     renv1_.load(v.renv1);
@@ -148,7 +148,7 @@ void TForm22::load(const Values &v)
     rmd_.load(v.rmd);
 }
 
-TForm22::Values TForm22::merged(const Values &stored) const
+PatternEnvironmentDialog::Values PatternEnvironmentDialog::merged(const Values &stored) const
 {
     const uint32_t pmd = regmap::findField(regmap::RENV1, "PMD")->place(uint32_t(picker->currentMode()));
     return {regmap::mergeEdited(regmap::RENV1, stored.renv1, renv1_.compose(pmd)),
@@ -158,7 +158,7 @@ TForm22::Values TForm22::merged(const Values &stored) const
 
 namespace {
 
-TForm22::Values workingValues(const pattern::DesignRegisters &d)
+PatternEnvironmentDialog::Values workingValues(const pattern::DesignRegisters &d)
 {
     return {regmap::registerFromDouble(d.RENV1), regmap::registerFromDouble(d.RENV2),
             regmap::registerFromDouble(d.RMD)};
@@ -166,9 +166,9 @@ TForm22::Values workingValues(const pattern::DesignRegisters &d)
 
 } // namespace
 
-bool TForm22::Launch()
+bool PatternEnvironmentDialog::Launch()
 {
-    ServiceRequests &req = main_.requests();
+    ServiceRequests &req = state_.requests();
     req.RegisterWriteRequest = 0;
     load(workingValues(req.DesignRegisters));
     adjustSize();
@@ -182,32 +182,24 @@ bool TForm22::Launch()
     return true;
 }
 
-void TForm22::Bt_defClick()
+void PatternEnvironmentDialog::Bt_defClick()
 {
-    if (AskYesNo(main_.languageText(82)) != 1)
+    if (AskYesNo(state_.languageText(82)) != 1)
         return;
-    ServiceRequests &req = main_.requests();
+    ServiceRequests &req = state_.requests();
     req.RegisterWriteRequest = 1;
     const Values v = merged(workingValues(req.DesignRegisters));
-    SettingsFile &s = main_.settings();
+    SettingsFile &s = state_.settings();
     s.renv1Working = v.renv1;
     s.renv2Working = v.renv2;
     s.rmdWorking = v.rmd;
-    if (AskYesNo(main_.languageText(83)) == 1) {
-        for (pattern::PatternRecord &p : main_.PatternTable) {
+    if (AskYesNo(state_.languageText(83)) == 1) {
+        for (pattern::PatternRecord &p : state_.PatternTable) {
             p.setWord(regmap::RENV2, v.renv2);
             p.setWord(regmap::RENV1, v.renv1);
             p.setWord(regmap::RMD, v.rmd);
         }
-        main_.PatternsModified = 1;
-        if (patternsChanged)
-            patternsChanged();
+        state_.setPatternsModified(1);
     }
     accept();
-}
-
-bool OpenPatternEnvironment(TForm1 &main)
-{
-    auto *dialog = main.findChild<TForm22 *>(QStringLiteral("TForm22"), Qt::FindDirectChildrenOnly);
-    return dialog && dialog->Launch();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// TForm22, the pattern environment dialog: the RENV1, RENV2 and RMD fields
+// PatternEnvironmentDialog, the pattern environment dialog: the RENV1, RENV2 and RMD fields
 // the pattern designer lets the user change, on two tabs, edited in the
 // designer's working values (never written to the chip from here). "Set as
 // Default" also makes them the stored defaults and may copy them into all 32
 // patterns.
 //
-// The designer opens it with `OpenPatternEnvironment(main)`.
+// The designer opens it with `Launch()`.
 
 #include "registers/register_dialog_ui.h"
 
@@ -19,12 +19,12 @@ class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class PulseModePicker;
-class TForm1;
+class AppState;
 
-class TForm22 : public regui::RegisterDialog {
+class PatternEnvironmentDialog : public regui::RegisterDialog {
     Q_OBJECT
 public:
-    explicit TForm22(TForm1 &main);
+    PatternEnvironmentDialog(AppState &state, QWidget *parent);
 
     // The launch sequence: RegisterWriteRequest 0, the designer's working
     // RENV1, RENV2 and RMD into the controls, shown modally; when the dialog
@@ -43,9 +43,6 @@ public:
     };
     Values merged(const Values &stored) const;
 
-    // Told after "Set as Default" copied the defaults into the patterns.
-    std::function<void()> patternsChanged;
-
     PulseModePicker *picker = nullptr;
     QTabWidget *tabs = nullptr;
     QGroupBox *P_PMD = nullptr, *P_SD = nullptr, *P_EL = nullptr, *P_ORG = nullptr;
@@ -61,7 +58,3 @@ private:
     regui::FieldControls renv1_, renv2_, rmd_;
 };
 
-// The pattern environment dialog the register windows installed on `main`,
-// run through its launch sequence (see TForm22::Launch). False when the
-// dialog was cancelled or does not exist.
-bool OpenPatternEnvironment(TForm1 &main);

@@ -1,6 +1,6 @@
 #include "registers/register_dialog_ui.h"
 
-#include "app/main_window.h"
+#include "core/app_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,8 +89,8 @@ uint32_t FieldControls::compose(uint32_t start) const
     return reg;
 }
 
-RegisterDialog::RegisterDialog(TForm1 &main, const char *className, const char *caption)
-    : QDialog(&main), main_(main)
+RegisterDialog::RegisterDialog(AppState &state, QWidget *parent, const char *className, const char *caption)
+    : QDialog(parent), state_(state)
 {
     setObjectName(QString::fromLatin1(className));
     setWindowTitle(QString::fromLatin1(caption));
@@ -103,7 +103,7 @@ QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this] {
-        main_.requests().RegisterWriteRequest = 1;
+        state_.requests().RegisterWriteRequest = 1;
         accept();
     });
     return b;
@@ -116,7 +116,7 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, storesZero] {
         if (storesZero)
-            main_.requests().RegisterWriteRequest = 0;
+            state_.requests().RegisterWriteRequest = 0;
         reject();
     });
     return b;
@@ -124,7 +124,7 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
 
 uint32_t RegisterDialog::imageValue(int index) const
 {
-    return static_cast<uint32_t>(main_.requests().RegisterImage[index]);
+    return static_cast<uint32_t>(state_.requests().RegisterImage[index]);
 }
 
 QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set)

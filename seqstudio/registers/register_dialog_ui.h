@@ -23,7 +23,7 @@ class QComboBox;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
-class TForm1;
+class AppState;
 
 namespace regui {
 
@@ -64,7 +64,7 @@ private:
 // launcher has set the request to 0 before), as does the close box.
 class RegisterDialog : public QDialog {
 public:
-    RegisterDialog(TForm1 &main, const char *className, const char *caption);
+    RegisterDialog(AppState &state, QWidget *parent, const char *className, const char *caption);
 
 protected:
     // The two buttons, made here with their object names and captions.
@@ -72,7 +72,7 @@ protected:
     QPushButton *makeCancel(const char *name, const char *caption, bool storesZero);
     uint32_t imageValue(int index) const;
 
-    TForm1 &main_;
+    AppState &state_;
 };
 
 // Cancel at the left, Set at the right.

@@ -1,7 +1,7 @@
 #include "registers/status_monitor_window.h"
 
-#include "app/main_window.h"
-#include "app/register_panel.h"
+#include "core/app_state.h"
+#include "registers/register_panel.h"
 #include "common/bit_fields.h"
 
 #include <QEvent>
@@ -40,8 +40,8 @@ void paint(QWidget *w, QColor colour)
 
 } // namespace
 
-MonitorWindow::MonitorWindow(TForm1 &main, const char *className, const char *caption)
-    : QWidget(&main, Qt::Tool), main_(main), panel_(*main.registerPanel())
+MonitorWindow::MonitorWindow(AppState &state, RegisterPanel &panel, QWidget *parent, const char *className, const char *caption)
+    : QWidget(parent, Qt::Tool), state_(state), panel_(panel)
 {
     setObjectName(QString::fromLatin1(className));
     setWindowTitle(QString::fromLatin1(caption));
@@ -79,9 +79,10 @@ void MonitorWindow::drawLamp(const Lamp &lamp, int index, int32_t previous, QCha
     panel_.DrawIndicator(lamp.led, index, previous, lamp.mask, colour);
 }
 
-// ---------------------------------------------------------------- TForm9 RSTS
+// ---------------------------------------------------------------- RstsMonitorWindow RSTS
 
-TForm9::TForm9(TForm1 &main) : MonitorWindow(main, "TForm9", "  RSTS")
+RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPanel, QWidget *parent)
+    : MonitorWindow(state, registerPanel, parent, "TForm9", "  RSTS")
 {
     auto *halves = new QHBoxLayout(this);
     halves->setSizeConstraint(QLayout::SetMinimumSize);
@@ -169,9 +170,9 @@ TForm9::TForm9(TForm1 &main) : MonitorWindow(main, "TForm9", "  RSTS")
     regui::placeCentred(this);
 }
 
-void TForm9::RefreshRsts()
+void RstsMonitorWindow::RefreshRsts()
 {
-    const auto rsts = static_cast<uint32_t>(main_.requests().RegisterImage[regmap::RSTS]);
+    const auto rsts = static_cast<uint32_t>(state_.requests().RegisterImage[regmap::RSTS]);
     // Bits 0-7, then the SZC number, bits 12-23, the SCM text, bits 28-31.
     size_t k = 0;
     for (; k < lamps.size() && uint32_t(lamps[k].mask) < 0x100u; ++k)
@@ -179,7 +180,7 @@ void TForm9::RefreshRsts()
     led_SZC->setText(QString::fromStdString(regmap::szcText((rsts >> 8) & 0xFu)));
     for (; k < lamps.size() && uint32_t(lamps[k].mask) < 0x01000000u; ++k)
         drawLamp(lamps[k], regmap::RSTS, previousRsts, u'R');
-    led_SCM->setText(main_.languageText(regmap::scmTextNumber((rsts >> 24) & 0xFu)));
+    led_SCM->setText(state_.languageText(regmap::scmTextNumber((rsts >> 24) & 0xFu)));
     // Grows (never shrinks, so the window does not jump) for a longer text.
     if (led_SCM->sizeHint().width() > led_SCM->minimumWidth())
         led_SCM->setMinimumWidth(led_SCM->sizeHint().width());
@@ -188,9 +189,10 @@ void TForm9::RefreshRsts()
     previousRsts = static_cast<int32_t>(rsts);
 }
 
-// ---------------------------------------------------------------- TForm10 RIST
+// ---------------------------------------------------------------- RistMonitorWindow RIST
 
-TForm10::TForm10(TForm1 &main) : MonitorWindow(main, "TForm10", "  RIST")
+RistMonitorWindow::RistMonitorWindow(AppState &state, RegisterPanel &registerPanel, QWidget *parent)
+    : MonitorWindow(state, registerPanel, parent, "TForm10", "  RIST")
 {
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -213,7 +215,7 @@ TForm10::TForm10(TForm1 &main) : MonitorWindow(main, "TForm10", "  RIST")
     }
     IM_button_G = new regui::PictureButton(this, "IM_button_G", QStringLiteral("Clear RIST"), 150);
     connect(IM_button_G, &regui::PictureButton::clicked, this,
-            [this] { main_.requests().ServiceState = 98; });
+            [this] { state_.requests().ServiceState = 98; });
     IM_button_C = closeButton("IM_button_C", "Close");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(IM_button_G);
@@ -227,16 +229,17 @@ TForm10::TForm10(TForm1 &main) : MonitorWindow(main, "TForm10", "  RIST")
     regui::placeCentred(this);
 }
 
-void TForm10::RefreshRist()
+void RistMonitorWindow::RefreshRist()
 {
     for (const Lamp &l : lamps)
         drawLamp(l, regmap::RIST, previousRist, u'R');
-    previousRist = main_.requests().RegisterImage[regmap::RIST];
+    previousRist = state_.requests().RegisterImage[regmap::RIST];
 }
 
-// ---------------------------------------------------------------- TForm11 PORT
+// ---------------------------------------------------------------- PortMonitorWindow PORT
 
-TForm11::TForm11(TForm1 &main) : MonitorWindow(main, "TForm11", "  PORT")
+PortMonitorWindow::PortMonitorWindow(AppState &state, RegisterPanel &registerPanel, QWidget *parent)
+    : MonitorWindow(state, registerPanel, parent, "TForm11", "  PORT")
 {
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -261,9 +264,9 @@ TForm11::TForm11(TForm1 &main) : MonitorWindow(main, "TForm11", "  PORT")
     regui::placeCentred(this);
 }
 
-void TForm11::RefreshPort()
+void PortMonitorWindow::RefreshPort()
 {
-    const int32_t riop = main_.requests().RegisterImage[regmap::RIOP];
+    const int32_t riop = state_.requests().RegisterImage[regmap::RIOP];
     // A direction change alters a lamp's colour without changing its bit:
     // any change redraws all four.
     if (riop != previousRiop)

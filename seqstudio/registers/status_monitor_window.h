@@ -1,5 +1,5 @@
 #pragma once
-// The status monitors: TForm9 (RSTS), TForm10 (RIST) and TForm11 (PORT).
+// The status monitors: RstsMonitorWindow (RSTS), RistMonitorWindow (RIST) and PortMonitorWindow (PORT).
 // Lamps show single bits of the register image; they are refreshed after
 // every register read by the service tick, whether or not the windows are
 // visible, and never talk to the device themselves. Closing a monitor only
@@ -19,7 +19,7 @@ class RegisterPanel;
 class MonitorWindow : public QWidget {
     Q_OBJECT
 public:
-    MonitorWindow(TForm1 &main, const char *className, const char *caption);
+    MonitorWindow(AppState &state, RegisterPanel &panel, QWidget *parent, const char *className, const char *caption);
 
 protected:
     bool event(QEvent *e) override;
@@ -32,14 +32,14 @@ protected:
     regui::PictureButton *closeButton(const char *name, const char *text);
     void drawLamp(const Lamp &lamp, int index, int32_t previous, QChar colour);
 
-    TForm1 &main_;
+    AppState &state_;
     RegisterPanel &panel_;
 };
 
-class TForm9 : public MonitorWindow {
+class RstsMonitorWindow : public MonitorWindow {
     Q_OBJECT
 public:
-    explicit TForm9(TForm1 &main);
+    RstsMonitorWindow(AppState &state, RegisterPanel &panel, QWidget *parent);
     void RefreshRsts();
     int32_t previousRsts = 0;
     QLabel *led_SZC = nullptr, *led_SCM = nullptr;
@@ -48,20 +48,20 @@ public:
     std::vector<Lamp> lamps;
 };
 
-class TForm10 : public MonitorWindow {
+class RistMonitorWindow : public MonitorWindow {
     Q_OBJECT
 public:
-    explicit TForm10(TForm1 &main);
+    RistMonitorWindow(AppState &state, RegisterPanel &panel, QWidget *parent);
     void RefreshRist();
     int32_t previousRist = 0;
     std::vector<Lamp> lamps; // bits 0-10
     regui::PictureButton *IM_button_G = nullptr, *IM_button_C = nullptr;
 };
 
-class TForm11 : public MonitorWindow {
+class PortMonitorWindow : public MonitorWindow {
     Q_OBJECT
 public:
-    explicit TForm11(TForm1 &main);
+    PortMonitorWindow(AppState &state, RegisterPanel &panel, QWidget *parent);
     void RefreshPort();
     int32_t previousRiop = 0;
     std::array<QLabel *, 4> led_P{}, L_T{};

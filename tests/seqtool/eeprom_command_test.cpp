@@ -4,7 +4,7 @@
 #include "pattern/pattern_table.h"
 #include "program/program_files.h"
 #include "project/project_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include "seqtool_run.h"
 

@@ -4,9 +4,9 @@
 // its way to the real linkbridge, and a service host that records what the
 // windows would be told.
 
-#include "app/device_link.h"
+#include "service/device_link.h"
 #include "app/main_window.h"
-#include "app/hardware_service.h"
+#include "service/hardware_service.h"
 #include "i18n/message_service.h"
 #include "linkbridge/sim/simulation_control.h"
 
@@ -149,7 +149,7 @@ public:
 // A main window on a fresh simulated module (chip at address 1) with
 // scripted message boxes, a lock of its own and no waits at start-up.
 // `chipClock` (nanoseconds) replaces the chip's wall clock.
-inline std::unique_ptr<TForm1> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
+inline std::unique_ptr<MainWindow> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
                                                    const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {})
 {
     app();
@@ -160,7 +160,7 @@ inline std::unique_ptr<TForm1> startSimulatedWindow(DeviceLink &device, MainWind
                            .arg(QLatin1String(lockPurpose))
                            .arg(QCoreApplication::applicationPid());
     options.attemptWait = [](int) {};
-    return std::make_unique<TForm1>(options);
+    return std::make_unique<MainWindow>(options);
 }
 
 } // namespace apptest

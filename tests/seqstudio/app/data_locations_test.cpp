@@ -1,7 +1,7 @@
 // Lookup of the shipped data and the per-user folder of a desktop start. The
 // fallback to the installed share folder is exercised by the install test.
 
-#include "app/data_locations.h"
+#include "core/data_locations.h"
 
 #include <gtest/gtest.h>
 

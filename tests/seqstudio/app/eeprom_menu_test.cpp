@@ -7,8 +7,8 @@
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"
 #include "pattern/eeprom_data_file.h"
-#include "project/project_ui.h"
-#include "project/text_file.h"
+#include "app/project_ui.h"
+#include "base/text_file.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,15 +26,15 @@ protected:
         form = apptest::startSimulatedWindow(device, options, "eeprom");
         form->Activate();
         ASSERT_TRUE(form->pollTimer().isActive());
-        c = projectController(*form);
+        c = &form->projectController();
         c->newProjectDialog = [this](const QString &) {
             return ProjectController::NewProjectChoice{true, folder.path(), "E"};
         };
         c->saveFileDialog = [this](const QString &, const QString &) { return nextFile; };
         c->openFileDialog = c->saveFileDialog;
         c->NewProject();
-        form->PatternTable[7].setWord(regmap::RMV, 1234);
-        form->PatternTable[7].setWord(regmap::RCOM, 0x41);
+        form->state().PatternTable[7].setWord(regmap::RMV, 1234);
+        form->state().PatternTable[7].setWord(regmap::RCOM, 0x41);
         ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "# image\n01\n02\nFF\n"));
         messages().clearRecords();
     }
@@ -54,7 +54,7 @@ protected:
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     ProjectController *c = nullptr;
     QString nextFile;
 };
@@ -69,9 +69,9 @@ TEST_F(EepromMenuTest, WriteToEepromRefusesUnsavedOrRunningWork)
     for (const Case k : {Case{0, 0, true, 10}, Case{1, 0, false, 12}, Case{0, 2, false, 8},
                          Case{0, 20, false, 8}, Case{0, 10, false, 11}}) {
         SCOPED_TRACE(k.text);
-        c->programRunning = [&] { return k.running; };
-        form->PatternsModified = k.patterns;
-        form->ProgramModState = k.program;
+        form->state().setProgramRunning(k.running);
+        form->state().setPatternsModified(k.patterns);
+        form->state().setProgramModState(k.program);
         messages().clearRecords();
         form->WritetoEEPROME1->trigger();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(k.text)});
@@ -97,7 +97,7 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
     EXPECT_TRUE(form->pollTimer().isActive());
 
     // Read into job.sdc: the patterns go to job.edt and come into the table.
-    form->PatternTable = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+    form->state().PatternTable = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
     messages().clearRecords();
     nextFile = folder.path() + "/job.sdc";
     form->ReaddatafromEEPROMR1->trigger();
@@ -105,7 +105,7 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].contains("job.edt"));
     EXPECT_EQ(shown[1], "Normal end of read data from EEPROM");
-    EXPECT_EQ(form->PatternTable[7].word(regmap::RMV), 1234u);
+    EXPECT_EQ(form->state().PatternTable[7].word(regmap::RMV), 1234u);
     EXPECT_EQ(form->requests().ServiceState, 2);
     EXPECT_TRUE(QFileInfo::exists(folder.path() + "/job.sdc"));
 
@@ -129,7 +129,7 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
 
     ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "01\n"));
     for (int n = 0; n < 32; ++n)
-        form->PatternTable[n].setWord(regmap::RCOM, 0x41);
+        form->state().PatternTable[n].setWord(regmap::RCOM, 0x41);
     messages().clearRecords();
     sim::injectFault(sim::Fault::Unplugged, 40);
     form->WritetoEEPROME1->trigger();
@@ -153,7 +153,7 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
 
 TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
 {
-    auto *d = form->findChild<TForm13 *>();
+    auto *d = &form->dataNumberDialog();
     ASSERT_NE(d, nullptr);
     QTimer::singleShot(0, d, [d] {
         d->downClick();

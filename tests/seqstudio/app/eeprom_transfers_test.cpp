@@ -2,11 +2,11 @@
 // EEPROM, what comes back in the files, and how faults in the middle of a
 // transfer end it.
 
-#include "app/eeprom_transfers.h"
-#include "app/eeprom_pattern_block.h"
+#include "eeprom/eeprom_transfers.h"
+#include "eeprom/eeprom_pattern_block.h"
 #include "pattern/eeprom_data_file.h"
 #include "program/program_files.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 #include "linkbridge/dsspi.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/simulation_control.h"

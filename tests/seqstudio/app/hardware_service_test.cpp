@@ -4,7 +4,7 @@
 
 #include "app_test_support.h"
 
-#include "app/hardware_service.h"
+#include "service/hardware_service.h"
 #include "common/register_map.h"
 
 #include <QTimer>

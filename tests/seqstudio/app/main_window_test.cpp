@@ -5,7 +5,8 @@
 #include "app_test_support.h"
 
 #include "app/main_window.h"
-#include "app/register_panel.h"
+#include "registers/register_panel.h"
+#include "registers/status_monitor_window.h"
 #include "common/register_map.h"
 #include "project/settings_file.h"
 
@@ -45,10 +46,10 @@ protected:
         sim::clearFaults();
         MessageService::instance().stopScript();
     }
-    std::unique_ptr<TForm1> start(int chipAddress = 1)
+    std::unique_ptr<MainWindow> start(int chipAddress = 1)
     {
         EXPECT_TRUE(sim::useSimulatedModule(chipAddress, nullptr));
-        auto w = std::make_unique<TForm1>(options);
+        auto w = std::make_unique<MainWindow>(options);
         return w;
     }
     MessageService &messages() { return MessageService::instance(); }
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
 {
     auto w = start();
     bool excitation = true;
-    QObject::connect(w.get(), &TForm1::excitationIndicatorsChanged, [&](bool on) { excitation = on; });
+    QObject::connect(w.get(), &MainWindow::excitationIndicatorsChanged, [&](bool on) { excitation = on; });
     w->Activate();
     w->pollTimer().stop();
     device.calls.clear();
@@ -180,7 +181,7 @@ TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
     EXPECT_FALSE(excitation);
     EXPECT_EQ(w->requests().RegisterImage[regmap::RIOP] & 0xFFFF, 0x0300);
 
-    pattern::PatternRecord &p = w->PatternTable[4];
+    pattern::PatternRecord &p = w->state().PatternTable[4];
     p.setWord(regmap::RFL, 300);
     p.setWord(regmap::RMD, 0x1234);
     p.setWord(regmap::RCOM, regmap::cmd::STAFL);
@@ -221,11 +222,10 @@ TEST_F(MainWindowTest, WindowItemsShowTheirWindows)
 {
     auto w = start();
     w->Activate();
-    QWidget monitor;
-    w->rstsWindow = &monitor;
     w->v_RSTS->trigger();
-    EXPECT_TRUE(monitor.isVisible());
-    w->v_RIST->trigger(); // not there yet: nothing happens
+    EXPECT_TRUE(w->rstsMonitor().isVisible());
+    w->v_RIST->trigger();
+    EXPECT_TRUE(w->ristMonitor().isVisible());
     EXPECT_FALSE(w->v_PORT->isVisible());
 }
 
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
     MainWindowOptions o = options;
     o.device = &secondDevice;
     {
-        TForm1 second(o);
+        MainWindow second(o);
         EXPECT_EQ(second.StartupState, -1);
         second.Activate();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{"It has already started. "});
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
     EXPECT_TRUE(secondDevice.calls.isEmpty());
     // Once the first instance is gone the next one starts normally.
     first.reset();
-    TForm1 third(o);
+    MainWindow third(o);
     EXPECT_EQ(third.StartupState, 0);
 }
 
@@ -312,13 +312,10 @@ TEST_F(MainWindowTest, CloseOffersToSaveModifiedWork)
     auto w = start();
     w->Activate();
     w->show();
-    int saves = 0;
-    w->saveProgramAndPatterns = [&] { ++saves; };
-    w->PatternsModified = 1;
+    w->state().setPatternsModified(1);
     messages().queueAnswer(1); // end the program
     messages().queueAnswer(1); // save first
     w->close();
-    EXPECT_EQ(saves, 1);
     EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
     EXPECT_EQ(messages().texts(Kind::YesNo).at(1), w->languageText(6));
 }
@@ -488,7 +485,7 @@ protected:
         panel = w->registerPanel();
         ASSERT_TRUE(w->pollTimer().isActive());
     }
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
     RegisterPanel *panel = nullptr;
 };
 

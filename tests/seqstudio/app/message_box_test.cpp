@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         apptest::app();
-        form = std::make_unique<TForm4>();
+        form = std::make_unique<MessageBoxDialog>();
     }
 
     // Runs `act` once the modal box is open and its activation is through.
@@ -31,8 +31,8 @@ protected:
             act();
         });
     }
-    std::unique_ptr<TForm4> form;
-    TForm4 &box() { return *form; }
+    std::unique_ptr<MessageBoxDialog> form;
+    MessageBoxDialog &box() { return *form; }
 };
 
 TEST_F(MessageBoxTest, YesNoAndTheirButtons)
@@ -130,7 +130,7 @@ TEST_F(MessageBoxTest, MessageDuringAnOpenQuestionLeavesTheQuestionAnswerable)
     whenOpen([&] {
         QTimer::singleShot(30, form.get(), [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *other = qobject_cast<TForm4 *>(w);
+                auto *other = qobject_cast<MessageBoxDialog *>(w);
                 if (other && other != form.get() && other->isVisible()
                     && other->mess->text() == "No response") {
                     noticeShown = true;
@@ -180,7 +180,7 @@ TEST_F(MessageBoxTest, ScriptedServiceRecordsAndAnswersInOrder)
 TEST(VersionWindow, CentredTextAndDraggingByThePicture)
 {
     apptest::app();
-    TForm12 w;
+    VersionDialog w;
     w.setVersionText("PCver 1.04 / CPUver 21");
     EXPECT_EQ(w.ver->text(), "PCver 1.04 / CPUver 21");
     EXPECT_EQ(w.ver->x(), ((w.Panel1->width() - 2) - w.ver->width()) / 2);

@@ -1,7 +1,7 @@
 // The register panel's rules: value texts, the byte editor's reading, key
 // filter and byte split, the write frame, and the indicator redraw rule.
 
-#include "app/register_editor.h"
+#include "service/register_editor.h"
 #include "common/register_map.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ TEST(RegisterEditor, IndicatorsAreForcedFor39DrawsThenOnlyOnChange)
     EXPECT_EQ(rule.ForcedLedRedraws, 39);
 }
 
-#include "app/window_placement.h"
+#include "base/window_placement.h"
 
 TEST(WindowPlacement, PairsAreCentredOrPushedAgainstTheEdges)
 {

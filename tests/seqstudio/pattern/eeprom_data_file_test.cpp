@@ -8,7 +8,7 @@
 #include <random>
 
 #include "pattern/eeprom_data_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 namespace pattern {
 // Readable failure messages instead of byte dumps.

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/eeprom_pattern_block.h"
+#include "eeprom/eeprom_pattern_block.h"
 #include "pattern/eeprom_data_file.h"
 
 using namespace pattern;

@@ -7,16 +7,14 @@
 
 #include "app/main_window.h"
 #include "common/register_map.h"
-#include "pattern/pattern_controls_widget.h"
-#include "pattern/comment_box_dialog.h"
-#include "pattern/inching_window.h"
-#include "pattern/pattern_data_file_ui.h"
-#include "pattern/pattern_designer_window.h"
-#include "pattern/pattern_grid_dialog.h"
-#include "pattern/pattern_windows_ui.h"
-#include "pattern/profile_chart_widget.h"
-#include "program/program_window.h"
-#include "program/program_windows_ui.h"
+#include "pattern_windows/pattern_controls_widget.h"
+#include "pattern_windows/comment_box_dialog.h"
+#include "pattern_windows/inching_window.h"
+#include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
+#include "pattern_windows/profile_chart_widget.h"
+#include "program_windows/program_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -85,8 +83,8 @@ protected:
     {
         MessageService::instance().clearRecords();
         w = apptest::startSimulatedWindow(device, options, "designer", testClockNs);
-        d = patternDesignerOf(*w);
-        inching = inchingWindowOf(*w);
+        d = &w->patternDesigner();
+        inching = &w->inchingWindow();
         ASSERT_TRUE(d && inching);
         d->msClock = [] { return testClockNs() / 1000000; };
     }
@@ -112,25 +110,25 @@ protected:
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    std::unique_ptr<TForm1> w;
-    TForm14 *d = nullptr;
-    TForm20 *inching = nullptr;
+    std::unique_ptr<MainWindow> w;
+    PatternDesignerWindow *d = nullptr;
+    InchingWindow *inching = nullptr;
 };
 
 TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
 {
     struct Case {
         std::function<void()> set;
-        std::vector<std::pair<QLabel *TForm14::*, const char *>> shown;
+        std::vector<std::pair<QLabel *PatternDesignerWindow::*, const char *>> shown;
     };
     const Case cases[] = {
         {[] {},
-         {{&TForm14::bairitu, "x 1"},          {&TForm14::SetRMG, "4AF h"},
-          {&TForm14::SetRFH1, "03E8 h"},       {&TForm14::SetRUR, "2665 h"},
-          {&TForm14::SetRDR, "2665 h"},        {&TForm14::RealUpSec, "999.96 ms"},
-          {&TForm14::SetRDP, "2ED h"},         {&TForm14::RealUpCnt, "749 pulse"},
-          {&TForm14::RealDwCnt, "749 pulse"},  {&TForm14::RealTopCnt, "502 pulse"},
-          {&TForm14::RealTopSec, "502.00 ms"}, {&TForm14::SetRMV, "00007D0 h"}}},
+         {{&PatternDesignerWindow::bairitu, "x 1"},          {&PatternDesignerWindow::SetRMG, "4AF h"},
+          {&PatternDesignerWindow::SetRFH1, "03E8 h"},       {&PatternDesignerWindow::SetRUR, "2665 h"},
+          {&PatternDesignerWindow::SetRDR, "2665 h"},        {&PatternDesignerWindow::RealUpSec, "999.96 ms"},
+          {&PatternDesignerWindow::SetRDP, "2ED h"},         {&PatternDesignerWindow::RealUpCnt, "749 pulse"},
+          {&PatternDesignerWindow::RealDwCnt, "749 pulse"},  {&PatternDesignerWindow::RealTopCnt, "502 pulse"},
+          {&PatternDesignerWindow::RealTopSec, "502.00 ms"}, {&PatternDesignerWindow::SetRMV, "00007D0 h"}}},
         {[this] {
              d->FHpps->setText("20000");
              d->FLpps->setText("1000");
@@ -138,13 +136,13 @@ TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
              d->DwSec->setText("300");
              d->AllPulse->setText("100000");
          },
-         {{&TForm14::bairitu, "x 5"},            {&TForm14::SetRMG, "0EF h"},
-          {&TForm14::SetRFH1, "0FA0 h"},         {&TForm14::SetRFL, "00C8 h"},
-          {&TForm14::SetRUR, "0102 h"},          {&TForm14::RealUpSec, "200.24 ms"},
-          {&TForm14::SetRDR, "0183 h"},          {&TForm14::RealDwSec, "299.97 ms"},
-          {&TForm14::SetRDP, "C4D h"},           {&TForm14::RealUpCnt, "2102 pulse"},
-          {&TForm14::RealDwCnt, "3149 pulse"},   {&TForm14::RealTopCnt, "94749 pulse"},
-          {&TForm14::RealTopSec, "4737.45 ms"}}},
+         {{&PatternDesignerWindow::bairitu, "x 5"},            {&PatternDesignerWindow::SetRMG, "0EF h"},
+          {&PatternDesignerWindow::SetRFH1, "0FA0 h"},         {&PatternDesignerWindow::SetRFL, "00C8 h"},
+          {&PatternDesignerWindow::SetRUR, "0102 h"},          {&PatternDesignerWindow::RealUpSec, "200.24 ms"},
+          {&PatternDesignerWindow::SetRDR, "0183 h"},          {&PatternDesignerWindow::RealDwSec, "299.97 ms"},
+          {&PatternDesignerWindow::SetRDP, "C4D h"},           {&PatternDesignerWindow::RealUpCnt, "2102 pulse"},
+          {&PatternDesignerWindow::RealDwCnt, "3149 pulse"},   {&PatternDesignerWindow::RealTopCnt, "94749 pulse"},
+          {&PatternDesignerWindow::RealTopSec, "4737.45 ms"}}},
     };
     for (const Case &c : cases) {
         c.set();
@@ -322,13 +320,13 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     d->SelMode->setCurrentIndex(4);
     d->Scurve->setChecked(true);
     d->TForm14_Im_DirectionClick(); // '-'
-    TForm15 *grid = patternGridOf(*w);
+    PatternGridDialog *grid = &w->patternGrid();
     QTimer::singleShot(0, [grid] {
-        grid->TForm15_SG1Click(5, TForm15::ColMode);
+        grid->TForm15_SG1Click(5, PatternGridDialog::ColMode);
         grid->TForm15_SetClick();
     });
     d->TForm14_BitBtn1Click();
-    const pattern::PatternRecord &rec = w->PatternTable[5];
+    const pattern::PatternRecord &rec = w->state().PatternTable[5];
     EXPECT_EQ(rec.comment, "feed");
     EXPECT_EQ(rec.word(regmap::RMD) & 0xFF, 0xB5u);
     EXPECT_EQ(rec.word(regmap::RFH1), 6000u); // x 0.5
@@ -337,7 +335,7 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     EXPECT_EQ(rec.workValues[pattern::WorkFH], "3000");
     EXPECT_EQ(rec.halfMagnification, 1);
     EXPECT_EQ(d->SelNum->currentIndex(), 5);
-    EXPECT_EQ(w->PatternsModified, 1);
+    EXPECT_EQ(w->state().patternsModified(), 1);
     EXPECT_TRUE(d->SaveEEPROMdataD1->isEnabled());
     EXPECT_EQ(grid->windowTitle(), " Save data to file  ( no file )");
     EXPECT_TRUE(messages().records().isEmpty()); // a comment was there: no box
@@ -348,7 +346,7 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     d->Scurve->setChecked(false);
     d->TForm14_Im_DirectionClick();
     d->E_com->setText("other");
-    QTimer::singleShot(0, [grid] { grid->TForm15_SG1DblClick(5, TForm15::ColDirection); });
+    QTimer::singleShot(0, [grid] { grid->TForm15_SG1DblClick(5, PatternGridDialog::ColDirection); });
     d->TForm14_SelectNumberClick();
     EXPECT_EQ(d->FHpps->text(), "3000");
     EXPECT_TRUE(d->bai->isChecked());
@@ -375,13 +373,13 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
 
 TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
 {
-    TForm15 *grid = patternGridOf(*w);
-    TForm19 *box = commentBoxOf(*w);
+    PatternGridDialog *grid = &w->patternGrid();
+    CommentBoxDialog *box = &w->commentBox();
     for (const bool confirm : {false, true}) {
         d->E_com->clear();
         const int target = confirm ? 9 : 8;
         QTimer::singleShot(0, [=] {
-            grid->TForm15_SG1DblClick(target, TForm15::ColMode);
+            grid->TForm15_SG1DblClick(target, PatternGridDialog::ColMode);
             QTimer::singleShot(0, [=] {
                 box->Ed_txt->setText("typed");
                 if (confirm)
@@ -391,8 +389,8 @@ TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
             });
         });
         d->TForm14_BitBtn1Click();
-        EXPECT_EQ(w->PatternTable[target].word(regmap::RCOM), 0x43u);
-        EXPECT_EQ(w->PatternTable[target].comment, confirm ? "typed" : "");
+        EXPECT_EQ(w->state().PatternTable[target].word(regmap::RCOM), 0x43u);
+        EXPECT_EQ(w->state().PatternTable[target].comment, confirm ? "typed" : "");
         EXPECT_EQ(d->E_com->text(), confirm ? "typed" : "");
     }
 }
@@ -414,7 +412,7 @@ TEST_F(DesignerTest, AdjustmentModeShowsInchingAndLocksTheSave)
 {
     EXPECT_FALSE(inching->isVisible());
     d->setAdjustment(true);
-    EXPECT_TRUE(w->AdjustmentMode);
+    EXPECT_TRUE(w->state().adjustmentMode());
     EXPECT_TRUE(d->AdjustmentmodeA1->isChecked());
     EXPECT_TRUE(inching->isVisible());
     EXPECT_TRUE(inching->Cd_state->isVisibleTo(inching));
@@ -426,7 +424,7 @@ TEST_F(DesignerTest, AdjustmentModeShowsInchingAndLocksTheSave)
     EXPECT_EQ(d->Adj_mode->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
     EXPECT_EQ(inching->Adj_mode->palette().color(QPalette::WindowText), QColor(Qt::black));
     d->setAdjustment(false);
-    EXPECT_FALSE(w->AdjustmentMode);
+    EXPECT_FALSE(w->state().adjustmentMode());
     EXPECT_FALSE(inching->isVisible());
     EXPECT_TRUE(d->BitBtn1->isEnabled());
     EXPECT_FALSE(d->Cd_state->isVisibleTo(d));
@@ -505,7 +503,7 @@ TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
 
 TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
 {
-    TForm16 *program = programWindowOf(*w);
+    ProgramWindow *program = &w->programWindow();
     ASSERT_NE(program, nullptr);
     d->TForm14_AImClick();
     EXPECT_TRUE(program->AIm->isChecked());
@@ -524,7 +522,7 @@ TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
     EXPECT_TRUE(d->isVisible());
     w->InchingOperationM1->trigger();
     EXPECT_TRUE(inching->isVisible());
-    EXPECT_EQ(w->patternDesignerWindow, d);
+    EXPECT_EQ(w->patternDesignerIfMade(), d);
 }
 
 TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
@@ -539,41 +537,41 @@ TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
 
 TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
 {
-    w->PatternTable[3].comment = "three";
-    w->PatternTable[3].setWord(regmap::RCOM, 0x43);
+    w->state().PatternTable[3].comment = "three";
+    w->state().PatternTable[3].setWord(regmap::RCOM, 0x43);
     QStringList asked;
     QStringList names = {folder.path() + "/set", folder.path() + "/set", folder.path() + "/other"};
     patternfiles::setFileChooser([&](bool, const QString &title, const QString &) {
         asked << title;
         return names.isEmpty() ? QString() : names.takeFirst();
     });
-    EXPECT_TRUE(SaveDataFileAs(*w));
+    EXPECT_TRUE(SaveDataFileAs(w->state()));
     EXPECT_TRUE(QFile::exists(folder.path() + "/set.edt"));
-    EXPECT_EQ(w->CurrentFileName, "set.edt");
+    EXPECT_EQ(w->state().CurrentFileName, "set.edt");
     // Saving over it: "no" asks again, the next name is written.
     messages().queueAnswer(0);
-    EXPECT_TRUE(SaveDataFileAs(*w));
+    EXPECT_TRUE(SaveDataFileAs(w->state()));
     EXPECT_EQ(messages().texts(Kind::YesNo), QStringList({"Do you overwrite ?"}));
-    EXPECT_EQ(w->CurrentFileName, "other.edt");
+    EXPECT_EQ(w->state().CurrentFileName, "other.edt");
 
-    w->PatternTable[3].comment.clear();
-    setPatternsModified(*w, 1);
+    w->state().PatternTable[3].comment.clear();
+    w->state().setPatternsModified(1);
     names = {folder.path() + "/set"};
-    EXPECT_EQ(ReadDataFile(*w), 0);
+    EXPECT_EQ(ReadDataFile(w->state()), 0);
     EXPECT_EQ(asked.last(), "Register set file select");
-    EXPECT_EQ(w->PatternTable[3].comment, "three");
-    EXPECT_EQ(w->PatternsModified, 0);
+    EXPECT_EQ(w->state().PatternTable[3].comment, "three");
+    EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(d->SaveEEPROMdataD1->isEnabled());
     EXPECT_TRUE(d->ReloadOnActivate);
     EXPECT_EQ(req().ServiceState, 2);
-    EXPECT_EQ(w->CurrentFileName, "set.edt");
+    EXPECT_EQ(w->state().CurrentFileName, "set.edt");
 
     const QString fifo = folder.path() + "/fifo.edt";
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     for (const QString &bad : {folder.path() + "/missing.edt", folder.path(), fifo})
-        EXPECT_EQ(ReadDataFile(*w, bad), -1) << bad.toStdString();
+        EXPECT_EQ(ReadDataFile(w->state(), bad), -1) << bad.toStdString();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
-    EXPECT_EQ(ReadDataFile(*w), -1); // cancelled: the chooser has no names left
+    EXPECT_EQ(ReadDataFile(w->state()), -1); // cancelled: the chooser has no names left
 }
 
 } // namespace

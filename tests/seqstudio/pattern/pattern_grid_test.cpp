@@ -4,8 +4,8 @@
 
 #include "seqstudio/app/app_test_support.h"
 
-#include "pattern/comment_box_dialog.h"
-#include "pattern/pattern_grid_dialog.h"
+#include "pattern_windows/comment_box_dialog.h"
+#include "pattern_windows/pattern_grid_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -37,7 +37,7 @@ protected:
         table[7].setWord(regmap::RMD, 0x1090); // continuous, minus
         table[7].direction = 'M';
     }
-    TForm15::DesignerRow designer(const QString &comment = "mine")
+    PatternGridDialog::DesignerRow designer(const QString &comment = "mine")
     {
         return {4, 0, true, comment}; // continuous, '-'
     }
@@ -45,33 +45,33 @@ protected:
     QApplication *app_ = apptest::app();
     pattern::PatternTable table{};
     int modified = 0;
-    TForm19 box;
-    TForm15 grid{{&table, [](int n) { return QStringLiteral("t%1").arg(n); }, [this] { ++modified; }, &box}};
+    CommentBoxDialog box;
+    PatternGridDialog grid{{&table, [](int n) { return QStringLiteral("t%1").arg(n); }, [this] { ++modified; }, &box}};
 };
 
 TEST_F(PatternGridTest, FillListsOnlyPatternsInUseWithModeDirectionAndComment)
 {
     grid.FillPatternGrid();
-    EXPECT_EQ(grid.cellText(4, TForm15::ColMode), "t283");
-    EXPECT_EQ(grid.cellText(4, TForm15::ColDirection), "Puls");
-    EXPECT_EQ(grid.cellText(7, TForm15::ColMode), "t279");
-    EXPECT_EQ(grid.cellText(7, TForm15::ColDirection), "Minus");
-    EXPECT_EQ(grid.cellText(7, TForm15::ColComment), "c7");
-    EXPECT_EQ(grid.cellText(5, TForm15::ColMode), "");
-    grid.TForm15_SG1MouseMove(7, TForm15::ColDirection);
+    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColMode), "t283");
+    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Puls");
+    EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColMode), "t279");
+    EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColDirection), "Minus");
+    EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColComment), "c7");
+    EXPECT_EQ(grid.cellText(5, PatternGridDialog::ColMode), "");
+    grid.TForm15_SG1MouseMove(7, PatternGridDialog::ColDirection);
     EXPECT_EQ(grid.SG1->toolTip(), "c7");
-    grid.TForm15_SG1MouseMove(5, TForm15::ColComment);
+    grid.TForm15_SG1MouseMove(5, PatternGridDialog::ColComment);
     EXPECT_EQ(grid.SG1->toolTip(), "");
     table[2].setWord(regmap::RMD, 0x1082); // MOD 2: no mode writes it
     grid.FillPatternGrid();
-    EXPECT_EQ(grid.cellText(2, TForm15::ColMode), "t285");
+    EXPECT_EQ(grid.cellText(2, PatternGridDialog::ColMode), "t285");
 }
 
 TEST_F(PatternGridTest, SelectByDoubleClickChoosesTheRowAndStoresEveryComment)
 {
     whenModal([this] {
-        grid.setCellText(2, TForm15::ColComment, "edited");
-        grid.TForm15_SG1DblClick(7, TForm15::ColMode);
+        grid.setCellText(2, PatternGridDialog::ColComment, "edited");
+        grid.TForm15_SG1DblClick(7, PatternGridDialog::ColMode);
     });
     EXPECT_EQ(grid.ChoosePatternNumber(false, designer()), 7);
     EXPECT_EQ(table[2].comment, "edited");
@@ -91,28 +91,28 @@ TEST_F(PatternGridTest, SaveRestoresThePreviewRowUnlessSavedIntoItself)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        TForm15 g{{&table, [](int n) { return QStringLiteral("t%1").arg(n); }, [] {}, &box}};
+        PatternGridDialog g{{&table, [](int n) { return QStringLiteral("t%1").arg(n); }, [] {}, &box}};
         g.FillPatternGrid();
         whenModal([&] {
             // The preview row shows the designer's pattern while the grid is up.
-            EXPECT_EQ(g.cellText(4, TForm15::ColMode), "t279");
-            EXPECT_EQ(g.cellText(4, TForm15::ColDirection), "Minus");
-            EXPECT_EQ(g.cellText(4, TForm15::ColComment), "mine");
+            EXPECT_EQ(g.cellText(4, PatternGridDialog::ColMode), "t279");
+            EXPECT_EQ(g.cellText(4, PatternGridDialog::ColDirection), "Minus");
+            EXPECT_EQ(g.cellText(4, PatternGridDialog::ColComment), "mine");
             if (c.chosenRow < 0) {
                 g.TForm15_CancelClick();
             } else {
-                g.TForm15_SG1Click(c.chosenRow, TForm15::ColDirection);
+                g.TForm15_SG1Click(c.chosenRow, PatternGridDialog::ColDirection);
                 g.TForm15_SetClick();
             }
         });
         EXPECT_EQ(g.ChoosePatternNumber(true, designer()), c.expected);
         if (c.expected == 4) {
-            EXPECT_EQ(g.cellText(4, TForm15::ColMode), "t279");
+            EXPECT_EQ(g.cellText(4, PatternGridDialog::ColMode), "t279");
             EXPECT_EQ(table[4].comment, "mine");
             continue;
         }
-        EXPECT_EQ(g.cellText(4, TForm15::ColMode), "t283");
-        EXPECT_EQ(g.cellText(4, TForm15::ColComment), "c4");
+        EXPECT_EQ(g.cellText(4, PatternGridDialog::ColMode), "t283");
+        EXPECT_EQ(g.cellText(4, PatternGridDialog::ColComment), "c4");
         EXPECT_EQ(table[4].comment, "c4");
         EXPECT_EQ(table[5].comment, c.expected == 5 ? "mine" : "");
     }
@@ -139,14 +139,14 @@ TEST_F(PatternGridTest, CommentCellsEditOnlyOnFreeRowsInASaveAndUsedRowsInASelec
             box.Ed_txt->setText("typed");
             box.TForm19_Bt_setClick();
         });
-        grid.TForm15_SG1DblClick(c.row, TForm15::ColComment);
+        grid.TForm15_SG1DblClick(c.row, PatternGridDialog::ColComment);
         QCoreApplication::processEvents();
         EXPECT_EQ(opened, c.opens);
-        EXPECT_EQ(grid.cellText(c.row, TForm15::ColComment) == "typed", c.opens);
+        EXPECT_EQ(grid.cellText(c.row, PatternGridDialog::ColComment) == "typed", c.opens);
         EXPECT_EQ(modified, c.opens ? 1 : 0);
         // The pattern itself changes only when the comments are stored.
         EXPECT_NE(table[c.row].comment, "typed");
-        grid.setCellText(c.row, TForm15::ColComment, QString());
+        grid.setCellText(c.row, PatternGridDialog::ColComment, QString());
     }
 }
 
@@ -179,9 +179,9 @@ TEST_F(PatternGridTest, ProgramEditorPickReturnsNumberAndStaEdge)
     whenModal([this] {
         EXPECT_TRUE(grid.STA_edge->isVisible());
         grid.STA_edge->setChecked(true);
-        grid.TForm15_SG1DblClick(2, TForm15::ColMode);
+        grid.TForm15_SG1DblClick(2, PatternGridDialog::ColMode);
     });
-    const TForm15::Pick pick = grid.PickPattern("p.edt");
+    const PatternGridDialog::Pick pick = grid.PickPattern("p.edt");
     EXPECT_FALSE(pick.cancelled);
     EXPECT_EQ(pick.number, 2);
     EXPECT_TRUE(pick.staEdge);

@@ -7,10 +7,9 @@
 #include "common/bit_fields.h"
 #include "common/register_map.h"
 #include "pattern/speed_profile.h"
-#include "program/program_editor_widget.h"
-#include "program/program_window.h"
-#include "program/program_windows_ui.h"
-#include "program/register_viewer_window.h"
+#include "program_windows/program_editor_widget.h"
+#include "program_windows/program_window.h"
+#include "program_windows/register_viewer_window.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -21,12 +20,12 @@
 namespace {
 
 // The designer's form defaults (2000 pulses) as pattern 0, started with STAUD1.
-void putFormDefaultPattern(TForm1 &main)
+void putFormDefaultPattern(MainWindow &main)
 {
     pattern::ProfileState start;
     start.registers = main.requests().DesignRegisters;
     const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
-    pattern::PatternRecord &p = main.PatternTable[0];
+    pattern::PatternRecord &p = main.state().PatternTable[0];
     const std::pair<int, double> words[] = {
         {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},   {regmap::RUS, r.RUS},
         {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},     {regmap::RMG, r.RMG},   {regmap::RDP, r.RDP},
@@ -49,12 +48,12 @@ TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     options.device = &device;
     options.lockName = QStringLiteral("seqstudio-program-test-%1").arg(QCoreApplication::applicationPid());
     options.attemptWait = [](int) {};
-    TForm1 main(options);
+    MainWindow main(options);
     main.Activate();
     ASSERT_TRUE(main.pollTimer().isActive());
     putFormDefaultPattern(main);
 
-    TForm16 *w = programWindowOf(main);
+    ProgramWindow *w = &main.programWindow();
     ASSERT_NE(w, nullptr);
     w->LoadProjectProgram(folder.path(), "R");
     w->mm1->setPlainText("EX_ON\nP0\nHALT");

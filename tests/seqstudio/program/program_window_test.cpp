@@ -3,13 +3,14 @@
 
 #include "seqstudio/app/app_test_support.h"
 
+#include "core/app_state.h"
 #include "i18n/message_service.h"
-#include "program/input_box_dialog.h"
+#include "program_windows/input_box_dialog.h"
 #include "program_test_support.h"
-#include "program/program_editor_widget.h"
+#include "program_windows/program_editor_widget.h"
 #include "program/program_files.h"
-#include "program/program_window.h"
-#include "program/register_viewer_window.h"
+#include "program_windows/program_window.h"
+#include "program_windows/register_viewer_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,12 +46,9 @@ protected:
             patterns[std::size_t(n)].workValues[pattern::WorkFL] = "500";
             patterns[std::size_t(n)].comment = QStringLiteral("comment %1").arg(n);
         }
-        ProgramWindowContext c;
-        c.requests = &requests;
-        c.commands = &commands;
-        c.patterns = &patterns;
-        c.languageText = [](int n) { return QStringLiteral("T%1").arg(n); };
-        w = std::make_unique<TForm16>(c);
+        for (int n = 1; n <= MessageCatalog::kTextCount; ++n)
+            state.catalog().setText(n, QStringLiteral("T%1").arg(n));
+        w = std::make_unique<ProgramWindow>(state, commands);
         w->LoadProjectProgram(dir.path(), "M1");
     }
     void TearDown() override { MessageService::instance().stopScript(); }
@@ -96,7 +94,7 @@ protected:
     void answerInputBox(const QString &text)
     {
         QTimer::singleShot(0, w.get(), [this, text] {
-            TForm18 *box = w->inputBox();
+            InputBoxDialog *box = w->inputBox();
             if (text.isNull()) {
                 box->reject();
                 return;
@@ -109,10 +107,13 @@ protected:
     }
 
     QTemporaryDir dir;
-    ServiceRequests requests;
+    LinkbridgeDevice device;
+    apptest::RecordingHost host;
+    AppState state{device, host};
+    ServiceRequests &requests = state.requests();
     CommandTable commands;
-    pattern::PatternTable patterns{};
-    std::unique_ptr<TForm16> w;
+    pattern::PatternTable &patterns = state.PatternTable;
+    std::unique_ptr<ProgramWindow> w;
 };
 
 TEST_F(ProgramWindowTest, AssemblyWritesTheImageColoursCodeAndEnablesStepAndGo)
@@ -292,7 +293,7 @@ TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
 
 TEST_F(ProgramWindowTest, InputBoxChecksTheRangeAndItsCloseBoxCancels)
 {
-    TForm18 *box = w->inputBox();
+    InputBoxDialog *box = w->inputBox();
     struct Case {
         int minimum, maximum;
         const char *text;

@@ -6,7 +6,7 @@
 #include "program/command_table.h"
 #include "program/program_files.h"
 #include "project/project_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/simulation_control.h"
 

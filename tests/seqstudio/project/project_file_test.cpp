@@ -1,7 +1,7 @@
 // The project file, dialog file names and the recent-project list.
 
 #include "project/project_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

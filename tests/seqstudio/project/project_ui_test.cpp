@@ -7,11 +7,10 @@
 #include "app/main_window.h"
 #include "pattern/eeprom_data_file.h"
 #include "project/new_project_dialog.h"
-#include "project/project_ui.h"
+#include "app/project_ui.h"
 #include "project/register_set_file.h"
-#include "project/text_file.h"
-#include "program/program_window.h"
-#include "program/program_windows_ui.h"
+#include "base/text_file.h"
+#include "program_windows/program_window.h"
 
 #include <QElapsedTimer>
 
@@ -39,7 +38,7 @@ protected:
     void SetUp() override
     {
         form = apptest::startSimulatedWindow(device, options, "project");
-        c = projectController(*form);
+        c = &form->projectController();
         ASSERT_NE(c, nullptr);
         c->openFileDialog = [this](const QString &title, const QString &) {
             dialogTitles << title;
@@ -70,7 +69,7 @@ protected:
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     ProjectController *c = nullptr;
     QString work, nextName, nextFile;
     QStringList dialogTitles;
@@ -150,13 +149,13 @@ TEST_F(ProjectUiTest, BadProjectFilesKeepTheProjectAndResetTheTable)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_TRUE(textfile::writeAtomically(work + "/" + k.name, k.bytes));
-        form->PatternTable[3].setWord(regmap::RCOM, 0x41);
+        form->state().PatternTable[3].setWord(regmap::RCOM, 0x41);
         messages().clearRecords();
         nextFile = work + "/" + k.name;
         c->LoadProject();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{k.message});
         EXPECT_EQ(c->Project.name, "Keep");
-        EXPECT_EQ(form->PatternTable[3].word(regmap::RCOM), 0u);
+        EXPECT_EQ(form->state().PatternTable[3].word(regmap::RCOM), 0u);
     }
     messages().clearRecords();
     nextFile = work; // a folder
@@ -170,8 +169,7 @@ TEST_F(ProjectUiTest, BadProjectFilesKeepTheProjectAndResetTheTable)
 TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
 {
     newProject("P");
-    bool running = true;
-    c->programRunning = [&] { return running; };
+    form->state().setProgramRunning(true);
     const int dialogs = newDialogs;
     const std::function<void()> refused[] = {[&] { c->NewProject(); }, [&] { c->LoadProject(); },
                                              [&] { c->DemoClick(); }};
@@ -184,21 +182,21 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     c->OpenRecentProject(0);
     EXPECT_EQ(newDialogs, dialogs);
     EXPECT_TRUE(dialogTitles.isEmpty());
-    running = false;
+    form->state().setProgramRunning(false);
 
     // One setter per flag; Save Project follows either.
     QList<std::pair<int, int>> seen;
     QObject::connect(c, &ProjectController::modifiedFlagsChanged, [&](int p, int s) { seen.append({p, s}); });
-    c->setPatternsModified(1);
+    form->state().setPatternsModified(1);
     EXPECT_TRUE(form->SaveProjectK1->isEnabled());
-    c->setPatternsModified(0);
-    c->setProgramModState(2);
+    form->state().setPatternsModified(0);
+    form->state().setProgramModState(2);
     EXPECT_TRUE(form->SaveProjectK1->isEnabled());
     EXPECT_EQ(seen, (QList<std::pair<int, int>>{{1, 0}, {0, 0}, {0, 2}}));
 
     // "No" goes on without saving; "yes" saves program and patterns first.
-    c->setPatternsModified(1);
-    form->PatternTable[5].setWord(regmap::RCOM, 0x42);
+    form->state().setPatternsModified(1);
+    form->state().PatternTable[5].setWord(regmap::RCOM, 0x42);
     messages().clearRecords();
     messages().queueAnswer(0);
     c->LoadProject(); // cancelled dialog
@@ -206,16 +204,16 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     EXPECT_FALSE(fileBytes(work + "/P/P.edt").contains("\r\n66\r\n"));
     messages().queueAnswer(1);
     c->LoadProject();
-    EXPECT_EQ(form->PatternsModified, 0);
-    EXPECT_EQ(form->ProgramModState, 20);
+    EXPECT_EQ(form->state().patternsModified(), 0);
+    EXPECT_EQ(form->state().programModState(), 20);
     EXPECT_TRUE(form->SaveProjectK1->isEnabled()); // saved, not yet assembled
     pattern::PatternTable saved{};
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
     EXPECT_EQ(saved[5].word(regmap::RCOM), 0x42u);
 
     // Closing offers the same save.
-    form->PatternTable[6].setWord(regmap::RCOM, 0x43);
-    c->setPatternsModified(1);
+    form->state().PatternTable[6].setWord(regmap::RCOM, 0x43);
+    form->state().setPatternsModified(1);
     messages().clearRecords();
     messages().queueAnswer(1);
     form->ClosingFlag = 1;
@@ -223,7 +221,7 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{text(6)});
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
     EXPECT_EQ(saved[6].word(regmap::RCOM), 0x43u);
-    EXPECT_EQ(form->PatternsModified, 0);
+    EXPECT_EQ(form->state().patternsModified(), 0);
 }
 
 TEST_F(ProjectUiTest, RegisterSetsSaveAndLoadThroughTheService)
@@ -277,12 +275,11 @@ TEST_F(ProjectUiTest, DemoMenuFollowsDemoTxtAndLoadsTheDemoProject)
     EXPECT_TRUE(c->DemoMenu->menuAction()->isVisible());
     EXPECT_EQ(c->DemoProjectName, "demo1");
 
-    int realSimulation = 0;
-    c->startRealSimulation = [&] { ++realSimulation; };
     c->Demo2->trigger();
     EXPECT_EQ(c->Project.folder, QDir(folder.path()).filePath("demo"));
-    EXPECT_EQ(form->PatternTable[4].word(regmap::RCOM), 0x41u);
-    EXPECT_EQ(realSimulation, 1);
+    EXPECT_EQ(form->state().PatternTable[4].word(regmap::RCOM), 0x41u);
+    EXPECT_EQ(form->programWindow().simulator().state().mode, seqprog::SimulationMode::Real);
+    EXPECT_EQ(form->requests().RiFlag, 1);
     EXPECT_EQ(form->windowTitle(), " KVR48 program development/demo1");
     EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
@@ -298,7 +295,7 @@ TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
     form->Activate(); // chip search, polling
     c->CheckDemoFile(folder.path());
     c->DemoClick();
-    TForm16 *program = programWindowOf(*form);
+    ProgramWindow *program = &form->programWindow();
     ASSERT_NE(program, nullptr);
     EXPECT_TRUE(program->isVisible());
     EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
@@ -324,7 +321,7 @@ TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
 
 TEST_F(ProjectUiTest, NewProjectDialogShowsTheLocationAndNeedsAName)
 {
-    auto *d = form->findChild<TForm21 *>();
+    auto *d = &form->newProjectDialog();
     ASSERT_NE(d, nullptr);
     d->chooseFolder = [this](const QString &) { return work; };
     QTimer::singleShot(0, d, [&] {

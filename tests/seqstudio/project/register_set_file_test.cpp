@@ -7,7 +7,7 @@
 #include <random>
 
 #include "project/register_set_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 using namespace regset;
 

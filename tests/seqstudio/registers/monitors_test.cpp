@@ -5,7 +5,7 @@
 #include "register_test_support.h"
 
 #include "registers/command_window.h"
-#include "registers/register_windows_ui.h"
+#include "service/link_status.h"
 #include "registers/status_monitor_window.h"
 
 #include <QAction>
@@ -25,10 +25,10 @@ protected:
     {
         MainWindowFixture::SetUp();
         connect();
-        rsts = w->findChild<TForm9 *>("TForm9");
-        rist = w->findChild<TForm10 *>("TForm10");
-        port = w->findChild<TForm11 *>("TForm11");
-        commands = w->findChild<TForm5 *>("TForm5");
+        rsts = &w->rstsMonitor();
+        rist = &w->ristMonitor();
+        port = &w->portMonitor();
+        commands = &w->commandWindow();
         ASSERT_TRUE(rsts && rist && port && commands);
     }
     void setImage(int index, uint32_t v) { w->requests().RegisterImage[index] = int32_t(v); }
@@ -55,10 +55,10 @@ protected:
     }
     int scm() const { return (uint32_t(w->requests().RegisterImage[regmap::RSTS]) >> 24) & 0xF; }
 
-    TForm9 *rsts = nullptr;
-    TForm10 *rist = nullptr;
-    TForm11 *port = nullptr;
-    TForm5 *commands = nullptr;
+    RstsMonitorWindow *rsts = nullptr;
+    RistMonitorWindow *rist = nullptr;
+    PortMonitorWindow *port = nullptr;
+    CommandWindow *commands = nullptr;
 };
 
 TEST_F(MonitorTest, RstsTextsAndLamps)

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        dialog = w->findChild<TForm22 *>(QStringLiteral("TForm22"));
+        dialog = &w->patternEnvironment();
         ASSERT_NE(dialog, nullptr);
         setWorking(0x03FFEF00u, 0xFFEFFFFDu, 0xFFFFFEBFu); // every kept bit 1, every edited 0
     }
@@ -39,7 +39,7 @@ protected:
     template <typename T>
     T *child(const char *name) { return dialog->findChild<T *>(QString::fromLatin1(name)); }
 
-    TForm22 *dialog = nullptr;
+    PatternEnvironmentDialog *dialog = nullptr;
 };
 
 TEST_F(PatternEnvironmentTest, SetMergesOnlyTheEditedFields)
@@ -88,7 +88,7 @@ TEST_F(PatternEnvironmentTest, CancelChangesNothing)
     const bool set = whileOpen(dialog, [&] {
         child<QCheckBox>("SetFLTR")->setChecked(true);
         dialog->Cansel->click();
-    }, [&] { return OpenPatternEnvironment(*w); }); // the designer's way in
+    }, [&] { return w->patternEnvironment().Launch(); }); // the designer's way in
     EXPECT_FALSE(set);
     EXPECT_EQ(w->requests().DesignRegisters, before);
     EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
@@ -110,8 +110,8 @@ TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
         SCOPED_TRACE(testing::Message() << c.answers.size() << " answers, first " << c.answers[0]);
         setWorking(0x008862C4u, 0, 0x1085u);
         w->settings().renv1Working = 0x008862C4u;
-        w->PatternsModified = 0;
-        w->PatternTable = pattern::initialPatternTable(w->requests().DesignRegisters);
+        w->state().setPatternsModified(0);
+        w->state().PatternTable = pattern::initialPatternTable(w->requests().DesignRegisters);
         messages().clearRecords();
         for (int a : c.answers)
             messages().queueAnswer(a);
@@ -129,9 +129,9 @@ TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
         const uint32_t expected = c.defaultsChanged ? 0x008872C4u : 0x008862C4u;
         EXPECT_EQ(working(w->settings().renv1Working), expected);
         EXPECT_EQ(working(w->requests().DesignRegisters.RENV1), expected);
-        for (const pattern::PatternRecord &p : w->PatternTable)
+        for (const pattern::PatternRecord &p : w->state().PatternTable)
             EXPECT_EQ(p.word(regmap::RENV1), c.patternsChanged ? 0x008872C4u : 0x008862C4u);
-        EXPECT_EQ(w->PatternsModified != 0, c.patternsChanged);
+        EXPECT_EQ(w->state().patternsModified() != 0, c.patternsChanged);
     }
 }
 

@@ -33,8 +33,15 @@ protected:
         connect();
         messages().clearRecords();
     }
+    // The Detail dialog by its window name, made if it is not yet.
     template <typename T>
-    T *dialog(const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
+    T *dialog(const char *name)
+    {
+        static const std::map<QString, int> registers = {{"TSetRENV1", regmap::RENV1}, {"TSetRENV2", regmap::RENV2},
+                                                         {"TForm6", regmap::RMG},      {"TForm7", regmap::RMD},
+                                                         {"TForm8", regmap::RIOP}};
+        return qobject_cast<T *>(&w->registerDetailDialog(registers.at(QString::fromLatin1(name))));
+    }
     template <typename T>
     T *in(QWidget *parent, const char *name) { return parent->findChild<T *>(QString::fromLatin1(name)); }
 
@@ -55,7 +62,7 @@ protected:
 
 TEST_F(RegisterDialogTest, Renv1SetIsWrittenAndReadBackFromTheChip)
 {
-    auto *d = dialog<TSetRENV1>("TSetRENV1");
+    auto *d = dialog<Environment1Dialog>("TSetRENV1");
     detail(regmap::RENV1, d, [&] {
         EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
         EXPECT_EQ(in<QComboBox>(d, "SetELM")->currentIndex(), 0);
@@ -78,7 +85,7 @@ TEST_F(RegisterDialogTest, Renv1SetIsWrittenAndReadBackFromTheChip)
 TEST_F(RegisterDialogTest, CancelAfterAChangeSaysSoAndWritesNothing)
 {
     // A new pulse-mode picture counts as a change as much as a list does.
-    auto *d = dialog<TSetRENV1>("TSetRENV1");
+    auto *d = dialog<Environment1Dialog>("TSetRENV1");
     detail(regmap::RENV1, d, [&] {
         d->picker->choose(2);
         d->Cansel->click();
@@ -101,7 +108,7 @@ TEST_F(RegisterDialogTest, Renv1MaskBitGivesANegativeDecimalText)
     w->pollTimer().stop();
     panel().DecimalDisplay[regmap::RENV1] = 1;
     setImage(regmap::RENV1, 0x80000000u);
-    auto *d = dialog<TSetRENV1>("TSetRENV1");
+    auto *d = dialog<Environment1Dialog>("TSetRENV1");
     detail(regmap::RENV1, d, [&] {
         EXPECT_TRUE(in<QCheckBox>(d, "SetMSKP")->isChecked());
         d->OK->click();
@@ -112,12 +119,12 @@ TEST_F(RegisterDialogTest, Renv1MaskBitGivesANegativeDecimalText)
 
 TEST_F(RegisterDialogTest, AdjustmentModeDecidesWhatMayChange)
 {
-    auto *renv1 = dialog<TSetRENV1>("TSetRENV1");
-    auto *renv2 = dialog<TSetRENV2>("TSetRENV2");
-    auto *rmd = dialog<TForm7>("TForm7");
+    auto *renv1 = dialog<Environment1Dialog>("TSetRENV1");
+    auto *renv2 = dialog<Environment2Dialog>("TSetRENV2");
+    auto *rmd = dialog<ModeDialog>("TForm7");
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "adjustment mode" : "everyday");
-        w->setAdjustmentMode(on);
+        w->state().setAdjustmentMode(on);
         detail(regmap::RENV1, renv1, [&] {
             EXPECT_EQ(renv1->adjustmentCopy, on ? 1 : 0);
             for (QWidget *c : renv1->adjustmentControls)
@@ -156,7 +163,7 @@ TEST_F(RegisterDialogTest, Renv2DropsTheUnusedBits)
 {
     w->pollTimer().stop();
     setImage(regmap::RENV2, 0xFF800001u);
-    auto *d = dialog<TSetRENV2>("TSetRENV2");
+    auto *d = dialog<Environment2Dialog>("TSetRENV2");
     detail(regmap::RENV2, d, [&] {
         EXPECT_EQ(in<QComboBox>(d, "SetORM")->currentIndex(), 1);
         EXPECT_EQ(in<QComboBox>(d, "SetEZD")->currentIndex(), 0);
@@ -169,8 +176,8 @@ TEST_F(RegisterDialogTest, Renv2DropsTheUnusedBits)
 TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
 {
     w->pollTimer().stop();
-    w->setAdjustmentMode(true);
-    auto *d = dialog<TForm7>("TForm7");
+    w->state().setAdjustmentMode(true);
+    auto *d = dialog<ModeDialog>("TForm7");
     struct Case {
         uint32_t in, out;
     };
@@ -201,7 +208,7 @@ TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
 
 TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
 {
-    auto *d = dialog<TForm6>("TForm6");
+    auto *d = dialog<MagnificationDialog>("TForm6");
     struct Case {
         const char *clock, *mult, *rmg, *realX;
         bool error;
@@ -240,7 +247,7 @@ TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
 
 TEST_F(RegisterDialogTest, RmgSetWritesFourDigitsAndCancelRestoresTheTexts)
 {
-    auto *d = dialog<TForm6>("TForm6");
+    auto *d = dialog<MagnificationDialog>("TForm6");
     detail(regmap::RMG, d, [&] {
         EXPECT_EQ(d->clk->text(), "9.8304"); // the built-in start
         EXPECT_EQ(d->value(), 1199);
@@ -268,8 +275,8 @@ TEST_F(RegisterDialogTest, RiopDirectionsEnableTheValuesAndThePortViewFollows)
 {
     w->pollTimer().stop();
     setImage(regmap::RIOP, 0x0100u);
-    auto *d = dialog<TForm8>("TForm8");
-    auto *port = w->findChild<TForm11 *>("TForm11");
+    auto *d = dialog<PortDialog>("TForm8");
+    auto *port = &w->portMonitor();
     detail(regmap::RIOP, d, [&] {
         EXPECT_EQ(d->pm[0]->currentIndex(), 1);
         EXPECT_TRUE(d->pv[0]->isEnabled());
@@ -304,7 +311,17 @@ namespace {
 // Japanese is chosen the windows show its texts and its items.
 TEST_F(RegisterDialogTest, LanguageTextsReachEveryControl)
 {
+    // Half the windows exist before the language changes, half are made after.
+    dialog<Environment1Dialog>("TSetRENV1");
+    dialog<ModeDialog>("TForm7");
+    w->rstsMonitor();
     w->SelectLanguage(QStringLiteral("Japanese"));
+    dialog<Environment2Dialog>("TSetRENV2");
+    dialog<MagnificationDialog>("TForm6");
+    dialog<PortDialog>("TForm8");
+    w->commandWindow();
+    w->ristMonitor();
+    w->patternEnvironment();
     const QStringList mine = {"TSetRENV1", "TSetRENV2", "TForm5", "TForm6", "TForm7",
                               "TForm8",    "TForm9",    "TForm10", "TForm22"};
     int checked = 0;
@@ -334,7 +351,7 @@ TEST_F(RegisterDialogTest, LanguageTextsReachEveryControl)
 // windows and its launcher ends without writing.
 TEST_F(RegisterDialogTest, LinkLossClosesAnOpenDialog)
 {
-    auto *d = dialog<TForm7>("TForm7");
+    auto *d = dialog<ModeDialog>("TForm7");
     w->pollTimer().start(10);
     detail(regmap::RMD, d, [&] {
         sim::injectFault(sim::Fault::Unplugged);

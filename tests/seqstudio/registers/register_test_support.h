@@ -6,7 +6,7 @@
 #include "seqstudio/app/app_test_support.h"
 
 #include "app/main_window.h"
-#include "app/register_panel.h"
+#include "registers/register_panel.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -54,7 +54,7 @@ protected:
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
 };
 
 // Runs `action` once `dialog` is open (inside its modal loop) and then

@@ -1,0 +1,377 @@
+#include "app/project_ui.h"
+
+#include "core/data_locations.h"
+#include "app/eeprom_number_dialog.h"
+#include "core/app_state.h"
+#include "i18n/message_service.h"
+#include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "program/program_files.h"
+#include "program_windows/program_window.h"
+#include "project/new_project_dialog.h"
+#include "project/register_set_file.h"
+#include "base/text_file.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+const QString kBaseCaption = QStringLiteral(" KVR48 program development");
+const char *const kProjectFilter = "Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*";
+const char *const kRegisterSetFilter = "Register set files(*.DAT)|*.dat|All files(*.*)|*.*";
+const char *const kDataFileFilter = "Register set files(*.EDT)|*.edt|All files(*.*)|*.*";
+const char *const kRegisterSetTitle = "Register set file select";
+
+} // namespace
+
+QString qtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (patterns == QLatin1String("*.*"))
+            patterns = QStringLiteral("*");
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(QLatin1String(";;"));
+}
+
+ProjectController::ProjectController(AppState &state, ProjectWindows &windows, const ProjectMenuItems &items,
+                                     QObject *parent)
+    : QObject(parent), Project(state.project()), state_(state), windows_(windows), items_(items)
+{
+    setObjectName(QStringLiteral("ProjectController"));
+    installDefaults();
+    // Whoever changes a modified flag, Save Project follows.
+    connect(&state_, &AppState::patternsModifiedChanged, this, &ProjectController::refreshSaveControls);
+    connect(&state_, &AppState::programModStateChanged, this, &ProjectController::refreshSaveControls);
+    // The EEPROM items come back with the chip once a project is open.
+    connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
+        if (enabled && Project.isSet())
+            for (QAction *a : items_.projectTools + items_.eepromItems)
+                a->setEnabled(true);
+    });
+    for (int k = 0; k < SettingsFile::kRecentCount; ++k) {
+        QAction *item = items_.recentMenu->addAction(QString::number(k));
+        item->setObjectName(QStringLiteral("x%1").arg(k));
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this, k] { OpenRecentProject(k); });
+        RecentItems[k] = item;
+    }
+    DemoMenu = new QMenu(QStringLiteral("Demo"), items_.menuBar);
+    DemoMenu->setObjectName(QStringLiteral("Demo1"));
+    items_.menuBar->insertMenu(items_.demoBefore, DemoMenu);
+    Demo2 = DemoMenu->addAction(QStringLiteral("Demo"));
+    Demo2->setObjectName(QStringLiteral("Demo2"));
+    connect(Demo2, &QAction::triggered, this, &ProjectController::DemoClick);
+    CheckDemoFile(QDir::currentPath());
+    RebuildRecentMenu();
+}
+
+void ProjectController::installDefaults()
+{
+    openFileDialog = [](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(false, title, qtFileFilter(filter));
+    };
+    saveFileDialog = [](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(true, title, qtFileFilter(filter));
+    };
+    newProjectDialog = [this](const QString &startFolder) {
+        NewProjectDialog &dialog = windows_.newProjectDialog();
+        NewProjectChoice choice;
+        if (dialog.choose(startFolder)) {
+            choice.accepted = true;
+            choice.folder = dialog.ProjectFolder;
+            choice.name = dialog.ProjectName;
+        }
+        return choice;
+    };
+}
+
+void ProjectController::setProject(const ProjectInfo &project) { state_.setProject(project); }
+
+int ProjectController::readDataFile(const QString &path) { return ReadDataFile(state_, path); }
+
+bool ProjectController::writeProjectDataFile()
+{
+    return Project.isSet() && WriteProjectDataFile(state_, Project.filePath(".edt"));
+}
+
+void ProjectController::saveProgram()
+{
+    if (!Project.isSet())
+        return;
+    ProgramWindow &program = windows_.programWindow();
+    program.setProject(Project.folder, Project.name);
+    program.SaveProgram();
+}
+
+void ProjectController::loadProjectProgram()
+{
+    windows_.programWindow().LoadProjectProgram(Project.folder, Project.name);
+}
+
+void ProjectController::refreshSaveControls()
+{
+    const int patterns = state_.patternsModified();
+    const int program = state_.programModState();
+    items_.saveProject->setEnabled(patterns != 0 || program != 0);
+    emit modifiedFlagsChanged(patterns, program);
+}
+
+// ---- shared steps ----
+
+bool ProjectController::refusedWhileRunning()
+{
+    if (!state_.programRunning())
+        return false;
+    ShowMessage(state_.languageText(10));
+    return true;
+}
+
+void ProjectController::OfferToSave()
+{
+    if (state_.patternsModified() == 0 && state_.programModState() == 0)
+        return;
+    if (AskYesNo(state_.languageText(6)) != 1)
+        return;
+    SaveProject();
+}
+
+void ProjectController::resetWork()
+{
+    SettingsFile &s = state_.settings();
+    s.renv1Working = s.renv1Default;
+    s.renv2Working = s.renv2Default;
+    s.rmdWorking = s.rmdDefault;
+    pattern::DesignRegisters &d = state_.requests().DesignRegisters;
+    d.RENV1 = s.renv1Working;
+    d.RENV2 = s.renv2Working;
+    d.RMD = s.rmdWorking;
+    state_.PatternTable = pattern::newProjectPatternTable(d);
+    state_.notifyPatternTableReplaced(true);
+    windows_.programWindow().setEditorText({});
+    state_.setPatternsModified(0);
+    state_.setProgramModState(0);
+}
+
+void ProjectController::enableProjectItems(bool withEeprom)
+{
+    for (QAction *a : items_.projectTools)
+        a->setEnabled(true);
+    if (withEeprom)
+        for (QAction *a : items_.eepromItems)
+            a->setEnabled(true);
+}
+
+void ProjectController::setCaption()
+{
+    windows_.setMainCaption(kBaseCaption + QLatin1Char('/') + Project.name);
+}
+
+void ProjectController::updateRecentList()
+{
+    SettingsFile &s = state_.settings();
+    s.recentProjects = updatedRecentList(s.recentProjects, Project.folder, Project.fileName);
+    RebuildRecentMenu();
+}
+
+void ProjectController::RebuildRecentMenu()
+{
+    items_.recentMenu->menuAction()->setEnabled(false);
+    const SettingsFile &s = state_.settings();
+    for (int k = 0; k < SettingsFile::kRecentCount; ++k) {
+        const RecentProject &entry = s.recentProjects[k];
+        if (entry.isEmpty()) {
+            RecentItems[k]->setVisible(false);
+            continue;
+        }
+        // "&" in a folder name is a character, not a menu accelerator.
+        RecentItems[k]->setText(recentMenuCaption(k, entry.folder).replace(QLatin1Char('&'), QLatin1String("&&")));
+        RecentItems[k]->setVisible(true);
+        items_.recentMenu->menuAction()->setEnabled(true);
+    }
+}
+
+// ---- project operations ----
+
+void ProjectController::NewProject()
+{
+    if (refusedWhileRunning())
+        return;
+    OfferToSave();
+    const QString start = state_.startDirectory().isEmpty() ? QDir::currentPath() : state_.startDirectory();
+    const NewProjectChoice choice = newProjectDialog(start);
+    if (!choice.accepted)
+        return;
+    ProjectInfo created;
+    created.folder = QDir::cleanPath(QDir(choice.folder).absoluteFilePath(choice.name));
+    created.name = choice.name;
+    created.fileName = choice.name + QLatin1String(".vxj");
+    if (QFileInfo(created.folder).isDir() && QFileInfo::exists(created.projectFilePath()) &&
+        AskYesNo(state_.languageText(46)) != 1)
+        return;
+    QDir().mkpath(created.folder);
+    setProject(created);
+    if (writeProjectFile(Project, state_.service().versionText(), state_.currentLanguage())) {
+        // A project that exists can reach the module too.
+        enableProjectItems(true);
+        updateRecentList();
+    } else {
+        ShowMessage(state_.languageText(5));
+    }
+    setCaption();
+    resetWork();
+    saveProgram();
+    writeProjectDataFile();
+    state_.setPatternsModified(0);
+    state_.setProgramModState(0);
+    windows_.showPatternDesigner();
+}
+
+void ProjectController::LoadProject()
+{
+    if (refusedWhileRunning())
+        return;
+    OfferToSave();
+    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kProjectFilter));
+    if (path.isEmpty())
+        return;
+    path = seqprog::withDefaultExtension(path, QStringLiteral(".vxj"));
+    windows_.showPatternDesigner();
+    windows_.showProgramWindow();
+    OpenProject(QFileInfo(path).absolutePath(), path);
+}
+
+void ProjectController::OpenProject(const QString &actualFolder, const QString &path)
+{
+    resetWork();
+    StoredProject stored;
+    switch (readProjectFile(path, &stored)) {
+    case ProjectReadStatus::NotOpened:
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+        return;
+    case ProjectReadStatus::NotProjectFile:
+        ShowMessage(state_.languageText(7));
+        return;
+    case ProjectReadStatus::Read:
+        break;
+    }
+    ProjectInfo opened{stored.folder, stored.name, stored.name + QLatin1String(".vxj")};
+    // Moved or renamed: the project file follows its folder.
+    const bool moved = stored.folder != actualFolder;
+    if (moved)
+        opened.folder = actualFolder;
+    setProject(opened);
+    if (moved) {
+        if (writeProjectFile(Project, state_.service().versionText(), state_.currentLanguage()))
+            enableProjectItems(false);
+    }
+    if (QFileInfo(Project.filePath(".edt")).isFile())
+        readDataFile(Project.filePath(".edt"));
+    loadProjectProgram();
+    enableProjectItems(true);
+    setCaption();
+    updateRecentList();
+}
+
+void ProjectController::SaveProject()
+{
+    saveProgram();
+    if (writeProjectDataFile())
+        state_.setPatternsModified(0);
+}
+
+void ProjectController::OpenRecentProject(int k)
+{
+    if (k < 0 || k >= SettingsFile::kRecentCount || refusedWhileRunning())
+        return;
+    OfferToSave();
+    const RecentProject entry = state_.settings().recentProjects[k];
+    if (entry.isEmpty())
+        return;
+    OpenProject(entry.folder, QDir(entry.folder).filePath(entry.fileName));
+    windows_.showPatternDesigner();
+    windows_.showProgramWindow();
+}
+
+// ---- register set files ----
+
+void ProjectController::SaveRegisterSet()
+{
+    QString path;
+    for (;;) {
+        path = saveFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
+        if (path.isEmpty())
+            return;
+        path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
+        if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
+            break;
+    }
+    regset::RegisterSetValues values{};
+    const regmap::RegisterImage &image = state_.requests().RegisterImage;
+    for (int i = 0; i < regset::kRegisterSetCount; ++i)
+        values[i] = image[i + 1];
+    if (!regset::writeRegisterSetFile(path, values, state_.service().versionText()))
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+}
+
+void ProjectController::LoadRegisterSet()
+{
+    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
+    if (path.isEmpty())
+        return;
+    path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
+    regset::RegisterSetRead read{};
+    if (!QFileInfo(path).isFile() || !regset::readRegisterSetFile(path, &read)) {
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+        return;
+    }
+    ServiceRequests &req = state_.requests();
+    for (int i = 0; i < regset::kRegisterSetCount; ++i)
+        if (read[i])
+            req.WorkingRegisters[i + 1] = *read[i];
+    // RENV1 always comes from the settings: it holds the module's wiring.
+    req.WorkingRegisters[regmap::RENV1] = SettingsRegisterWord(state_.settings().renv1Working);
+    req.ServiceState = 2;
+}
+
+// ---- demo ----
+
+void ProjectController::CheckDemoFile(const QString &startFolder)
+{
+    DemoProjectName.clear();
+    const QString path = datalocations::DataFilePath(startFolder, QStringLiteral("demo.txt"));
+    DemoBaseFolder = QFileInfo(path).absolutePath();
+    QByteArray bytes;
+    if (QFileInfo(path).isFile() && textfile::readAll(path, &bytes)) {
+        const QList<QByteArray> lines = textfile::splitLines(bytes.left(4096));
+        if (!lines.isEmpty())
+            DemoProjectName = textfile::decode(lines[0].left(255)).trimmed();
+    }
+    DemoMenu->menuAction()->setVisible(!DemoProjectName.isEmpty());
+}
+
+void ProjectController::DemoClick()
+{
+    if (DemoProjectName.isEmpty() || refusedWhileRunning())
+        return;
+    setProject(ProjectInfo{QDir(DemoBaseFolder).filePath(QStringLiteral("demo")), DemoProjectName,
+                           DemoProjectName + QLatin1String(".vxj")});
+    readDataFile(Project.filePath(".edt"));
+    loadProjectProgram();
+    enableProjectItems(true);
+    setCaption();
+    // The demo runs on the chip: real simulation, interrupts on.
+    windows_.programWindow().selectMode(seqprog::SimulationMode::Real);
+    state_.requests().RiFlag = 1;
+    windows_.showPatternDesigner();
+    windows_.showRstsMonitor();
+    windows_.showProgramWindow();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// What the windows share, in one GUI-free object owned by the main window:
+// the settings, the language texts, the 32 patterns and their modified flag,
+// the program's modified state and whether it runs, the AI switch, the
+// adjustment mode, the current project, and the hardware service with its
+// request mailbox. Every window receives it in its constructor; a window
+// made late reads the current state from here and follows its signals.
+
+#include "i18n/message_catalog.h"
+#include "i18n/message_service.h"
+#include "pattern/pattern_table.h"
+#include "project/project_file.h"
+#include "project/settings_file.h"
+#include "service/hardware_service.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    AppState(DeviceLink &device, ServiceHost &host, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- the link ----
+    HardwareService &service() { return *service_; }
+    ServiceRequests &requests() { return service_->requests(); }
+    const ServiceRequests &requests() const { return service_->requests(); }
+    // Leaves `code` in ServiceState and lets events run until the service
+    // tick has served it. False after language text `timeoutText` when it
+    // was not served (no tick within a second, or polling stopped: then
+    // only the watchdog clears a request, and it drops it unserved).
+    bool postServiceRequest(int code, int timeoutText);
+    // A chip answers on the link: the designer may run patterns.
+    bool chipReady() const { return requests().LinkUp == 1 && requests().ChipAddress > 0; }
+
+    // ---- language ----
+    MessageCatalog &catalog() { return catalog_; }
+    const MessageCatalog &catalog() const { return catalog_; }
+    QString languageText(int n) const { return catalog_.text(n); }
+    const QString &currentLanguage() const { return currentLanguage_; }
+    bool japanese() const { return currentLanguage_ == QLatin1String("Japanese"); }
+    void setCurrentLanguage(const QString &language);
+    MessageService &messages() { return MessageService::instance(); }
+
+    // ---- settings and folders ----
+    // As read at start-up; written back at close and after a language change.
+    SettingsFile &settings() { return settings_; }
+    const QString &workingDirectory() const { return workingDirectory_; }
+    void setWorkingDirectory(const QString &dir) { workingDirectory_ = dir; }
+    // The folder the program was started in (empty until the first show).
+    const QString &startDirectory() const { return startDirectory_; }
+    void setStartDirectory(const QString &dir) { startDirectory_ = dir; }
+    // Where new things are looked for and made: the start folder, else the
+    // working folder.
+    QString baseDirectory() const { return startDirectory_.isEmpty() ? workingDirectory_ : startDirectory_; }
+
+    // ---- patterns ----
+    pattern::PatternTable PatternTable{};
+    int patternsModified() const { return patternsModified_; }
+    void setPatternsModified(int value);
+    // The table was replaced as a whole (new project, data file read): the
+    // designer reloads its pattern when it is next activated, or at once
+    // when `reloadNow` and it is on the screen.
+    void notifyPatternTableReplaced(bool reloadNow = false) { emit patternTableReplaced(reloadNow); }
+
+    // ---- program ----
+    int programModState() const { return programModState_; }
+    void setProgramModState(int value);
+    // The program window's run timer runs: project operations, the data file
+    // import and the EEPROM writes refuse then.
+    bool programRunning() const { return programRunning_; }
+    void setProgramRunning(bool running);
+    // The simulator lets the designer's execute button work (it rests while
+    // a program step waits on the chip).
+    bool designerGoAllowed() const { return designerGoAllowed_; }
+    void setDesignerGoAllowed(bool allowed);
+
+    // Name without folder of the last pattern data file or program file read
+    // or written.
+    QString CurrentFileName = QStringLiteral("no file");
+
+    // ---- switches shared by the designer, the program window and the dialogs ----
+    bool aiFlag() const { return requests().AiFlag == 1; }
+    void setAiFlag(bool on);
+    bool adjustmentMode() const { return adjustmentMode_; }
+    void setAdjustmentMode(bool on);
+
+    // ---- project ----
+    const ProjectInfo &project() const { return project_; }
+    void setProject(const ProjectInfo &project);
+    // The project's data file (.edt); empty while there is no project.
+    QString projectDataFilePath() const;
+    // The project's folder, else the start folder: where file dialogs open.
+    QString documentsFolder() const;
+
+    // ---- what the service reports, for every window that follows it ----
+    void notifyRegistersRefreshed() { emit registersRefreshed(); }
+    void notifyCdIndicators(bool on) { emit cdIndicatorsChanged(on); }
+    void notifyExcitationIndicators(bool on) { emit excitationIndicatorsChanged(on); }
+    void notifyProgramTimerStop() { emit programTimerStopRequested(); }
+    void notifyHardwareGroup(bool enabled) { emit hardwareGroupChanged(enabled); }
+
+signals:
+    void patternsModifiedChanged(int value);
+    void patternTableReplaced(bool reloadNow);
+    void programModStateChanged(int value);
+    void programRunningChanged(bool running);
+    void designerGoAllowedChanged(bool allowed);
+    void aiFlagChanged(bool on);
+    void adjustmentModeChanged(bool on);
+    void projectChanged();
+    void languageChanged();
+    // After every register read: monitors and the designer refresh.
+    void registersRefreshed();
+    void cdIndicatorsChanged(bool on);
+    void excitationIndicatorsChanged(bool on);
+    void programTimerStopRequested();
+    // The chip was found (true) or the link lost (false).
+    void hardwareGroupChanged(bool enabled);
+
+private:
+    std::unique_ptr<HardwareService> service_;
+    MessageCatalog catalog_;
+    SettingsFile settings_;
+    QString currentLanguage_;
+    QString workingDirectory_;
+    QString startDirectory_;
+    ProjectInfo project_;
+    int patternsModified_ = 0;
+    int programModState_ = 0;
+    bool programRunning_ = false;
+    bool designerGoAllowed_ = true;
+    bool adjustmentMode_ = false;
+};

@@ -1,0 +1,83 @@
+#include "pattern_windows/pattern_data_file_ui.h"
+
+#include "core/app_state.h"
+#include "i18n/message_service.h"
+#include "pattern/designer_rules.h"
+#include "pattern/eeprom_data_file.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace patternfiles {
+
+namespace {
+FileChooser &chooser()
+{
+    static FileChooser c;
+    return c;
+}
+const char *const kNotOpen = "Not open file";
+} // namespace
+
+void setFileChooser(FileChooser c) { chooser() = std::move(c); }
+
+QString chooseFile(bool save, const QString &title, const QString &filter)
+{
+    if (chooser())
+        return chooser()(save, title, filter);
+    // The dialog asks nothing about overwriting: the caller does.
+    return save ? QFileDialog::getSaveFileName(nullptr, title, QString(), filter, nullptr,
+                                               QFileDialog::DontConfirmOverwrite)
+                : QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+}
+
+} // namespace patternfiles
+
+int ReadDataFile(AppState &app, const QString &givenPath)
+{
+    QString path = givenPath;
+    if (path.isEmpty()) {
+        path = patternfiles::chooseFile(false, QStringLiteral("Register set file select"),
+                                        QStringLiteral("Register set files(*.EDT) (*.edt);;All files(*.*) (*)"));
+        if (path.isEmpty())
+            return -1;
+        path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
+    }
+    QString error;
+    // Only a regular file: opening a FIFO or a device would block or never end.
+    if (!QFileInfo(path).isFile() || !pattern::readEepromDataFile(path, app.PatternTable, nullptr, &error)) {
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
+        return -1;
+    }
+    app.notifyPatternTableReplaced();
+    app.setPatternsModified(0);
+    ServiceRequests &req = app.requests();
+    req.WorkingRegisters[regmap::RENV1] = static_cast<int64_t>(app.settings().renv1Default);
+    req.ServiceState = 2;
+    app.CurrentFileName = QFileInfo(path).fileName();
+    return 0;
+}
+
+bool WriteProjectDataFile(AppState &app, const QString &path)
+{
+    if (!pattern::writeEepromDataFile(path, app.PatternTable, app.service().versionText())) {
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
+        return false;
+    }
+    app.CurrentFileName = QFileInfo(path).fileName();
+    return true;
+}
+
+bool SaveDataFileAs(AppState &app)
+{
+    for (;;) {
+        QString path = patternfiles::chooseFile(true, QStringLiteral("EEPROM set file select"),
+                                                QStringLiteral("EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"));
+        if (path.isEmpty())
+            return false;
+        path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
+        if (QFileInfo::exists(path) && AskYesNo(QStringLiteral("Do you overwrite ?")) != 1)
+            continue;
+        return WriteProjectDataFile(app, path);
+    }
+}

@@ -1,0 +1,153 @@
+#include "pattern_windows/profile_chart_widget.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kPlanColor(0, 90, 200);
+const QColor kInvalidColor(220, 0, 0);
+const QColor kSpeedColor(240, 130, 0);
+const QColor kPositionColor(0, 150, 60);
+
+QString axisNumber(double v)
+{
+    return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4)
+                                : QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedChart &plan,
+                       const std::vector<pattern::MeasuredSample> &samples)
+{
+    using namespace pattern;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(area, Qt::white);
+    const QFontMetricsF fm(p.font());
+    const double textH = fm.height();
+    const QRectF plot = area.adjusted(fm.horizontalAdvance(QStringLiteral("00000")) + 6, textH * 1.6,
+                                      -fm.horizontalAdvance(QStringLiteral("0000k")) - 6, -textH * 2.2);
+    if (plot.width() < 20 || plot.height() < 20) {
+        p.restore();
+        return;
+    }
+    const ChartScale scale = chartScale(plan, samples);
+
+    // Grid and axes.
+    p.setPen(QPen(QColor(225, 225, 225), 1));
+    for (double ms = scale.msStep; ms < scale.msMax + 1e-9; ms += scale.msStep)
+        p.drawLine(chartPosition(plot, scale, ms, 0), chartPosition(plot, scale, ms, scale.ppsMax));
+    for (double v = scale.ppsStep; v < scale.ppsMax + 1e-9; v += scale.ppsStep)
+        p.drawLine(chartPosition(plot, scale, 0, v), chartPosition(plot, scale, scale.msMax, v));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
+        const QPointF at = chartPosition(plot, scale, ms, 0);
+        p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisNumber(ms));
+    }
+    for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep) {
+        const QPointF at = chartPosition(plot, scale, 0, v);
+        p.drawText(QRectF(area.left(), at.y() - textH / 2, plot.left() - area.left() - 4, textH),
+                   Qt::AlignRight | Qt::AlignVCenter, axisNumber(v));
+    }
+    p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 1.1, 80, textH), Qt::AlignRight, QStringLiteral("ms"));
+    p.drawText(QRectF(area.left() + 4, area.top() + 2, plot.left() + 40, textH), Qt::AlignLeft, QStringLiteral("pps"));
+
+    // FL and FH marks.
+    if (plan.drawable()) {
+        p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DashLine));
+        const std::pair<double, QString> marks[] = {{plan.flPps, QStringLiteral("FL")},
+                                                    {plan.fhPps, QStringLiteral("FH")}};
+        for (const auto &[v, name] : marks) {
+            if (plan.constantSpeed && name == QLatin1String("FH"))
+                continue;
+            const QPointF at = chartPosition(plot, scale, 0, v);
+            p.drawLine(at, QPointF(plot.right(), at.y()));
+            p.drawText(QRectF(plot.right() - 120, at.y() - textH, 118, textH), Qt::AlignRight | Qt::AlignBottom,
+                       QStringLiteral("%1 %2 pps").arg(name).arg(v, 0, 'f', 0));
+        }
+    }
+
+    // The planned curve; an invalid top section shows its ramps dashed red.
+    if (plan.drawable()) {
+        QPainterPath path(chartPosition(plot, scale, plan.points[0].ms, plan.points[0].pps));
+        for (size_t i = 1; i < plan.points.size(); ++i)
+            path.lineTo(chartPosition(plot, scale, plan.points[i].ms, plan.points[i].pps));
+        p.setPen(plan.topInvalid ? QPen(kInvalidColor, 2, Qt::DashLine) : QPen(kPlanColor, 2));
+        p.drawPath(path);
+    }
+    if (!plan.invalidOutputs.isEmpty()) {
+        p.setPen(kInvalidColor);
+        const QString text = plan.topInvalid && plan.invalidOutputs.size() == 1
+                                 ? QStringLiteral("X  too few pulses for the ramps: no constant section")
+                                 : QStringLiteral("X  invalid: ") + plan.invalidOutputs.join(QStringLiteral(", "));
+        p.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, text);
+    }
+
+    // Pulses moved (right axis) and measured speed of the last run.
+    if (!samples.empty()) {
+        QPainterPath position(positionPoint(plot, scale, samples[0].ms, 0));
+        QPainterPath speed(chartPosition(plot, scale, samples[0].ms, samples[0].pps));
+        for (size_t i = 1; i < samples.size(); ++i) {
+            position.lineTo(positionPoint(plot, scale, samples[i].ms, pulsesMoved(samples, i)));
+            speed.lineTo(chartPosition(plot, scale, samples[i].ms, samples[i].pps));
+        }
+        p.setPen(QPen(kPositionColor, 1.5));
+        p.drawPath(position);
+        p.setPen(QPen(kSpeedColor, 1.5, Qt::DotLine));
+        p.drawPath(speed);
+        p.setBrush(kSpeedColor);
+        p.setPen(Qt::NoPen);
+        for (const MeasuredSample &m : samples)
+            p.drawEllipse(chartPosition(plot, scale, m.ms, m.pps), 2.2, 2.2);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(kPositionColor);
+        p.drawText(QRectF(plot.right() + 4, plot.top() - textH / 2, area.right() - plot.right() - 4, textH),
+                   Qt::AlignLeft, axisNumber(scale.positionMax));
+        p.drawText(QRectF(plot.right() + 4, plot.bottom() - textH / 2, area.right() - plot.right() - 4, textH),
+                   Qt::AlignLeft, QStringLiteral("0"));
+        // Legend.
+        const double y = area.top() + 2;
+        double x = plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12;
+        const std::tuple<QColor, QString> legend[] = {
+            {kPlanColor, QStringLiteral("planned")},
+            {kSpeedColor, QStringLiteral("measured speed")},
+            {kPositionColor, QStringLiteral("pulses moved (right)")}};
+        for (const auto &[colour, name] : legend) {
+            p.setPen(QPen(colour, 2));
+            p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 14, y + textH / 2));
+            p.setPen(Qt::black);
+            p.drawText(QPointF(x + 18, y + fm.ascent()), name);
+            x += 30 + fm.horizontalAdvance(name);
+        }
+    }
+    p.restore();
+}
+
+ProfileChartWidget::ProfileChartWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Chart"));
+    setMinimumSize(320, 180);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ProfileChartWidget::setPlan(const pattern::PlannedChart &plan)
+{
+    plan_ = plan;
+    update();
+}
+
+void ProfileChartWidget::setSamples(const std::vector<pattern::MeasuredSample> &samples)
+{
+    samples_ = samples;
+    update();
+}
+
+void ProfileChartWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintProfileChart(p, QRectF(rect()), plan_, samples_);
+}

@@ -1,0 +1,22 @@
+#include "service/link_status.h"
+
+#include "service/hardware_service.h"
+
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese)
+{
+    if (!linkUp) {
+        return japanese ? QStringLiteral("モジュールとの接続なし（[Tool] のサーチで接続）")
+                        : QStringLiteral("No link to the module (connect with the searches of the Tool menu)");
+    }
+    const QString bridge = QString::fromLatin1(HardwareService::kBridgeDescription);
+    QString where;
+    if (simulated)
+        where = japanese ? QStringLiteral("シミュレーションのモジュール") : QStringLiteral("Simulated module");
+    else
+        where = japanese ? QStringLiteral("USB ブリッジ \"%1\"").arg(bridge)
+                         : QStringLiteral("USB bridge \"%1\"").arg(bridge);
+    if (chipAddress < 0)
+        return where + (japanese ? QStringLiteral("、HXM5847 が見つかりません") : QStringLiteral(", no HXM5847 found"));
+    return where + (japanese ? QStringLiteral("、チップのアドレス %1").arg(chipAddress)
+                             : QStringLiteral(", chip at address %1").arg(chipAddress));
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The status line's text: what the program is talking to.
+
+#include <QString>
+
+// Set on the application object when the simulated module stands in for USB.
+inline constexpr const char *kSimulatedModuleProperty = "simulatedModule";
+
+// "No link ...", "Simulated module, chip at address 1", ...
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese);
