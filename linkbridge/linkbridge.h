@@ -102,6 +102,32 @@ LINKBRIDGE_API int ReadFromRom(unsigned short address, unsigned char length, uns
 LINKBRIDGE_API unsigned char WritePRG(const unsigned char *data, int length, int header,
                                       unsigned char low);
 
+/* Writes length (1..32) bytes from data into the EEPROM at address, within
+ * one 32-byte page (address & ~31 == (address + length - 1) & ~31) and below
+ * LINKBRIDGE_EEPROM_SIZE, with the write enable confirmed first and the write
+ * cycle waited for. 0 when written; -1 without sending for a NULL data, a
+ * length outside 1..32 or a range outside one page of the EEPROM; -2 when the
+ * write enable was not confirmed; -3 when the page did not go out whole or its
+ * write cycle did not finish. */
+#define LINKBRIDGE_EEPROM_SIZE 4096
+#define LINKBRIDGE_EEPROM_PAGE_SIZE 32
+LINKBRIDGE_API int WriteToRom(unsigned short address, const unsigned char *data, int length);
+
+/* The chip's register map and command table, so that callers name registers
+ * and commands instead of repeating addresses and codes. Texts are the
+ * library's own constants, valid for as long as the library is loaded. */
+#define LINKBRIDGE_REGISTER_COUNT 20
+/* Register index 1..20 (the order of AllRegRead): its upper-case name, first
+ * byte address in the chip and width in bytes (1..4). 0, or -1 for an index
+ * outside 1..20 with nothing stored. Any output pointer may be NULL. */
+LINKBRIDGE_API int GetRegisterInfo(int index, const char **name, int *address, int *width);
+/* Number of chip commands (the command window's order). */
+LINKBRIDGE_API int GetCommandCount(void);
+/* Command at position 0..GetCommandCount()-1: its name and the code written
+ * into RCOM. 0, or -1 outside the table with nothing stored. Output pointers
+ * may be NULL. */
+LINKBRIDGE_API int GetCommandInfo(int position, const char **name, int *code);
+
 /* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
  * simulated chip at that address, its EEPROM kept in eepromFile (in memory
  * when NULL); -1 returns to real USB. Other values return -1 and change
