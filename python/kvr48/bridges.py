@@ -17,7 +17,7 @@ class Bridge:
 
     ``description`` ("Dual RS232 A"), ``serial`` and ``port`` (either one
     selects it in :func:`kvr48.open`), and ``in_use``: True when another
-    program (or this one) holds it open.
+    program holds it open (the link this program holds is not in use).
     """
 
     description: str
@@ -65,13 +65,13 @@ def listed_bridges(assume_open=False):
 def _fallback_listing(assume_open):
     # An older library lists its bridges only inside InitUsb: trying to open
     # the channel is the only way to learn whether it is there.
-    if assume_open:
-        return [Bridge(CHANNEL_DESCRIPTION, "", "", True)]
+    if assume_open:  # the channel is there, held by this program
+        return [Bridge(CHANNEL_DESCRIPTION, "", "", False)]
     lib = _library.library()
     result = lib.InitUsb(CHANNEL_DESCRIPTION.encode())
     if result == 20:
         lib.CloseUsb()
         return [Bridge(CHANNEL_DESCRIPTION, "", "", False)]
-    if result == -1:  # listed, but it could not be opened
+    if result == -1:  # listed, but it could not be opened: another program holds it
         return [Bridge(CHANNEL_DESCRIPTION, "", "", True)]
     return []
