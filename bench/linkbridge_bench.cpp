@@ -97,7 +97,7 @@ public:
         while (inner_->queueStatus(waiting) == 0 && waiting == 0 && linkclock::now() < giveUp)
             linkclock::idle();
         if (waiting > 0)
-            linkclock::waitUntil(linkclock::now() + 16 * linkclock::Millisecond);
+            linkclock::sleepUntil(linkclock::now() + 16 * linkclock::Millisecond);
         return inner_->read(buffer, wanted, got);
     }
     UsbStatus purge(uint32_t) override { return 0; }
@@ -148,7 +148,7 @@ void UsbIdlePoll(benchmark::State &state)
     }
     CloseUsb();
 }
-BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // What a project write sends: every pattern slot, the program in eight pages,
 // then the marker byte, and the clean-up frames.
@@ -192,6 +192,34 @@ void UsbProjectWrite(benchmark::State &state)
     CloseUsb();
 }
 BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A bridge that never answers: one status read waits out the link's wait
+// limit. The CPU column is the processor time that wait costs.
+void UsbSilentRead(benchmark::State &state)
+{
+    CloseUsb();
+    auto module = std::make_shared<sim::Kvr48Module>(1, "");
+    auto driver = std::make_shared<linkbridge::SimulatedDriver>(module);
+    driver->setUsbTiming(true);
+    D2xxunit::UseDriver(driver);
+    SetDevAdd(1);
+    if (InitUsb("Dual RS232 A") != 20) {
+        state.SkipWithError("simulated module did not open");
+        return;
+    }
+    driver->setSilentReads(true);
+    for (auto _ : state) {
+        int unsent = 0;
+        SpiStatusRead(&unsent);
+        if (unsent == 0) {
+            state.SkipWithError("the silent bridge answered");
+            break;
+        }
+    }
+    driver->setSilentReads(false);
+    CloseUsb();
+}
+BENCHMARK(UsbSilentRead)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
