@@ -191,7 +191,7 @@ int64_t SimulatedDriver::nextArrival() const
     const int64_t now = linkclock::now();
     for (const Part &p : parts_)
         if (p.arrival > now)
-            return timing_ ? nextFrame(p.arrival) : p.arrival;
+            return p.arrival;
     return -1;
 }
 
