@@ -126,7 +126,7 @@ bool setUpEngine()
 // cannot say, never past `end`.
 void waitForBytes(int64_t end)
 {
-    constexpr int64_t ShortWhile = linkclock::Millisecond / 2;
+    constexpr int64_t ShortWhile = linkclock::Millisecond;
     const int64_t now = linkclock::now();
     const int64_t due = Driver().nextArrival();
     const int64_t wake = due > now ? due : now + ShortWhile;
