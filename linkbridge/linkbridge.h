@@ -14,13 +14,25 @@
  *   LINKBRIDGE_TRACE           a file name: the wire traffic, and why a bridge
  *                              could not be listed, are appended to it.
  *   LINKBRIDGE_SIM_USB_TIMING  1: the simulated module's bridge keeps USB
- *                              time: an answer comes at the next 1 ms USB
- *                              frame when a "send immediate" follows it (every
- *                              read frame here ends with one) or 62 bytes are
- *                              waiting, otherwise after the 16 ms latency
- *                              timer. Off by default, so the simulated module
- *                              answers at once. Read when the simulated
- *                              module is selected.
+ *                              time: every USB transfer (bulk write, control
+ *                              request, bulk read) ends at the next 1 ms frame
+ *                              boundary; an answer is readable from the frame
+ *                              after the bridge worked through its "send
+ *                              immediate" (every read frame here ends with
+ *                              one) or 62 bytes are waiting, otherwise after
+ *                              the 16 ms latency timer. Off by default, so the
+ *                              simulated module answers at once. Read when the
+ *                              simulated module is selected.
+ *   LINKBRIDGE_SIM_MODULES     N (1..8): the simulated driver lists N modules,
+ *                              channel "Dual RS232 A" with serials SIM1..SIMN
+ *                              and ports sim-1..sim-N, each with its own chip
+ *                              and EEPROM (with N > 1 the EEPROM file given to
+ *                              UseSimulatedModule gets "-SIMk" before its
+ *                              extension). Unset: one module listed as its
+ *                              bridge's two channels. A simulated module with
+ *                              an EEPROM file is in use for other processes
+ *                              while one holds it open (lock "<file>.lock").
+ *                              Read by UseSimulatedModule.
  */
 #ifndef LINKBRIDGE_H
 #define LINKBRIDGE_H
@@ -39,12 +51,43 @@ extern "C" {
 #define LINKBRIDGE_OPERATION_IMAGE_SIZE 34
 
 /* Opens the bridge channel with this description ("Dual RS232 A"), closing
- * an open one first. 20 on success, -1 when it could not be opened and set up,
- * -10 when no bridge device is listed. Never waits more than about a second.
- * Reads LINKBRIDGE_TRACE again. */
+ * an open one first. Every listed channel with the description is tried in
+ * turn, so one that another program holds is passed over. 20 on success, -1
+ * when none could be opened and set up, -10 when no bridge device is listed
+ * (the reason in LinkBridgeLastError). Never waits more than about a second
+ * per channel. Reads LINKBRIDGE_TRACE again. */
 LINKBRIDGE_API int InitUsb(const char *description);
 /* 0 after closing, 1 when the library was not open. */
 LINKBRIDGE_API int CloseUsb(void);
+
+/* Size of the texts of LinkBridgeInfo, terminating zero included; longer
+ * texts are cut. */
+#define LINKBRIDGE_TEXT_SIZE 64
+/* One bridge channel as ListBridges lists it. */
+typedef struct LinkBridgeInfo {
+    char description[LINKBRIDGE_TEXT_SIZE]; /* "Dual RS232 A"; "" when it cannot be read (no permission) */
+    char serial[LINKBRIDGE_TEXT_SIZE];      /* may be empty */
+    char port[LINKBRIDGE_TEXT_SIZE];        /* "1-4.2", or "sim-1" for the simulated module */
+    int in_use;                             /* 1 when another program holds it */
+} LinkBridgeInfo;
+/* Lists every bridge channel into out[0..capacity-1]; returns how many are
+ * listed (may be more than capacity; out may be NULL with capacity 0), or -1
+ * when listing failed (reason in LinkBridgeLastError). The port is the USB
+ * bus and port chain of the bridge (the same for its channels A and B, and
+ * for whatever is plugged into that socket). A module is a channel described
+ * as "Dual RS232 A". Does not disturb an open link; the channel this library
+ * holds is not in use. */
+LINKBRIDGE_API int ListBridges(LinkBridgeInfo *out, int capacity);
+/* Opens the bridge channel whose serial or port path equals selector exactly
+ * (closing an open one first); a port path selects the first listed channel
+ * of that bridge (channel A). 20 on success, -10 when no listed bridge
+ * matches, -11 when it is in use by another program, -1 when it could not be
+ * opened or set up (the reason in LinkBridgeLastError). */
+LINKBRIDGE_API int InitUsbBySelector(const char *selector);
+/* The reason for the last failure of InitUsb, InitUsbBySelector or
+ * ListBridges, in English; "" after success. Never NULL. Valid until the next
+ * call of one of them. */
+LINKBRIDGE_API const char *LinkBridgeLastError(void);
 
 /* One clock byte with chip select released; sent before every chip access. */
 LINKBRIDGE_API int NoCsClk(void);
