@@ -3,13 +3,15 @@
 // CPU time (the simulated bridge answering at once): one idle poll of the
 // service timer (NoCsClk + AllRegRead) and one pattern write (SetRom).
 //
-// Wall time with the simulated bridge's USB timing on (1 ms USB frames, the
-// 16 ms latency timer, "send immediate"): the idle poll and a full project
-// EEPROM write (32 patterns, eight program pages and the marker), each as the
-// library does it now (/1) and as it did before its read frames ended with
-// "send immediate" and its reads asked for exactly the bytes expected (/0):
-// then every answer waited for the latency timer, and every read for one
-// more USB transfer that brought nothing.
+// Wall time with the simulated bridge's USB timing on (every USB transfer
+// ends at a 1 ms frame boundary, the 16 ms latency timer, "send immediate"):
+// the idle poll and a full project EEPROM write (32 patterns, eight program
+// pages and the marker), each as the library does it now (/2), as it did
+// while it purged before every answer frame (/1), and as it did before its
+// read frames ended with "send immediate" and its reads asked for exactly the
+// bytes expected (/0): then every answer waited for the latency timer, and
+// every read for one more USB transfer that brought nothing. The CPU column
+// of the USB benchmarks is the processor time the waits cost.
 
 #include "linkbridge/d2xx_unit.h"
 #include "linkbridge/drivers/simulated_driver.h"
@@ -97,7 +99,7 @@ public:
         while (inner_->queueStatus(waiting) == 0 && waiting == 0 && linkclock::now() < giveUp)
             linkclock::idle();
         if (waiting > 0)
-            linkclock::waitUntil(linkclock::now() + 16 * linkclock::Millisecond);
+            linkclock::sleepUntil(linkclock::now() + 16 * linkclock::Millisecond);
         return inner_->read(buffer, wanted, got);
     }
     UsbStatus purge(uint32_t) override { return 0; }
@@ -117,14 +119,29 @@ private:
     std::shared_ptr<linkbridge::SimulatedDriver> inner_;
 };
 
-// A fresh simulated module with USB timing, opened as now (/1) or as before (/0).
-bool openTimedModule(bool now)
+// The link as it was before it purged only when dirty: the driver reports
+// bytes on the host side before every answer frame, so every one purges.
+class PurgeEveryFrame : public linkbridge::SimulatedDriver {
+public:
+    using SimulatedDriver::SimulatedDriver;
+    bool dropHostBytes() override
+    {
+        SimulatedDriver::dropHostBytes();
+        return true;
+    }
+};
+
+// A fresh simulated module with USB timing, opened as now (2), with a purge
+// before every answer frame (1), or as before "send immediate" (0).
+bool openTimedModule(int64_t how)
 {
     CloseUsb();
     auto module = std::make_shared<sim::Kvr48Module>(1, "");
-    auto driver = std::make_shared<linkbridge::SimulatedDriver>(module);
+    std::shared_ptr<linkbridge::SimulatedDriver> driver = how == 1
+        ? std::make_shared<PurgeEveryFrame>(module)
+        : std::make_shared<linkbridge::SimulatedDriver>(module);
     driver->setUsbTiming(true);
-    if (now)
+    if (how != 0)
         D2xxunit::UseDriver(driver);
     else
         D2xxunit::UseDriver(std::make_shared<BeforeSendImmediate>(driver));
@@ -134,7 +151,7 @@ bool openTimedModule(bool now)
 
 void UsbIdlePoll(benchmark::State &state)
 {
-    if (!openTimedModule(state.range(0) != 0)) {
+    if (!openTimedModule(state.range(0))) {
         state.SkipWithError("simulated module did not open");
         return;
     }
@@ -148,7 +165,7 @@ void UsbIdlePoll(benchmark::State &state)
     }
     CloseUsb();
 }
-BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // What a project write sends: every pattern slot, the program in eight pages,
 // then the marker byte, and the clean-up frames.
@@ -179,7 +196,7 @@ bool writeProject()
 
 void UsbProjectWrite(benchmark::State &state)
 {
-    if (!openTimedModule(state.range(0) != 0)) {
+    if (!openTimedModule(state.range(0))) {
         state.SkipWithError("simulated module did not open");
         return;
     }
@@ -191,7 +208,35 @@ void UsbProjectWrite(benchmark::State &state)
     }
     CloseUsb();
 }
-BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A bridge that never answers: one status read waits out the link's wait
+// limit. The CPU column is the processor time that wait costs.
+void UsbSilentRead(benchmark::State &state)
+{
+    CloseUsb();
+    auto module = std::make_shared<sim::Kvr48Module>(1, "");
+    auto driver = std::make_shared<linkbridge::SimulatedDriver>(module);
+    driver->setUsbTiming(true);
+    D2xxunit::UseDriver(driver);
+    SetDevAdd(1);
+    if (InitUsb("Dual RS232 A") != 20) {
+        state.SkipWithError("simulated module did not open");
+        return;
+    }
+    driver->setSilentReads(true);
+    for (auto _ : state) {
+        int unsent = 0;
+        SpiStatusRead(&unsent);
+        if (unsent == 0) {
+            state.SkipWithError("the silent bridge answered");
+            break;
+        }
+    }
+    driver->setSilentReads(false);
+    CloseUsb();
+}
+BENCHMARK(UsbSilentRead)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "linkbridge/dsspi.h"
 
 #include "linkbridge/d2xx_unit.h"
+#include "linkbridge/last_error.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/wire_trace.h"
 
@@ -21,6 +22,7 @@ uint8_t Out_Buff[64];
 uint8_t Saved_Port_Value = 0;
 uint16_t speed = 0;
 int WaitLimitMs = 1000;
+bool LinkMayHoldStaleBytes = false;
 
 namespace {
 
@@ -31,29 +33,104 @@ int64_t deadline()
     return linkclock::now() + int64_t{WaitLimitMs} * linkclock::Millisecond;
 }
 
-bool openByDescription(const std::string &description)
-{
-    PortAIsOpen = false;
-    if (GetFTDeviceCount() != status::Ok)
-        return false;
-    bool found = false;
-    for (uint32_t i = 0; i < FT_Device_Count && !found; ++i) {
-        if (GetFTDeviceDescription(i) != status::Ok)
-            continue;
-        found = FT_Device_String == description;
-    }
-    if (!found)
-        return false;
-    if (Open_USB_Device_By_Device_Description(description) != status::Ok)
-        return false;
-    if (Get_USB_Device_QueueStatus() == status::Ok)
-        PortAIsOpen = true;
-    return PortAIsOpen;
-}
-
 void sendWholeBuffer()
 {
     SendBytes_X(OutIndex);
+}
+
+// Takes the handle that Open_USB_Device just opened into use.
+bool takeOpenHandle()
+{
+    if (Get_USB_Device_QueueStatus() == status::Ok)
+        PortAIsOpen = true;
+    else
+        linkbridge::last_error::set("the bridge opened but did not answer its first request");
+    return PortAIsOpen;
+}
+
+bool openChannel(uint32_t index)
+{
+    PortAIsOpen = false;
+    if (Open_USB_Device(index) != status::Ok) {
+        const std::string why = Driver().lastOpenError();
+        linkbridge::last_error::set("channel " + std::to_string(index) + " could not be opened"
+                                    + (why.empty() ? std::string() : ": " + why));
+        return false;
+    }
+    return takeOpenHandle();
+}
+
+// Every channel with the description is tried in listing order: another
+// adapter listed first, or a module another program holds, does not hide the
+// next one.
+bool openByDescription(const std::string &description)
+{
+    PortAIsOpen = false;
+    if (GetFTDeviceCount() != status::Ok) {
+        linkbridge::last_error::set("the USB bridges could not be listed");
+        return false;
+    }
+    const uint32_t count = FT_Device_Count;
+    bool matched = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (GetFTDeviceDescription(i) != status::Ok || FT_Device_String != description)
+            continue;
+        matched = true;
+        if (openChannel(i))
+            return true;
+    }
+    if (!matched)
+        linkbridge::last_error::set("no USB bridge channel is described as \"" + description + "\"");
+    return false;
+}
+
+// After the handle is open: latency timer, MPSSE mode, synchronisation, pins
+// and clock. Any step that fails releases the handle, or the next attempt
+// could not open the bridge.
+bool setUpEngine()
+{
+    if (Set_USB_Device_LatencyTimer(16) != status::Ok || Set_USB_Device_BitMode(0x00, 0) != status::Ok
+        || Set_USB_Device_BitMode(0x00, 2) != status::Ok) {
+        linkbridge::last_error::set("the bridge refused the latency timer or the MPSSE bit mode");
+        ClosePort();
+        return false;
+    }
+    if (!Synchronise_MPSSE()) {
+        ClosePort();
+        return false;
+    }
+    OutIndex = 0;
+    AddToBuffer_X(0x80); // low pins all high: chip select released
+    AddToBuffer_X(0xFF);
+    AddToBuffer_X(0x0B); // clock, data out and chip select are outputs
+    AddToBuffer_X(0x82);
+    AddToBuffer_X(0x0F);
+    AddToBuffer_X(0x0F);
+    AddToBuffer_X(0x86); // clock divisor
+    AddToBuffer_X(static_cast<uint8_t>(speed & 0xFF));
+    AddToBuffer_X(static_cast<uint8_t>(speed >> 8));
+    AddToBuffer_X(0x85); // loop-back off
+    Saved_Port_Value = 0;
+    sendWholeBuffer();
+    if (OutIndex != 0) {
+        linkbridge::last_error::set("the bridge did not take the pin and clock set-up");
+        ClosePort();
+        return false;
+    }
+    // Answers to surplus synchronisation commands may still be on their way.
+    LinkMayHoldStaleBytes = true;
+    return true;
+}
+
+// Sleeps until more bytes are due from the driver, a short while when it
+// cannot say, never past `end`.
+void waitForBytes(int64_t end)
+{
+    constexpr int64_t ShortWhile = linkclock::Millisecond;
+    const int64_t now = linkclock::now();
+    const int64_t due = Driver().nextArrival();
+    const int64_t wake = due > now ? due : now + ShortWhile;
+    linkclock::sleepUntil(std::min(wake, end));
 }
 
 // Microwire building blocks.
@@ -145,15 +222,17 @@ bool Synchronise_MPSSE()
         AddToBuffer_X(0xAA);
         AddToBuffer_X(0x87);
         sendWholeBuffer();
-        if (Get_USB_Device_QueueStatus() != status::Ok)
+        if (Get_USB_Device_QueueStatus() != status::Ok) {
+            linkbridge::last_error::set("the bridge failed while synchronising with its MPSSE engine");
             return false;
+        }
         if (FT_Q_Bytes > 0)
             break;
         if (linkclock::now() >= end) {
-            linkbridge::wire_trace::note("MPSSE engine did not answer 0xAA");
+            linkbridge::last_error::set("the MPSSE engine did not answer 0xAA");
             return false;
         }
-        linkclock::idle();
+        waitForBytes(end);
     }
     Read_USB_Device_Buffer(FT_Q_Bytes);
 
@@ -175,48 +254,21 @@ bool Synchronise_MPSSE()
         if (got > 0)
             continue;
         if (linkclock::now() >= abEnd) {
-            linkbridge::wire_trace::note("MPSSE engine did not answer 0xAB");
+            linkbridge::last_error::set("the MPSSE engine did not answer 0xAB");
             return false;
         }
-        linkclock::idle();
+        waitForBytes(abEnd);
     }
 }
 
 bool Init_Controller(const std::string &description)
 {
-    if (!openByDescription(description))
-        return false;
-    // Any step that fails releases the handle, or the next attempt could not
-    // open the bridge.
-    if (Set_USB_Device_LatencyTimer(16) != status::Ok || Set_USB_Device_BitMode(0x00, 0) != status::Ok
-        || Set_USB_Device_BitMode(0x00, 2) != status::Ok) {
-        linkbridge::wire_trace::note("the bridge refused the latency timer or the MPSSE bit mode");
-        ClosePort();
-        return false;
-    }
-    if (!Synchronise_MPSSE()) {
-        ClosePort();
-        return false;
-    }
-    OutIndex = 0;
-    AddToBuffer_X(0x80); // low pins all high: chip select released
-    AddToBuffer_X(0xFF);
-    AddToBuffer_X(0x0B); // clock, data out and chip select are outputs
-    AddToBuffer_X(0x82);
-    AddToBuffer_X(0x0F);
-    AddToBuffer_X(0x0F);
-    AddToBuffer_X(0x86); // clock divisor
-    AddToBuffer_X(static_cast<uint8_t>(speed & 0xFF));
-    AddToBuffer_X(static_cast<uint8_t>(speed >> 8));
-    AddToBuffer_X(0x85); // loop-back off
-    Saved_Port_Value = 0;
-    sendWholeBuffer();
-    if (OutIndex != 0) {
-        linkbridge::wire_trace::note("the bridge did not take the pin and clock set-up");
-        ClosePort();
-        return false;
-    }
-    return true;
+    return openByDescription(description) && setUpEngine();
+}
+
+bool Init_Controller_At(uint32_t index)
+{
+    return openChannel(index) && setUpEngine();
 }
 
 void ClosePort()
@@ -232,11 +284,16 @@ void ClosePort()
 
 void Drop_Waiting_Bytes()
 {
-    // Receive side: the driver's buffer and the bridge's queue. A driver
-    // without a purge has nothing buffered of its own; a lost link shows in
-    // the frame that follows, so the result is not needed here.
-    if (PortAIsOpen)
-        Purge_USB_Device_Out();
+    if (!PortAIsOpen)
+        return;
+    // Bytes the driver still holds mean an answer came longer than awaited:
+    // more of it may sit in the bridge.
+    if (Driver().dropHostBytes())
+        LinkMayHoldStaleBytes = true;
+    // The purge is a USB control request: only when something may be stale.
+    // A lost link shows in the frame that follows, so its result is not needed.
+    if (LinkMayHoldStaleBytes && Purge_USB_Device_Out() == status::Ok)
+        LinkMayHoldStaleBytes = false;
 }
 
 void AddToBuffer_X(uint8_t value)
@@ -251,6 +308,9 @@ void SendBytes_X(int32_t count)
     // A closed port accepts nothing: the whole frame counts as unsent.
     const uint32_t accepted = PortAIsOpen ? Write_USB_Device_Buffer(static_cast<uint32_t>(count)) : 0;
     OutIndex = count - static_cast<int32_t>(accepted);
+    // Part of a command went out: whatever the bridge makes of it may answer.
+    if (OutIndex != 0 || FT_IO_Status != status::Ok)
+        LinkMayHoldStaleBytes = true;
 }
 
 int Read_Data2(uint16_t bits)
@@ -278,8 +338,11 @@ int Read_Data2(uint16_t bits)
             failed = true;
             break;
         }
-        linkclock::idle();
+        waitForBytes(end);
     }
+    // The rest of an answer not collected whole may still come.
+    if (failed)
+        LinkMayHoldStaleBytes = true;
     const int have = std::min<int>(static_cast<int>(collected.size()), wanted);
     const int kept = std::min(wanted, static_cast<int>(sizeof In_Buff));
     for (int i = 0; i < kept; ++i)

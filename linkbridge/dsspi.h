@@ -26,13 +26,21 @@ extern uint16_t speed;
 // How long the synchronisation waits and Read_Data2 wait for bytes before
 // they give up; 1000 ms unless a test shortens it.
 extern int WaitLimitMs;
+// True when the link may hold bytes no frame waits for: after opening, after
+// a read that did not collect its whole answer, after a write the driver did
+// not take whole. The next frame that reads an answer purges first.
+extern bool LinkMayHoldStaleBytes;
 
+// Tries every channel with this description, in listing order, until one
+// opens; then sets it up.
 bool Init_Controller(const std::string &description);
+// The same for the channel at this listing index.
+bool Init_Controller_At(uint32_t index);
 // Takes the channel out of MPSSE mode and closes it.
 void ClosePort();
-// Drops every answer byte still waiting, in the driver and in the bridge:
-// called before each frame that expects an answer, so that a late answer to
-// an earlier frame is never taken for this frame's.
+// Called before each frame that expects an answer, so that a late answer to
+// an earlier frame is never taken for this frame's: purges the driver and the
+// bridge when the link may hold stale bytes (see LinkMayHoldStaleBytes).
 void Drop_Waiting_Bytes();
 void AddToBuffer_X(uint8_t value);
 void SendBytes_X(int32_t count);

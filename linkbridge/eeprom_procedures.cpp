@@ -168,4 +168,30 @@ unsigned char WritePRG(const unsigned char *data, int length, int header, unsign
     return next;
 }
 
+int WriteToRom(unsigned short address, const unsigned char *data, int length)
+{
+    const int last = address + length - 1;
+    if (!data || length < 1 || length > PageSize || last >= LINKBRIDGE_EEPROM_SIZE ||
+        address / PageSize != last / PageSize)
+        return -1;
+    static_assert(LINKBRIDGE_EEPROM_PAGE_SIZE == PageSize);
+    // The EEPROM's own instructions at device address 0, as the pattern write
+    // sends them; the chip's address comes back afterwards.
+    const int savedAddress = linkbridge::DeviceAddress;
+    linkbridge::DeviceAddress = 0;
+    int result = 0;
+    SetWEN(0);
+    if (WaitWEL() != 0)
+        result = -2;
+    else if (eepromWrite(static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF),
+                         data, length) != 0 ||
+             WaitRDY() != 0)
+        result = -3;
+    // The latch is cleared on every way out, as after the other writes.
+    NoCsClk();
+    SetWEN(1);
+    linkbridge::DeviceAddress = savedAddress;
+    return result;
+}
+
 } // extern "C"

@@ -7,8 +7,11 @@
 #include "linkbridge/d2xx_unit.h"
 #include "linkbridge/dsspi.h"
 #include "linkbridge/frames.h"
+#include "linkbridge/last_error.h"
 #include "linkbridge/library_state.h"
 #include "linkbridge/wire_trace.h"
+
+#include <algorithm>
 
 namespace linkbridge {
 
@@ -70,27 +73,41 @@ extern "C" {
 int InitUsb(const char *description)
 {
     wire_trace::configure();
+    last_error::clear();
     // A second InitUsb (reconnect) must not leave the old handle open, or the
     // bridge could not be opened again.
     if (OpenFlag == 1 || Dsspi::PortAIsOpen) {
         Dsspi::ClosePort();
         OpenFlag = 0;
     }
+    // Every listed channel, not only the first two: another adapter listed
+    // before the module must not hide it.
     for (auto &entry : DeviceList)
         entry.clear();
-    DeviceList[1] = Dsspi::List_Devs2(1);
-    DeviceList[2] = Dsspi::List_Devs2(2);
-    if (DeviceList[1].empty())
+    Dsspi::PortAIsOpen = false;
+    bool any = false;
+    if (D2xxunit::GetFTDeviceCount() == usb_status::Ok) {
+        const uint32_t count = std::min<uint32_t>(D2xxunit::FT_Device_Count, 20);
+        for (uint32_t i = 0; i < count; ++i)
+            if (D2xxunit::GetFTDeviceDescription(i) == usb_status::Ok) {
+                DeviceList[i + 1] = D2xxunit::FT_Device_String;
+                any = any || !DeviceList[i + 1].empty();
+            }
+    }
+    if (!any) {
+        last_error::set("no USB bridge is listed");
         return -10;
+    }
     Dsspi::speed = 3;
     const std::string wanted = description ? description : "";
-    std::string selection;
-    for (int i = 1; i <= 19; ++i)
-        if (DeviceList[i] == wanted)
-            selection = DeviceList[i];
-    if (selection.empty() || !Dsspi::Init_Controller(selection))
+    // Every channel with the description is tried in turn (Init_Controller),
+    // so a module that another program holds does not hide the next one.
+    if (wanted.empty() || !Dsspi::Init_Controller(wanted)) {
+        last_error::setIfEmpty("no USB bridge channel is described as \"" + wanted + "\"");
         return -1;
+    }
     OpenFlag = 1;
+    last_error::clear();
     return 20;
 }
 

@@ -24,13 +24,18 @@ void idle()
     if (installedIdle)
         installedIdle();
     else
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
-void waitUntil(int64_t time)
+void sleepUntil(int64_t time)
 {
-    while (now() < time)
-        idle();
+    if (installedNow) {
+        while (now() < time)
+            idle();
+        return;
+    }
+    // Waits cost no processor time: the thread sleeps until the moment.
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(time)));
 }
 
 void install(std::function<int64_t()> nowFunction, std::function<void()> idleFunction)

@@ -10,13 +10,14 @@ namespace linkbridge::link_clock {
 
 // Monotonic time in nanoseconds.
 int64_t now();
-// Called by a wait loop that has nothing to do: lets time pass.
+// Called by a wait loop that has nothing to do: lets a little time pass
+// (sleeps half a millisecond on the steady clock).
 void idle();
-// Waits (through idle) until now() reaches `time`.
-void waitUntil(int64_t time);
+// Sleeps until now() reaches `time`: on the steady clock one sleep of the
+// thread, on an installed clock through its idle function.
+void sleepUntil(int64_t time);
 
-// Replaces now() and idle(); empty functions go back to the steady clock
-// (idle then yields the processor).
+// Replaces now() and idle(); empty functions go back to the steady clock.
 void install(std::function<int64_t()> now, std::function<void()> idle);
 
 inline constexpr int64_t Millisecond = 1'000'000;

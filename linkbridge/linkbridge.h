@@ -14,13 +14,25 @@
  *   LINKBRIDGE_TRACE           a file name: the wire traffic, and why a bridge
  *                              could not be listed, are appended to it.
  *   LINKBRIDGE_SIM_USB_TIMING  1: the simulated module's bridge keeps USB
- *                              time: an answer comes at the next 1 ms USB
- *                              frame when a "send immediate" follows it (every
- *                              read frame here ends with one) or 62 bytes are
- *                              waiting, otherwise after the 16 ms latency
- *                              timer. Off by default, so the simulated module
- *                              answers at once. Read when the simulated
- *                              module is selected.
+ *                              time: every USB transfer (bulk write, control
+ *                              request, bulk read) ends at the next 1 ms frame
+ *                              boundary; an answer is readable from the frame
+ *                              after the bridge worked through its "send
+ *                              immediate" (every read frame here ends with
+ *                              one) or 62 bytes are waiting, otherwise after
+ *                              the 16 ms latency timer. Off by default, so the
+ *                              simulated module answers at once. Read when the
+ *                              simulated module is selected.
+ *   LINKBRIDGE_SIM_MODULES     N (1..8): the simulated driver lists N modules,
+ *                              channel "Dual RS232 A" with serials SIM1..SIMN
+ *                              and ports sim-1..sim-N, each with its own chip
+ *                              and EEPROM (with N > 1 the EEPROM file given to
+ *                              UseSimulatedModule gets "-SIMk" before its
+ *                              extension). Unset: one module listed as its
+ *                              bridge's two channels. A simulated module with
+ *                              an EEPROM file is in use for other processes
+ *                              while one holds it open (lock "<file>.lock").
+ *                              Read by UseSimulatedModule.
  */
 #ifndef LINKBRIDGE_H
 #define LINKBRIDGE_H
@@ -39,12 +51,43 @@ extern "C" {
 #define LINKBRIDGE_OPERATION_IMAGE_SIZE 34
 
 /* Opens the bridge channel with this description ("Dual RS232 A"), closing
- * an open one first. 20 on success, -1 when it could not be opened and set up,
- * -10 when no bridge device is listed. Never waits more than about a second.
- * Reads LINKBRIDGE_TRACE again. */
+ * an open one first. Every listed channel with the description is tried in
+ * turn, so one that another program holds is passed over. 20 on success, -1
+ * when none could be opened and set up, -10 when no bridge device is listed
+ * (the reason in LinkBridgeLastError). Never waits more than about a second
+ * per channel. Reads LINKBRIDGE_TRACE again. */
 LINKBRIDGE_API int InitUsb(const char *description);
 /* 0 after closing, 1 when the library was not open. */
 LINKBRIDGE_API int CloseUsb(void);
+
+/* Size of the texts of LinkBridgeInfo, terminating zero included; longer
+ * texts are cut. */
+#define LINKBRIDGE_TEXT_SIZE 64
+/* One bridge channel as ListBridges lists it. */
+typedef struct LinkBridgeInfo {
+    char description[LINKBRIDGE_TEXT_SIZE]; /* "Dual RS232 A"; "" when it cannot be read (no permission) */
+    char serial[LINKBRIDGE_TEXT_SIZE];      /* may be empty */
+    char port[LINKBRIDGE_TEXT_SIZE];        /* "1-4.2", or "sim-1" for the simulated module */
+    int in_use;                             /* 1 when another program holds it */
+} LinkBridgeInfo;
+/* Lists every bridge channel into out[0..capacity-1]; returns how many are
+ * listed (may be more than capacity; out may be NULL with capacity 0), or -1
+ * when listing failed (reason in LinkBridgeLastError). The port is the USB
+ * bus and port chain of the bridge (the same for its channels A and B, and
+ * for whatever is plugged into that socket). A module is a channel described
+ * as "Dual RS232 A". Does not disturb an open link; the channel this library
+ * holds is not in use. */
+LINKBRIDGE_API int ListBridges(LinkBridgeInfo *out, int capacity);
+/* Opens the bridge channel whose serial or port path equals selector exactly
+ * (closing an open one first); a port path selects the first listed channel
+ * of that bridge (channel A). 20 on success, -10 when no listed bridge
+ * matches, -11 when it is in use by another program, -1 when it could not be
+ * opened or set up (the reason in LinkBridgeLastError). */
+LINKBRIDGE_API int InitUsbBySelector(const char *selector);
+/* The reason for the last failure of InitUsb, InitUsbBySelector or
+ * ListBridges, in English; "" after success. Never NULL. Valid until the next
+ * call of one of them. */
+LINKBRIDGE_API const char *LinkBridgeLastError(void);
 
 /* One clock byte with chip select released; sent before every chip access. */
 LINKBRIDGE_API int NoCsClk(void);
@@ -101,6 +144,32 @@ LINKBRIDGE_API int ReadFromRom(unsigned short address, unsigned char length, uns
  * page did not go out whole or its write cycle did not finish. */
 LINKBRIDGE_API unsigned char WritePRG(const unsigned char *data, int length, int header,
                                       unsigned char low);
+
+/* Writes length (1..32) bytes from data into the EEPROM at address, within
+ * one 32-byte page (address & ~31 == (address + length - 1) & ~31) and below
+ * LINKBRIDGE_EEPROM_SIZE, with the write enable confirmed first and the write
+ * cycle waited for. 0 when written; -1 without sending for a NULL data, a
+ * length outside 1..32 or a range outside one page of the EEPROM; -2 when the
+ * write enable was not confirmed; -3 when the page did not go out whole or its
+ * write cycle did not finish. */
+#define LINKBRIDGE_EEPROM_SIZE 4096
+#define LINKBRIDGE_EEPROM_PAGE_SIZE 32
+LINKBRIDGE_API int WriteToRom(unsigned short address, const unsigned char *data, int length);
+
+/* The chip's register map and command table, so that callers name registers
+ * and commands instead of repeating addresses and codes. Texts are the
+ * library's own constants, valid for as long as the library is loaded. */
+#define LINKBRIDGE_REGISTER_COUNT 20
+/* Register index 1..20 (the order of AllRegRead): its upper-case name, first
+ * byte address in the chip and width in bytes (1..4). 0, or -1 for an index
+ * outside 1..20 with nothing stored. Any output pointer may be NULL. */
+LINKBRIDGE_API int GetRegisterInfo(int index, const char **name, int *address, int *width);
+/* Number of chip commands (the command window's order). */
+LINKBRIDGE_API int GetCommandCount(void);
+/* Command at position 0..GetCommandCount()-1: its name and the code written
+ * into RCOM. 0, or -1 outside the table with nothing stored. Output pointers
+ * may be NULL. */
+LINKBRIDGE_API int GetCommandInfo(int position, const char **name, int *code);
 
 /* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
  * simulated chip at that address, its EEPROM kept in eepromFile (in memory

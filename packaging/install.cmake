@@ -28,6 +28,26 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KVR48_DATA_DIR}
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/udev/ DESTINATION lib/udev/rules.d
         FILES_MATCHING PATTERN "*.rules")
 
+# The kvr48 Python package, where the system's python3 finds it (Debian's
+# /usr/lib/python3/dist-packages), with a note of where its library went.
+set(KVR48_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Folder under the install prefix that python3 searches for packages")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(kvr48_library_from_package ${CMAKE_INSTALL_LIBDIR}/liblinkbridge.so.1)
+else()
+  file(RELATIVE_PATH kvr48_library_from_package /prefix/${KVR48_PYTHON_DIR}/kvr48
+       /prefix/${CMAKE_INSTALL_LIBDIR}/liblinkbridge.so.1)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/python/_install_location.py CONTENT
+"\"\"\"Where the installed liblinkbridge lies, relative to this package.\"\"\"
+LIBRARY_FROM_PACKAGE = \"@kvr48_library_from_package@\"
+" @ONLY)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kvr48 DESTINATION ${KVR48_PYTHON_DIR}
+        PATTERN __pycache__ EXCLUDE)
+install(FILES ${CMAKE_BINARY_DIR}/python/_install_location.py DESTINATION ${KVR48_PYTHON_DIR}/kvr48)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/examples/ DESTINATION ${KVR48_DOC_DIR}/python-examples
+        PATTERN __pycache__ EXCLUDE)
+
 # Desktop integration.
 install(FILES ${KVR48_PACKAGING_DIR}/${KVR48_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -72,8 +92,13 @@ set(install_test_cflags "")
 if(KVR48_SANITIZE)
   set(install_test_cflags "-fsanitize=address,undefined")
 endif()
+# ... and the Python tests the sanitized library's runtime preloaded.
+set(install_test_preload "")
+if(KVR48_SANITIZE)
+  set(install_test_preload "${KVR48_ASAN_RUNTIME}")
+endif()
 set_tests_properties(install_into_prefix PROPERTIES TIMEOUT 300
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;INSTALL_TEST_CFLAGS=${install_test_cflags}")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;INSTALL_TEST_CFLAGS=${install_test_cflags};INSTALL_TEST_PYTHON_PRELOAD=${install_test_preload};INSTALL_TEST_PYTHON_DIR=${KVR48_PYTHON_DIR};INSTALL_TEST_PYTHON=${KVR48_PYTHON3}")
 
 # Debian package: `cpack -G DEB` in a build configured for /usr.
 set(CPACK_PACKAGE_NAME ${KVR48_PACKAGE_NAME})
@@ -102,6 +127,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${KVR48_PACKAGING_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+# The kvr48 Python package needs python3; the programs and the library do not.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-pytest")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -2,7 +2,8 @@
 set -euo pipefail
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-          libftdi1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk)
+          libftdi1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk
+          python3-pytest)
 
 install_missing_packages() {
   local missing=()

@@ -39,7 +39,7 @@ if [ "$try_install" = 1 ]; then
   apt_sudo=""
   [ "$(id -u)" -ne 0 ] && apt_sudo=sudo
   DEBIAN_FRONTEND=noninteractive $apt_sudo apt-get install -y -qq "./$deb" || status=1
-  dpkg -L kvr48-tools | grep -E 'udev/rules.d/.*\.rules$|liblinkbridge\.so|linkbridge\.h$|linkbridge\.pc$|\.desktop$|\.svg$' ||
+  dpkg -L kvr48-tools | grep -E 'udev/rules.d/.*\.rules$|liblinkbridge\.so|linkbridge\.h$|linkbridge\.pc$|\.desktop$|\.svg$|/usr/lib/python3/dist-packages/kvr48/__init__\.py$' ||
     status=1
   scratch=$(mktemp -d)
   root=$PWD
@@ -51,6 +51,10 @@ if [ "$try_install" = 1 ]; then
      $(pkg-config --cflags --libs linkbridge) && ./c_program "$scratch/c.eeprom" && echo "C program ran") ||
     status=1
   (cd "$scratch" && TMPDIR=$scratch QT_QPA_PLATFORM=offscreen seqstudio --simulate --report-startup-time) ||
+    status=1
+  # The Python package from the system's path, on the installed library, and its tests.
+  (cd "$scratch" && env -u KVR48_LINKBRIDGE /usr/bin/python3 -c "import kvr48; print(kvr48.__file__, len(kvr48.register_map()))" &&
+   env -u KVR48_LINKBRIDGE PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/python/tests") ||
     status=1
   rm -rf "$scratch"
   DEBIAN_FRONTEND=noninteractive $apt_sudo apt-get purge -y -qq kvr48-tools || status=1

@@ -7,3 +7,4 @@ int runProfileCommand(int argc, char **argv);
 int runAssembleCommand(int argc, char **argv);
 int runSimulateCommand(int argc, char **argv);
 int runEepromCommand(int argc, char **argv);
+int runListCommand(int argc, char **argv);

@@ -3,6 +3,7 @@
 // procedures as seqstudio's EEPROM menu.
 
 #include "commands.h"
+#include "module_link.h"
 #include "program_input.h"
 
 #include "base/app_info.h"
@@ -27,10 +28,11 @@ namespace {
 void printUsage(FILE *out)
 {
     std::fputs(
-        "Usage: seqtool eeprom write PROJECT.vxj      [--simulate[=ADDRESS]] [--verify]\n"
-        "       seqtool eeprom write-data FILE.edt    [--simulate[=ADDRESS]] [--verify]\n"
-        "       seqtool eeprom write-program FILE.sdc [--simulate[=ADDRESS]] [--verify]\n"
-        "       seqtool eeprom read OUT.edt           [--simulate[=ADDRESS]]\n"
+        "Usage: seqtool eeprom write PROJECT.vxj      [LINK] [--verify]\n"
+        "       seqtool eeprom write-data FILE.edt    [LINK] [--verify]\n"
+        "       seqtool eeprom write-program FILE.sdc [LINK] [--verify]\n"
+        "       seqtool eeprom read OUT.edt           [LINK]\n"
+        "LINK is --simulate[=ADDRESS] and/or --bridge SELECTOR.\n"
         "Writes into or reads from the KVR48 module's EEPROM, as seqstudio's\n"
         "\"Write to EEPROM\" and \"Read EEPROM to file\" do.\n\n"
         "  write          the project's patterns in use and its program image (the\n"
@@ -41,14 +43,16 @@ void printUsage(FILE *out)
         "  read           writes OUT.edt and the program image OUT.sdc (\".edt\" is\n"
         "                 added to a name without extension); existing files are\n"
         "                 replaced whole\n\n"
-        "Options:\n"
-        "  --simulate[=ADDRESS]  use the simulated module (chip at ADDRESS 1..3, default\n"
-        "                        1), its EEPROM kept in simulated-module.eeprom in the\n"
-        "                        current folder; without it the USB bridge\n"
+        "Options:\n",
+        out);
+    std::fputs(kLinkOptionsHelp, out);
+    std::fputs(
         "  --verify              after a write, read the written areas back and compare\n"
         "  --help                show this text\n\n"
         "Messages go to standard error. Exit status: 0 done, 1 a device, transfer or\n"
-        "verify failure, 2 bad usage or an unreadable or invalid file.\n",
+        "verify failure (also: no module, an unknown --bridge, a module in use),\n"
+        "2 bad usage, an unreadable or invalid file, or several modules attached and\n"
+        "no --bridge.\n",
         out);
 }
 
@@ -93,7 +97,7 @@ private:
 struct Options {
     QString action;
     QString path;
-    int simulate = 0;
+    LinkOptions link;
     bool verify = false;
     bool help = false;
 };
@@ -106,13 +110,10 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
             o->help = true;
         } else if (!std::strcmp(arg, "--verify")) {
             o->verify = true;
-        } else if (!std::strcmp(arg, "--simulate")) {
-            o->simulate = 1;
-        } else if (!std::strncmp(arg, "--simulate=", 11)) {
-            const char *v = arg + 11;
-            if (std::strlen(v) != 1 || v[0] < '1' || v[0] > '3')
-                return usageError("--simulate takes a chip address 1, 2 or 3, not", v);
-            o->simulate = v[0] - '0';
+        } else if (const LinkOptionResult r = takeLinkOption("eeprom", argc, argv, i, o->link);
+                   r != LinkOptionResult::NotLinkOption) {
+            if (r == LinkOptionResult::UsageError)
+                return 2;
         } else if (arg[0] == '-' && arg[1]) {
             return usageError("unknown option", arg);
         } else if (o->action.isEmpty()) {
@@ -192,19 +193,14 @@ int prepareWrite(const Options &o, WriteJob *job)
     return loadImageFile(project.filePath(".sdc"), job);
 }
 
-bool openLink(int simulate)
+// 0 when open, else the exit status.
+int openLink(const LinkOptions &link)
 {
-    if (simulate != 0) {
-        const QByteArray file = QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
-        UseSimulatedModule(simulate, file.constData());
-    }
-    if (InitUsb("Dual RS232 A") != 20) {
-        std::fputs("M0017 : USB device is not found.\n", stderr);
-        return false;
-    }
+    if (const int status = openModuleLink("eeprom", link))
+        return status;
     // Address 0: every frame is a plain EEPROM instruction.
     SetDevAdd(0);
-    return true;
+    return 0;
 }
 
 int runWrite(const Options &o, ConsoleUi &ui)
@@ -212,8 +208,8 @@ int runWrite(const Options &o, ConsoleUi &ui)
     WriteJob job;
     if (const int status = prepareWrite(o, &job))
         return status;
-    if (!openLink(o.simulate))
-        return 1;
+    if (const int status = openLink(o.link))
+        return status;
     int status = 0;
     if (job.patterns && eeprom::writeDefinedPatterns(ui, job.table, false) != 0)
         status = 1;
@@ -233,8 +229,8 @@ int runWrite(const Options &o, ConsoleUi &ui)
 int runRead(const Options &o, ConsoleUi &ui)
 {
     const eeprom::ReadBackNames names = eeprom::readBackNames(o.path);
-    if (!openLink(o.simulate))
-        return 1;
+    if (const int status = openLink(o.link))
+        return status;
     const bool read = eeprom::readEepromToFiles(ui, names, QString::fromLatin1(appinfo::kPcVersion));
     CloseUsb();
     if (!read)

@@ -13,7 +13,8 @@ void printUsage(FILE *out)
                "  profile    compute the chip registers of a speed profile (JSON)\n"
                "  assemble   assemble a sequencer program into an image file\n"
                "  simulate   run a sequencer program in virtual simulation (JSON)\n"
-               "  eeprom     write a project into the module's EEPROM or read it back\n\n"
+               "  eeprom     write a project into the module's EEPROM or read it back\n"
+               "  list       list the attached USB bridges and modules (JSON)\n\n"
                "Options:\n"
                "  --help      show this text; COMMAND --help shows the command's options\n"
                "  --version   show the version\n", out);
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
         return runSimulateCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "eeprom"))
         return runEepromCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "list"))
+        return runListCommand(argc - 1, argv + 1);
     std::fprintf(stderr, "seqtool: unknown command '%s' (try --help)\n", command);
     return 2;
 }

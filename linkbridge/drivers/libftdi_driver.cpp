@@ -29,6 +29,7 @@ std::vector<UsbBridgeInfo> readBridges(BridgeStringSource &usb)
                             + "\": no serial number string, taken as empty: " + error);
         }
         info.channels = usb.channels(b);
+        info.port = usb.port(b);
         infos.push_back(std::move(info));
     }
     // A connection attempt lists several times; say it once while it stays so.
@@ -54,6 +55,7 @@ std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridg
             e.bridge = b;
             e.channel = c;
             e.readable = bridge.stringsReadable;
+            e.port = bridge.port;
             if (channels == 1) {
                 e.description = bridge.product;
                 e.serialNumber = bridge.serialNumber;
@@ -73,6 +75,37 @@ std::vector<ChannelEntry> channelEntries(const std::vector<UsbBridgeInfo> &bridg
 }
 
 namespace {
+
+// "1-4.2": bus 1, port 4 of the root hub, port 2 of the hub behind it.
+std::string portPath(libusb_device *device)
+{
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    std::string path = std::to_string(libusb_get_bus_number(device));
+    for (int i = 0; i < depth; ++i)
+        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    return path;
+}
+
+// libusb's name for why this channel cannot be taken ("LIBUSB_ERROR_ACCESS",
+// "LIBUSB_ERROR_BUSY"), "" when it could be: libftdi1's own error text does
+// not say. A channel is held when its interface is claimed; the kernel's
+// serial driver does not count, libftdi1 detaches it.
+std::string libusbReason(libusb_device *device, int interface)
+{
+    libusb_device_handle *handle = nullptr;
+    if (const int result = libusb_open(device, &handle); result != 0)
+        return libusb_error_name(result);
+    std::string reason;
+    if (libusb_kernel_driver_active(handle, interface) != 1) {
+        if (const int result = libusb_claim_interface(handle, interface); result != 0)
+            reason = libusb_error_name(result);
+        else
+            libusb_release_interface(handle, interface);
+    }
+    libusb_close(handle);
+    return reason;
+}
 
 // The attached FTDI bridges with a reference on each libusb device. The
 // devices belong to the libusb context of `context`: a device opened from
@@ -94,9 +127,11 @@ struct BridgeList {
     {
         if (!context)
             return;
-        // Every FTDI product (vendor and product 0 mean libftdi1's known FTDI
-        // ids): the description alone picks the module's channel, as with the
-        // vendor driver, so a bridge with its own product id is found too.
+        // Vendor and product 0 make libftdi1 look for FTDI's own ids only
+        // (0403:6001, 6010, 6011, 6014, 6015): a bridge whose EEPROM gives it
+        // another vendor or product id is not listed. Among those, the
+        // description alone picks the module's channel, as with the vendor
+        // driver.
         if (ftdi_usb_find_all(context, &list, 0, 0) < 0)
             return;
         ok = true;
@@ -160,6 +195,10 @@ private:
             }
             error = ftdi_get_error_string(list.context);
             return false;
+        }
+        std::string port(size_t b) const override
+        {
+            return portPath(list.devices[b]);
         }
         int channels(size_t b) override
         {
@@ -232,9 +271,39 @@ UsbStatus LibftdiDriver::deviceSerialNumber(uint32_t index, std::string &serial)
     return status::Ok;
 }
 
+UsbStatus LibftdiDriver::listChannels(std::vector<ChannelListing> &channels)
+{
+    channels.clear();
+    BridgeList bridges;
+    if (!bridges.ok) {
+        entries_.clear();
+        return status::OtherError;
+    }
+    entries_ = channelEntries(bridges.infos);
+    for (const ChannelEntry &e : entries_) {
+        ChannelListing c{e.description, e.serialNumber, e.port, false};
+        const bool ours = handle_ && e.port == openPort_ && e.channel == openChannel_;
+        if (e.readable && !ours)
+            c.inUse = libusbReason(bridges.devices[e.bridge], e.channel) == "LIBUSB_ERROR_BUSY";
+        channels.push_back(std::move(c));
+    }
+    return status::Ok;
+}
+
+bool LibftdiDriver::dropHostBytes()
+{
+    if (!handle_)
+        return false;
+    const bool any = !pending_.empty() || handle_->readbuffer_remaining > 0;
+    pending_.clear();
+    handle_->readbuffer_remaining = 0;
+    return any;
+}
+
 UsbStatus LibftdiDriver::openEntry(size_t entry)
 {
     close();
+    openError_.clear();
     ftdi_context *context = ftdi_new();
     if (!context)
         return status::OtherError;
@@ -247,6 +316,8 @@ UsbStatus LibftdiDriver::openEntry(size_t entry)
     context->usb_write_timeout = TransferTimeoutMs;
     handle_ = context;
     pending_.clear();
+    openPort_ = entries_[entry].port;
+    openChannel_ = entries_[entry].channel;
     return status::Ok;
 }
 
@@ -254,18 +325,30 @@ UsbStatus LibftdiDriver::openEntryOn(ftdi_context *context, size_t entry)
 {
     // Listed through the context that keeps the handle (see BridgeList).
     BridgeList bridges(context);
-    if (!bridges.ok)
+    if (!bridges.ok) {
+        openError_ = std::string("USB could not be listed: ") + ftdi_get_error_string(context);
         return status::DeviceNotFound;
+    }
     // The list may have changed since it was read: match again by position.
     const std::vector<ChannelEntry> now = channelEntries(bridges.infos);
-    if (entry >= now.size() || entry >= entries_.size() || now[entry].description != entries_[entry].description)
+    if (entry >= now.size() || entry >= entries_.size() || now[entry].description != entries_[entry].description
+        || now[entry].port != entries_[entry].port) {
+        openError_ = "the bridge was unplugged or replaced since it was listed";
         return status::DeviceNotFound;
+    }
     // The channel is chosen before the open: it decides the USB interface
     // claimed (and the serial driver detached from it) and the endpoints.
     const auto channelInterface = static_cast<ftdi_interface>(INTERFACE_A + now[entry].channel);
-    if (ftdi_set_interface(context, channelInterface) < 0
-        || ftdi_usb_open_dev(context, bridges.devices[now[entry].bridge]) < 0)
+    libusb_device *device = bridges.devices[now[entry].bridge];
+    if (ftdi_set_interface(context, channelInterface) < 0 || ftdi_usb_open_dev(context, device) < 0) {
+        // libftdi1's text says which step failed (open, claim, reset, ...),
+        // libusb's error name why (no permission, held by another program).
+        openError_ = "\"" + now[entry].description + "\" on USB port " + now[entry].port + ": "
+            + ftdi_get_error_string(context);
+        if (const std::string reason = libusbReason(device, now[entry].channel); !reason.empty())
+            openError_ += " (" + reason + ")";
         return status::DeviceNotOpened;
+    }
     return status::Ok;
 }
 
@@ -291,8 +374,10 @@ UsbStatus LibftdiDriver::openBySerialNumber(const std::string &serial)
 
 UsbStatus LibftdiDriver::openByIndex(uint32_t index)
 {
-    if (!refresh() || index >= entries_.size())
+    if (!refresh() || index >= entries_.size()) {
+        openError_ = "no channel " + std::to_string(index) + " is listed";
         return status::DeviceNotFound;
+    }
     return openEntry(index);
 }
 
@@ -304,6 +389,8 @@ UsbStatus LibftdiDriver::close()
     ftdi_free(handle_);
     handle_ = nullptr;
     pending_.clear();
+    openPort_.clear();
+    openChannel_ = -1;
     return status::Ok;
 }
 

@@ -22,6 +22,7 @@ struct UsbBridgeInfo {
     std::string serialNumber;
     int channels = 1;        // interfaces of the bridge
     bool stringsReadable = true;
+    std::string port;        // USB port path, "1-4.2"
 };
 
 // One device in the vendor driver's list.
@@ -31,6 +32,7 @@ struct ChannelEntry {
     size_t bridge = 0;       // index into the bridge list
     int channel = 0;         // 0 = A, 1 = B, ...
     bool readable = true;
+    std::string port;        // the bridge's USB port path
 };
 
 // What the listing asks USB about each attached bridge, behind an interface
@@ -46,6 +48,8 @@ public:
     virtual bool product(size_t bridge, std::string &text, std::string &error) = 0;
     virtual bool serialNumber(size_t bridge, std::string &text, std::string &error) = 0;
     virtual int channels(size_t bridge) = 0;
+    // Bus and port chain, "1-4.2": the same for a socket whatever is plugged in.
+    virtual std::string port(size_t /*bridge*/) const { return {}; }
 };
 
 // The listing's view of every bridge. The product string alone decides
@@ -68,10 +72,13 @@ public:
     UsbStatus deviceCount(uint32_t &count) override;
     UsbStatus deviceDescription(uint32_t index, std::string &description) override;
     UsbStatus deviceSerialNumber(uint32_t index, std::string &serial) override;
+    UsbStatus listChannels(std::vector<ChannelListing> &channels) override;
     UsbStatus openByDescription(const std::string &description) override;
     UsbStatus openBySerialNumber(const std::string &serial) override;
     UsbStatus openByIndex(uint32_t index) override;
     UsbStatus close() override;
+    std::string lastOpenError() const override { return openError_; }
+    bool dropHostBytes() override;
     UsbStatus queueStatus(uint32_t &bytesWaiting) override;
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
@@ -108,6 +115,10 @@ private:
     std::vector<ChannelEntry> entries_;
     ftdi_context *handle_ = nullptr;
     std::deque<uint8_t> pending_;
+    std::string openError_;
+    // Port path and channel of the open handle (listed as not in use).
+    std::string openPort_;
+    int openChannel_ = -1;
 };
 
 } // namespace linkbridge

@@ -3,25 +3,25 @@
 #include "linkbridge/link_clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace linkbridge {
 
 namespace status = usb_status;
 
 namespace {
-constexpr uint32_t Channels = 2;
-const char *const Descriptions[Channels] = {SimulatedDriver::ChannelA, SimulatedDriver::ChannelB};
-const char *const SerialNumbers[Channels] = {"KVR48SIMA", "KVR48SIMB"};
-
 namespace linkclock = link_clock;
 
 // A full-speed bridge sends a packet as soon as its 64-byte buffer holds 62
 // data bytes (2 bytes of each packet are modem status).
 constexpr uint32_t PacketDataBytes = 62;
 
-// Start of the USB frame after the one that `time` falls in.
+// End of the USB frame that `time` falls in: the start of the next one.
 int64_t nextFrame(int64_t time)
 {
     return (time / linkclock::Millisecond + 1) * linkclock::Millisecond;
@@ -32,11 +32,87 @@ bool timingFromEnvironment()
     const char *value = std::getenv("LINKBRIDGE_SIM_USB_TIMING");
     return value && std::strcmp(value, "1") == 0;
 }
+
+// Takes the lock on `path` without waiting: the descriptor, or -1 when
+// another process holds it (or the file cannot be made: then the module
+// cannot be shared safely either, and says so).
+int tryLock(const std::string &path, std::string &why)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        why = "lock file " + path + " cannot be made: " + std::strerror(errno);
+        return -1;
+    }
+    // flock belongs to the open file: it is released when the process ends,
+    // however it ends, so a lock is never left stale.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        why = errno == EWOULDBLOCK ? "in use by another program (lock file " + path + ")"
+                                   : "lock file " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
-SimulatedDriver::SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module)
-    : module_(std::move(module)), engine_(*module_), timing_(timingFromEnvironment())
+SimulatedDriver::Board::Board(std::shared_ptr<sim::Kvr48Module> m)
+    : module(std::move(m)), engine(*module),
+      lockFile(module->eeprom().file().empty() ? std::string() : module->eeprom().file() + ".lock")
 {
+}
+
+SimulatedDriver::SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module)
+    : timing_(timingFromEnvironment())
+{
+    boards_.push_back(std::make_unique<Board>(std::move(module)));
+}
+
+SimulatedDriver::SimulatedDriver(std::vector<std::shared_ptr<sim::Kvr48Module>> modules)
+    : numbered_(true), timing_(timingFromEnvironment())
+{
+    for (auto &m : modules)
+        boards_.push_back(std::make_unique<Board>(std::move(m)));
+}
+
+SimulatedDriver::~SimulatedDriver()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+std::vector<SimulatedDriver::Channel> SimulatedDriver::channels() const
+{
+    std::vector<Channel> list;
+    if (unplugged_)
+        return list;
+    if (foreignFirst_) {
+        list.push_back({"Dual RS232-HS A", "FT4FOREIGNA", "sim-0", -1});
+        list.push_back({"Dual RS232-HS B", "FT4FOREIGNB", "sim-0", -1});
+    }
+    if (!numbered_) {
+        list.push_back({ChannelA, "KVR48SIMA", "sim-1", 0});
+        list.push_back({ChannelB, "KVR48SIMB", "sim-1", -1});
+        return list;
+    }
+    for (size_t k = 0; k < boards_.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        list.push_back({ChannelA, "SIM" + n, "sim-" + n, static_cast<int>(k)});
+    }
+    return list;
+}
+
+sim::MpsseEngine *SimulatedDriver::openEngine()
+{
+    return openBoard_ >= 0 ? &boards_[static_cast<size_t>(openBoard_)]->engine : nullptr;
+}
+
+int64_t SimulatedDriver::transfer()
+{
+    if (!timing_)
+        return linkclock::now();
+    const int64_t end = nextFrame(linkclock::now());
+    linkclock::sleepUntil(end);
+    return end;
 }
 
 void SimulatedDriver::delayNextAnswer(int64_t nanoseconds)
@@ -46,15 +122,19 @@ void SimulatedDriver::delayNextAnswer(int64_t nanoseconds)
 
 void SimulatedDriver::dropQueue()
 {
-    engine_.output().clear();
+    if (sim::MpsseEngine *engine = openEngine())
+        engine->output().clear();
     queue_.clear();
     parts_.clear();
 }
 
 void SimulatedDriver::takeAnswers()
 {
-    auto &out = engine_.output();
-    const auto flushAt = engine_.sendImmediateAt();
+    sim::MpsseEngine *engine = openEngine();
+    if (!engine)
+        return;
+    auto &out = engine->output();
+    const auto flushAt = engine->sendImmediateAt();
     if (out.empty() && !flushAt)
         return;
     const int64_t now = linkclock::now();
@@ -69,15 +149,14 @@ void SimulatedDriver::takeAnswers()
     } else if (!timing_) {
         append(count, now, false);
     } else {
-        // Everything waiting before a send immediate goes at the next frame;
+        // Everything waiting before a send immediate goes in the next frame;
         // what comes after it waits for the latency timer.
-        const int64_t frame = nextFrame(now);
         const uint32_t flushed = flushAt ? static_cast<uint32_t>(std::min<size_t>(*flushAt, count)) : 0;
         if (flushAt)
             for (Part &p : parts_)
                 if (!p.held)
-                    p.arrival = std::min(p.arrival, frame);
-        append(flushed, frame, false);
+                    p.arrival = std::min(p.arrival, now);
+        append(flushed, now, false);
         append(count - flushed, now + int64_t{latency_} * linkclock::Millisecond, false);
         uint32_t waiting = 0;
         for (const Part &p : parts_)
@@ -86,74 +165,136 @@ void SimulatedDriver::takeAnswers()
         if (waiting >= PacketDataBytes)
             for (Part &p : parts_)
                 if (!p.held)
-                    p.arrival = std::min(p.arrival, frame);
+                    p.arrival = std::min(p.arrival, now);
     }
     queue_.insert(queue_.end(), out.begin(), out.end());
     out.clear();
 }
 
-uint32_t SimulatedDriver::arrived() const
+uint32_t SimulatedDriver::deliveredBy(int64_t time) const
 {
-    // In order: nothing overtakes a part that has not arrived yet.
-    const int64_t now = linkclock::now();
+    // In order: nothing overtakes a part that has not arrived yet. Under USB
+    // timing a read ending at a frame boundary brings what was ready before it.
     uint32_t n = 0;
     for (const Part &p : parts_) {
-        if (p.arrival > now)
+        if (timing_ ? p.arrival >= time : p.arrival > time)
             break;
         n += p.count;
     }
     return n;
 }
 
+int64_t SimulatedDriver::nextArrival() const
+{
+    if (!usable() || silentReads_)
+        return -1;
+    const int64_t now = linkclock::now();
+    for (const Part &p : parts_)
+        if (p.arrival > now)
+            return p.arrival;
+    return -1;
+}
+
 UsbStatus SimulatedDriver::deviceCount(uint32_t &count)
 {
-    count = unplugged_ ? 0 : Channels;
+    count = static_cast<uint32_t>(channels().size());
     return status::Ok;
 }
 
 UsbStatus SimulatedDriver::deviceDescription(uint32_t index, std::string &description)
 {
-    if (unplugged_ || index >= Channels)
+    const auto list = channels();
+    if (index >= list.size())
         return status::DeviceNotFound;
-    description = Descriptions[index];
+    description = list[index].description;
     return status::Ok;
 }
 
 UsbStatus SimulatedDriver::deviceSerialNumber(uint32_t index, std::string &serial)
 {
-    if (unplugged_ || index >= Channels)
+    const auto list = channels();
+    if (index >= list.size())
         return status::DeviceNotFound;
-    serial = SerialNumbers[index];
+    serial = list[index].serial;
+    return status::Ok;
+}
+
+UsbStatus SimulatedDriver::listChannels(std::vector<ChannelListing> &out)
+{
+    out.clear();
+    for (const Channel &c : channels()) {
+        ChannelListing l{c.description, c.serial, c.port, false};
+        // The module this driver holds is ours, not another program's.
+        if (c.board >= 0 && c.board != openBoard_) {
+            const std::string &lock = boards_[static_cast<size_t>(c.board)]->lockFile;
+            std::string why;
+            if (!lock.empty()) {
+                const int fd = tryLock(lock, why);
+                l.inUse = fd < 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        out.push_back(std::move(l));
+    }
     return status::Ok;
 }
 
 UsbStatus SimulatedDriver::openByIndex(uint32_t index)
 {
-    if (unplugged_ || index >= Channels)
+    openError_.clear();
+    const auto list = channels();
+    if (index >= list.size()) {
+        openError_ = "no channel " + std::to_string(index) + " is listed";
         return status::DeviceNotFound;
-    if (open_ >= 0 && !handleLost_)
+    }
+    if (open_ >= 0 && !handleLost_) {
+        openError_ = "this driver already holds a channel";
         return status::DeviceNotOpened; // one handle at a time
+    }
+    if (lockFd_ >= 0) { // a lost handle's module
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    const Channel &c = list[index];
+    if (c.board >= 0) {
+        Board &board = *boards_[static_cast<size_t>(c.board)];
+        if (!board.lockFile.empty()) {
+            std::string why;
+            lockFd_ = tryLock(board.lockFile, why);
+            if (lockFd_ < 0) {
+                openError_ = "\"" + c.description + "\" " + c.serial + " on port " + c.port + ": " + why;
+                return status::DeviceNotOpened;
+            }
+            // Another process may have written the EEPROM meanwhile.
+            board.module->eeprom().reloadFromFile();
+        }
+        board.engine.setBitMode(0);
+    }
     open_ = static_cast<int>(index);
+    openBoard_ = c.board;
     handleLost_ = false;
-    if (index == 0)
-        engine_.setBitMode(0);
     dropQueue();
     return status::Ok;
 }
 
 UsbStatus SimulatedDriver::openByDescription(const std::string &description)
 {
-    for (uint32_t i = 0; i < Channels; ++i)
-        if (description == Descriptions[i])
+    const auto list = channels();
+    for (uint32_t i = 0; i < list.size(); ++i)
+        if (description == list[i].description)
             return openByIndex(i);
+    openError_ = "no channel is described as \"" + description + "\"";
     return status::DeviceNotFound;
 }
 
 UsbStatus SimulatedDriver::openBySerialNumber(const std::string &serial)
 {
-    for (uint32_t i = 0; i < Channels; ++i)
-        if (serial == SerialNumbers[i])
+    const auto list = channels();
+    for (uint32_t i = 0; i < list.size(); ++i)
+        if (serial == list[i].serial)
             return openByIndex(i);
+    openError_ = "no channel has the serial number \"" + serial + "\"";
     return status::DeviceNotFound;
 }
 
@@ -161,12 +302,36 @@ UsbStatus SimulatedDriver::close()
 {
     if (open_ < 0)
         return status::InvalidHandle;
-    if (open_ == 0 && !handleLost_)
-        engine_.setBitMode(0);
+    if (sim::MpsseEngine *engine = openEngine(); engine && !handleLost_)
+        engine->setBitMode(0);
     dropQueue();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
     open_ = -1;
+    openBoard_ = -1;
     handleLost_ = false;
     return status::Ok;
+}
+
+bool SimulatedDriver::dropHostBytes()
+{
+    if (!usable() || silentReads_)
+        return false;
+    const uint32_t here = deliveredBy(linkclock::now());
+    if (here == 0)
+        return false;
+    queue_.erase(queue_.begin(), queue_.begin() + here);
+    for (uint32_t left = here; left > 0;) {
+        Part &head = parts_.front();
+        const uint32_t taken = std::min(left, head.count);
+        head.count -= taken;
+        left -= taken;
+        if (head.count == 0)
+            parts_.pop_front();
+    }
+    return true;
 }
 
 UsbStatus SimulatedDriver::queueStatus(uint32_t &bytesWaiting)
@@ -174,8 +339,10 @@ UsbStatus SimulatedDriver::queueStatus(uint32_t &bytesWaiting)
     bytesWaiting = 0;
     if (!usable())
         return status::IoError;
-    if (open_ == 0 && !silentReads_)
-        bytesWaiting = arrived();
+    // A real driver learns what is waiting by reading: a bulk read's time.
+    const int64_t end = transfer();
+    if (openBoard_ >= 0 && !silentReads_)
+        bytesWaiting = deliveredBy(end);
     return status::Ok;
 }
 
@@ -184,9 +351,10 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
     got = 0;
     if (!usable())
         return status::IoError;
-    if (open_ != 0 || silentReads_)
+    const int64_t end = transfer();
+    if (openBoard_ < 0 || silentReads_)
         return status::Ok;
-    got = std::min(wanted, arrived());
+    got = std::min(wanted, deliveredBy(end));
     std::copy_n(queue_.begin(), got, buffer);
     queue_.erase(queue_.begin(), queue_.begin() + got);
     for (uint32_t left = got; left > 0;) {
@@ -216,10 +384,12 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
     if (!usable())
         return status::IoError;
     accepted = acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
-    if (open_ == 0) {
-        engine_.write(data, accepted);
+    // The engine works through the bytes once their transfer has ended.
+    transfer();
+    if (sim::MpsseEngine *engine = openEngine()) {
+        engine->write(data, accepted);
         if (silentReads_)
-            engine_.output().clear(); // the answer is lost on its way back
+            engine->output().clear(); // the answer is lost on its way back
         takeAnswers();
     }
     return status::Ok;
@@ -229,6 +399,7 @@ UsbStatus SimulatedDriver::setLatencyTimer(uint8_t milliseconds)
 {
     if (!usable())
         return status::IoError;
+    transfer();
     latency_ = milliseconds;
     return status::Ok;
 }
@@ -237,6 +408,7 @@ UsbStatus SimulatedDriver::latencyTimer(uint8_t &milliseconds)
 {
     if (!usable())
         return status::IoError;
+    transfer();
     milliseconds = latency_;
     return status::Ok;
 }
@@ -245,10 +417,12 @@ UsbStatus SimulatedDriver::setBitMode(uint8_t /*mask*/, uint8_t mode)
 {
     if (!usable())
         return status::IoError;
-    // Only channel A of this bridge has an MPSSE engine.
-    if (open_ != 0)
+    transfer();
+    // Only the channel wired to a module has an MPSSE engine here.
+    sim::MpsseEngine *engine = openEngine();
+    if (!engine)
         return mode == 0 ? status::Ok : status::OtherError;
-    engine_.setBitMode(mode);
+    engine->setBitMode(mode);
     return status::Ok;
 }
 
@@ -256,8 +430,12 @@ UsbStatus SimulatedDriver::purge(uint32_t mask)
 {
     if (!usable())
         return status::IoError;
-    if ((mask & 1) && open_ == 0)
-        dropQueue();
+    transfer();
+    if (mask & 1) {
+        ++purges_;
+        if (openBoard_ >= 0)
+            dropQueue();
+    }
     return status::Ok;
 }
 

@@ -1,17 +1,22 @@
 #pragma once
-// The USB driver face of the simulated module: one FT2232 bridge listed as
-// two devices, "Dual RS232 A" (its MPSSE engine wired to the KVR48 module)
-// and "Dual RS232 B" (nothing attached). Tests can inject faults: the bridge
-// unplugged, writes accepted only in part, reads that never answer, an answer
-// that comes late.
+// The USB driver face of the simulated modules. One module: one FT2232
+// bridge listed as two devices, "Dual RS232 A" (its MPSSE engine wired to the
+// KVR48 module) and "Dual RS232 B" (nothing attached), both on port "sim-1".
+// Numbered modules (LINKBRIDGE_SIM_MODULES): module k is listed as channel
+// "Dual RS232 A" with serial "SIMk" on port "sim-k". A module with an EEPROM
+// file is held with a lock on "<file>.lock" while it is open, so that another
+// process sees it in use and cannot open it. Tests can inject faults: the
+// bridge unplugged, writes accepted only in part, reads that never answer, an
+// answer that comes late; and list a foreign two-channel adapter first.
 //
 // USB timing (off unless LINKBRIDGE_SIM_USB_TIMING is 1, or setUsbTiming):
-// the engine's answer reaches the host at the next 1 ms USB frame after the
-// frame that asked for it when a "send immediate" (0x87) followed it or 62
-// bytes are waiting, otherwise when the bridge's latency timer (16 ms) runs
-// out. Writes and purges cost no time (a purge is a control request: on a
-// real bridge it takes some part of a USB frame). Time is linkbridge's link
-// clock, which tests replace.
+// every USB transfer the driver makes (a bulk write, a control request such
+// as a purge, the latency timer or the bit mode, a bulk read, and the queue
+// status, which reads) ends at the next 1 ms frame boundary after it starts.
+// The engine works through a write when its transfer ends; its answer is
+// readable from the frame after that when a "send immediate" (0x87)
+// followed it or 62 bytes are waiting, otherwise when the bridge's latency
+// timer (16 ms) runs out. Time is linkbridge's link clock, which tests replace.
 
 #include "linkbridge/drivers/usb_driver.h"
 #include "linkbridge/sim/kvr48_module.h"
@@ -28,16 +33,25 @@ class SimulatedDriver : public UsbDriver {
 public:
     static constexpr const char *ChannelA = "Dual RS232 A";
     static constexpr const char *ChannelB = "Dual RS232 B";
+    static constexpr int MaxModules = 8;
 
+    // One module, listed as its bridge's two channels.
     explicit SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module);
+    // Numbered modules, each listed as its channel A ("SIMk", "sim-k").
+    explicit SimulatedDriver(std::vector<std::shared_ptr<sim::Kvr48Module>> modules);
+    ~SimulatedDriver() override;
 
     UsbStatus deviceCount(uint32_t &count) override;
     UsbStatus deviceDescription(uint32_t index, std::string &description) override;
     UsbStatus deviceSerialNumber(uint32_t index, std::string &serial) override;
+    UsbStatus listChannels(std::vector<ChannelListing> &channels) override;
     UsbStatus openByDescription(const std::string &description) override;
     UsbStatus openBySerialNumber(const std::string &serial) override;
     UsbStatus openByIndex(uint32_t index) override;
     UsbStatus close() override;
+    std::string lastOpenError() const override { return openError_; }
+    bool dropHostBytes() override;
+    int64_t nextArrival() const override;
     UsbStatus queueStatus(uint32_t &bytesWaiting) override;
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
@@ -46,8 +60,16 @@ public:
     UsbStatus latencyTimer(uint8_t &milliseconds) override;
     UsbStatus purge(uint32_t mask) override;
 
-    sim::Kvr48Module &module() { return *module_; }
-    sim::MpsseEngine &engine() { return engine_; }
+    // Module k (0-based) and its bridge channel's engine.
+    sim::Kvr48Module &module(size_t k = 0) { return *boards_[k]->module; }
+    sim::MpsseEngine &engine(size_t k = 0) { return boards_[k]->engine; }
+    size_t moduleCount() const { return boards_.size(); }
+
+    // A foreign two-channel adapter ("Dual RS232-HS A" and "B", port "sim-0")
+    // listed before the modules.
+    void setForeignBridgeFirst(bool on) { foreignFirst_ = on; }
+    // Receive purges made since the driver was created.
+    uint64_t purgeCount() const { return purges_; }
 
     // Faults.
     void setUnplugged(bool unplugged);
@@ -71,17 +93,39 @@ public:
     void delayNextAnswer(int64_t nanoseconds);
 
 private:
+    // One module with its bridge channel.
+    struct Board {
+        std::shared_ptr<sim::Kvr48Module> module;
+        sim::MpsseEngine engine;
+        std::string lockFile; // "" when the module keeps no file
+        explicit Board(std::shared_ptr<sim::Kvr48Module> m);
+    };
+    struct Channel {
+        std::string description, serial, port;
+        int board; // -1: nothing attached
+    };
+    std::vector<Channel> channels() const;
     bool usable() const { return open_ >= 0 && !handleLost_; }
+    // The engine of the open channel, or nullptr when nothing is attached to it.
+    sim::MpsseEngine *openEngine();
+    // Under USB timing, sleeps to the end of the USB frame the transfer
+    // starting now falls in, and returns that time; else returns now.
+    int64_t transfer();
+    // Bytes at the head of the queue that a read ending at `time` delivers.
+    uint32_t deliveredBy(int64_t time) const;
     // Moves what the engine answered to the write just made into the
     // bridge's queue, each part with the time it reaches the host.
     void takeAnswers();
-    // Bytes at the head of the queue that have reached the host.
-    uint32_t arrived() const;
     void dropQueue();
 
-    std::shared_ptr<sim::Kvr48Module> module_;
-    sim::MpsseEngine engine_;
-    int open_ = -1; // channel index, -1 closed
+    std::vector<std::unique_ptr<Board>> boards_;
+    bool numbered_ = false;
+    bool foreignFirst_ = false;
+    int open_ = -1;      // channel index, -1 closed
+    int openBoard_ = -1; // board of the open channel, -1 none
+    int lockFd_ = -1;    // lock held on the open board's file
+    std::string openError_;
+    uint64_t purges_ = 0;
     bool handleLost_ = false;
     bool unplugged_ = false;
     bool silentReads_ = false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace linkbridge {
 
@@ -32,6 +33,14 @@ struct BridgeEepromData {
     std::string serialNumber;
 };
 
+// One channel as the bridge listing shows it.
+struct ChannelListing {
+    std::string description;  // "" when it cannot be read
+    std::string serialNumber; // may be empty
+    std::string port;         // USB port path of its bridge ("1-4.2"); "" when unknown
+    bool inUse = false;       // another program holds it
+};
+
 class UsbDriver {
 public:
     virtual ~UsbDriver() = default;
@@ -41,11 +50,30 @@ public:
     virtual UsbStatus deviceDescription(uint32_t index, std::string &description) = 0;
     virtual UsbStatus deviceSerialNumber(uint32_t index, std::string &serial) = 0;
 
+    // Every channel with its port path and whether another program holds it.
+    // Drivers that know no ports list descriptions and serial numbers only.
+    virtual UsbStatus listChannels(std::vector<ChannelListing> &channels)
+    {
+        channels.clear();
+        uint32_t count = 0;
+        if (const UsbStatus s = deviceCount(count); s != usb_status::Ok)
+            return s;
+        for (uint32_t i = 0; i < count; ++i) {
+            ChannelListing c;
+            if (deviceDescription(i, c.description) == usb_status::Ok)
+                deviceSerialNumber(i, c.serialNumber);
+            channels.push_back(std::move(c));
+        }
+        return usb_status::Ok;
+    }
+
     // Opening and closing the one handle this driver keeps.
     virtual UsbStatus openByDescription(const std::string &description) = 0;
     virtual UsbStatus openBySerialNumber(const std::string &serial) = 0;
     virtual UsbStatus openByIndex(uint32_t index) = 0;
     virtual UsbStatus close() = 0;
+    // Why the last open failed, in English ("" when the driver cannot say).
+    virtual std::string lastOpenError() const { return {}; }
 
     // Data path.
     virtual UsbStatus queueStatus(uint32_t &bytesWaiting) = 0;
@@ -53,6 +81,12 @@ public:
     virtual UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) = 0;
     virtual UsbStatus setLatencyTimer(uint8_t milliseconds) = 0;
     virtual UsbStatus setBitMode(uint8_t mask, uint8_t mode) = 0;
+    // Drops received bytes the driver holds on the host side and has not
+    // handed out yet (no USB transfer); true when there were any.
+    virtual bool dropHostBytes() { return false; }
+    // Link-clock time (nanoseconds) at which more received bytes are due, or
+    // -1 when the driver cannot tell (a waiting reader then sleeps briefly).
+    virtual int64_t nextArrival() const { return -1; }
 
     // Calls no device operation makes; NotSupported unless overridden.
     virtual UsbStatus resetDevice() { return usb_status::NotSupported; }

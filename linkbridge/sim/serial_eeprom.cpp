@@ -24,6 +24,14 @@ SerialEeprom::SerialEeprom(std::string file, Clock clock)
     bytes_[CpuVersionAddress] = CpuVersion;
 }
 
+void SerialEeprom::reloadFromFile()
+{
+    if (file_.empty() || !fileUsable_)
+        return;
+    load();
+    bytes_[CpuVersionAddress] = CpuVersion;
+}
+
 void SerialEeprom::load()
 {
     if (file_.empty())

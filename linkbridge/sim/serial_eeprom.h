@@ -56,6 +56,9 @@ public:
     void setContents(const std::vector<uint8_t> &bytes); // also saved to the file
     void setStuckBusy(bool stuck) { stuckBusy_ = stuck; }
     const std::string &file() const { return file_; }
+    // Reads the file again, as at power-up: another process may have written
+    // it while this one did not hold the module.
+    void reloadFromFile();
     // False when the last save to the file failed.
     bool lastSaveOk() const { return lastSaveOk_; }
 

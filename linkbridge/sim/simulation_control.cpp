@@ -11,6 +11,10 @@
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/kvr48_module.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 namespace sim {
 
 namespace {
@@ -29,13 +33,45 @@ void closeOpenLink()
 }
 } // namespace
 
+int simulatedModuleCount()
+{
+    const char *value = std::getenv("LINKBRIDGE_SIM_MODULES");
+    if (!value || !*value)
+        return 0;
+    char *end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (*end != '\0' || n < 1)
+        return 0;
+    return static_cast<int>(std::min<long>(n, linkbridge::SimulatedDriver::MaxModules));
+}
+
+std::string moduleEepromFile(const std::string &file, int number, int count)
+{
+    if (file.empty() || count <= 1)
+        return file;
+    // "dir/simulated-module.eeprom" -> "dir/simulated-module-SIM2.eeprom"
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    const size_t cut = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
+    return file.substr(0, cut) + "-SIM" + std::to_string(number) + file.substr(cut);
+}
+
 bool useSimulatedModule(int chipAddress, const char *eepromFile, Hxm5847Chip::Clock clock)
 {
     if (chipAddress < 1 || chipAddress > 3)
         return false;
     closeOpenLink();
-    auto module = std::make_shared<Kvr48Module>(chipAddress, eepromFile ? eepromFile : "", std::move(clock));
-    current() = std::make_shared<linkbridge::SimulatedDriver>(std::move(module));
+    const std::string file = eepromFile ? eepromFile : "";
+    const int count = simulatedModuleCount();
+    if (count == 0) {
+        auto module = std::make_shared<Kvr48Module>(chipAddress, file, std::move(clock));
+        current() = std::make_shared<linkbridge::SimulatedDriver>(std::move(module));
+    } else {
+        std::vector<std::shared_ptr<Kvr48Module>> modules;
+        for (int k = 1; k <= count; ++k)
+            modules.push_back(std::make_shared<Kvr48Module>(chipAddress, moduleEepromFile(file, k, count), clock));
+        current() = std::make_shared<linkbridge::SimulatedDriver>(std::move(modules));
+    }
     D2xxunit::UseDriver(current());
     return true;
 }
@@ -129,6 +165,11 @@ void setUsbTiming(bool on)
 {
     if (current())
         current()->setUsbTiming(on);
+}
+
+linkbridge::SimulatedDriver *simulatedDriver()
+{
+    return current().get();
 }
 
 } // namespace sim

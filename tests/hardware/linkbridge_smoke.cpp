@@ -1,17 +1,20 @@
 // Smoke test of liblinkbridge on a real module: the steps a reconnect, the
 // service timer and an EEPROM transfer take, each checked, plus what only a
 // real bridge can show (its MPSSE engine in loop-back, a time-out on a real
-// USB link). Links the shared library, as the program does.
+// USB link, the time of an idle poll). Links the shared library, as the
+// program does.
 //
 //   LINKBRIDGE_HW=1 linkbridge_smoke             a module on USB (else exit 77: skipped)
-//   LINKBRIDGE_HW_WRITE=1 ...                    also one register write and one spare
-//                                                EEPROM page, each restored afterwards
+//   LINKBRIDGE_HW_WRITE=1 ...                    also one register write, one pattern slot
+//                                                (SetRom) and one program page (WritePRG),
+//                                                each restored afterwards
 //   linkbridge_smoke --simulate [EEPROM-FILE]    the same steps on the simulated module
 //                                                (writes included)
 
 #include "linkbridge/dsspi.h"
 #include "linkbridge/linkbridge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +22,18 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Skipped = 77; // CTest's SKIP_RETURN_CODE
 constexpr const char *Channel = "Dual RS232 A";
-constexpr uint16_t SparePage = 0x0FE0; // past the CPU version byte: nothing of the layout lives here
 constexpr int RegisterReads = 500;
+constexpr int TimedPolls = 20;        // 100 ms apart, as the service timer polls
+constexpr double PollLimitMs = 8.0;   // an idle poll slower than this fails
+constexpr int ProbePattern = 31;      // the last pattern slot, restored afterwards
+constexpr unsigned char ProbeProgramLow = 0xE0; // program page 0x08E0, restored afterwards
 
 int failures = 0;
 
@@ -83,29 +90,6 @@ void statusFrameNotRead(int address)
     Dsspi::SendBytes_X(Dsspi::OutIndex);
 }
 
-// One EEPROM page write at device address 0, waited for.
-bool writeEepromPage(uint16_t address, const std::vector<uint8_t> &data)
-{
-    const int saved = GetDevAdd();
-    SetDevAdd(0);
-    SetWEN(0);
-    bool ok = WaitWEL() == 0;
-    if (ok) {
-        Dsspi::OutIndex = 0;
-        add({0x80, 0x00, 0xFB, 0x11, static_cast<uint8_t>(data.size() + 2), 0x00, 0x02,
-             static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF)});
-        for (uint8_t b : data)
-            Dsspi::AddToBuffer_X(b);
-        add({0x80, 0x18, 0xFB});
-        Dsspi::SendBytes_X(Dsspi::OutIndex);
-        ok = Dsspi::OutIndex == 0 && WaitRDY() == 0;
-    }
-    NoCsClk();
-    SetWEN(1);
-    SetDevAdd(saved);
-    return ok;
-}
-
 std::vector<uint8_t> readEeprom(uint16_t address, int length, bool &ok)
 {
     std::vector<uint8_t> out(static_cast<size_t>(length), 0);
@@ -144,16 +128,33 @@ void writes(int chip)
     ok = AllRegRead(after) == 0 && after[7] == original && ok;
     check(ok, "register write read back and restored (RMG)");
 
+    // A pattern slot through SetRom, read back and restored.
+    const uint16_t slot = ProbePattern * 64;
     bool read = false;
-    const std::vector<uint8_t> saved = readEeprom(SparePage, 32, read);
-    std::vector<uint8_t> pattern(32);
-    for (size_t i = 0; i < pattern.size(); ++i)
-        pattern[i] = static_cast<uint8_t>(saved[i] ^ (0x5A + i));
-    bool back = false;
-    const bool written = read && writeEepromPage(SparePage, pattern) && readEeprom(SparePage, 32, back) == pattern && back;
-    bool again = false;
-    const bool restored = read && writeEepromPage(SparePage, saved) && readEeprom(SparePage, 32, again) == saved && again;
-    check(written && restored, "spare EEPROM page written, read back and restored (0x0FE0)");
+    const std::vector<uint8_t> savedSlot = readEeprom(slot, LINKBRIDGE_OPERATION_IMAGE_SIZE, read);
+    std::vector<uint8_t> image(LINKBRIDGE_OPERATION_IMAGE_SIZE);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(savedSlot[i] ^ (0x5A + i));
+    int unsent = -1;
+    bool back = false, again = false;
+    const bool slotWritten = read && SetRom(ProbePattern, image.data(), &unsent) == 0 && unsent == 0
+        && readEeprom(slot, LINKBRIDGE_OPERATION_IMAGE_SIZE, back) == image && back;
+    const bool slotRestored = read && SetRom(ProbePattern, savedSlot.data(), &unsent) == 0
+        && readEeprom(slot, LINKBRIDGE_OPERATION_IMAGE_SIZE, again) == savedSlot && again;
+    check(slotWritten && slotRestored, "pattern slot 31 written with SetRom, read back and restored");
+
+    // A program page through WritePRG, read back and restored.
+    const uint16_t page = 0x0800 + ProbeProgramLow;
+    const std::vector<uint8_t> savedPage = readEeprom(page, 32, read);
+    std::vector<uint8_t> bytes(32);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(savedPage[i] ^ (0xA5 - i));
+    const unsigned char next = static_cast<unsigned char>(ProbeProgramLow + 32);
+    const bool pageWritten = read && WritePRG(bytes.data(), 32, 0, ProbeProgramLow) == next
+        && readEeprom(page, 32, back) == bytes && back;
+    const bool pageRestored = read && WritePRG(savedPage.data(), 32, 0, ProbeProgramLow) == next
+        && readEeprom(page, 32, again) == savedPage && again;
+    check(pageWritten && pageRestored, "program page 0x08E0 written with WritePRG, read back and restored");
     SetDevAdd(chip);
 }
 
@@ -170,18 +171,26 @@ int main(int argc, char **argv)
         return Skipped;
     }
 
-    std::string list[21];
-    Dsspi::List_Devs(list);
+    std::vector<LinkBridgeInfo> bridges(static_cast<size_t>(std::max(ListBridges(nullptr, 0), 0)));
+    const int listedCount = ListBridges(bridges.data(), static_cast<int>(bridges.size()));
     std::string names;
-    bool listed = false;
-    for (int i = 1; i <= 20 && !list[i].empty(); ++i) {
-        names += (i > 1 ? ", \"" : "\"") + list[i] + "\"";
-        listed = listed || list[i] == Channel;
+    std::string moduleSelector;
+    for (int i = 0; i < std::min<int>(listedCount, static_cast<int>(bridges.size())); ++i) {
+        const LinkBridgeInfo &b = bridges[static_cast<size_t>(i)];
+        names += std::string(i > 0 ? ", " : "") + "\"" + b.description + "\" serial \"" + b.serial + "\" port "
+            + b.port + (b.in_use ? " (in use)" : "");
+        if (moduleSelector.empty() && std::strcmp(b.description, Channel) == 0 && !b.in_use)
+            moduleSelector = b.serial[0] ? b.serial : b.port;
     }
-    check(listed, "channels listed", names.empty() ? "none (set LINKBRIDGE_TRACE to see why)" : names);
+    check(listedCount > 0 && !moduleSelector.empty(), "channels listed with serial and port",
+          names.empty() ? std::string("none: ") + LinkBridgeLastError() : names);
 
-    if (!check(InitUsb(Channel) == 20, "InitUsb(\"Dual RS232 A\")"))
+    if (!check(InitUsb(Channel) == 20, "InitUsb(\"Dual RS232 A\")", LinkBridgeLastError()))
         return 1;
+    check(InitUsb(Channel) == 20, "InitUsb while already open", LinkBridgeLastError());
+    if (!moduleSelector.empty())
+        check(InitUsbBySelector(moduleSelector.c_str()) == 20,
+              ("InitUsbBySelector(\"" + moduleSelector + "\")").c_str(), LinkBridgeLastError());
 
     // Loop-back inside the bridge: what goes out comes back, chip select stays released.
     const std::vector<uint8_t> probe = {0x00, 0xFF, 0x55, 0xAA, 0x12, 0x87, 0x35, 0xFA};
@@ -220,6 +229,42 @@ int main(int argc, char **argv)
     char detail[96];
     std::snprintf(detail, sizeof detail, "%d short answers, %.2f ms per idle poll", bad, ms / RegisterReads);
     check(bad == 0, "500 register reads", detail);
+
+    // The service timer's idle poll, 100 ms apart: each one starts on a link
+    // that has been quiet, as in the program.
+    double sum = 0, worst = 0;
+    int failedPolls = 0;
+    for (int i = 0; i < TimedPolls; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto t0 = std::chrono::steady_clock::now();
+        NoCsClk();
+        failedPolls += AllRegRead(values) != 0;
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        sum += took;
+        worst = std::max(worst, took);
+    }
+    // The time bound holds the real link to its promise; the simulated run
+    // in every test run shares the machine with other work, so there the
+    // figures are only shown.
+    std::snprintf(detail, sizeof detail, "mean %.2f ms, maximum %.2f ms (%s %.0f ms)", sum / TimedPolls, worst,
+                  simulate ? "not bounded when simulated; limit on a module" : "limit", PollLimitMs);
+    check(failedPolls == 0 && (simulate || worst <= PollLimitMs), "20 idle polls 100 ms apart", detail);
+
+    // An answer longer than one USB packet (64 bytes) arrives whole and in order.
+    bool whole = false, low = false, high = false;
+    const std::vector<uint8_t> all = readEeprom(0x0900, 61, whole);
+    std::vector<uint8_t> halves = readEeprom(0x0900, 30, low);
+    const std::vector<uint8_t> rest = readEeprom(0x0900 + 30, 31, high);
+    halves.insert(halves.end(), rest.begin(), rest.end());
+    check(whole && low && high && all == halves, "ReadFromRom of 61 bytes equals its two halves");
+
+    // A reconnect: close, open again, read.
+    const bool closed = CloseUsb() == 0;
+    const bool reopened = InitUsb(Channel) == 20;
+    SetDevAdd(chip);
+    NoCsClk();
+    check(closed && reopened && AllRegRead(values) == 0, "CloseUsb, InitUsb, then a register read",
+          LinkBridgeLastError());
 
     // A read that times out (the frame answers 2 bytes, 4 are awaited), then
     // an answer left unread; the next status reads must get their own bytes.

@@ -89,5 +89,32 @@ cc ${INSTALL_TEST_CFLAGS:-} -o c_program "$source/tests/linkbridge/c_program_che
     >"$scratch/out" 2>&1 || fail "C program with pkg-config linkbridge: $(cat "$scratch/out")"
 [ -x c_program ] && { ./c_program "$work/c.eeprom" >"$scratch/out" 2>&1 || fail "C program run: $(cat "$scratch/out")"; }
 
+# The Python package: imported from the installed folder, it loads the
+# installed library (no KVR48_LINKBRIDGE), and its tests pass there.
+python_dir=$prefix/${INSTALL_TEST_PYTHON_DIR:-lib/python3/dist-packages}
+[ -f "$python_dir/kvr48/__init__.py" ] || fail "missing the kvr48 package in $python_dir"
+[ -f "$prefix/share/doc/kvr48-tools/python-examples/first_script.py" ] || fail "missing the Python examples"
+run_python() {
+    env -u KVR48_LINKBRIDGE PYTHONPATH="$python_dir" PYTHONDONTWRITEBYTECODE=1 \
+        ${INSTALL_TEST_PYTHON_PRELOAD:+LD_PRELOAD=$INSTALL_TEST_PYTHON_PRELOAD} \
+        ${INSTALL_TEST_PYTHON_PRELOAD:+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0} \
+        "$python" "$@"
+}
+python=${INSTALL_TEST_PYTHON:-python3}
+if command -v "$python" >/dev/null; then
+    loaded=$(run_python -c 'import kvr48, kvr48._library as l, os
+print(os.path.realpath(kvr48.__file__), os.path.realpath(l.library_path()), len(kvr48.register_map()))' 2>&1)
+    case $loaded in
+        "$python_dir/kvr48/__init__.py $libdir/liblinkbridge.so.1"*" 20") ;;
+        *) fail "kvr48 from the install does not load the installed library: $loaded" ;;
+    esac
+    if run_python -c 'import pytest' 2>/dev/null; then
+        run_python -m pytest -q -p no:cacheprovider "$source/python/tests" >"$scratch/out" 2>&1 ||
+            fail "the Python tests on the installed package: $(cat "$scratch/out")"
+    else
+        fail "pytest is missing (python3-pytest)"
+    fi
+fi
+
 [ "$failures" -eq 0 ] && echo "install test passed"
 exit $((failures > 0))

@@ -42,6 +42,15 @@ int main(int argc, char **argv)
 
     CHECK(UseSimulatedModule(4, NULL) == -1);
     CHECK(UseSimulatedModule(2, eepromFile) == 0);
+    {
+        /* The listing and the open by serial number, from C. */
+        LinkBridgeInfo bridges[4];
+        CHECK(ListBridges(NULL, 0) == 2);
+        CHECK(ListBridges(bridges, 4) == 2);
+        CHECK(strcmp(bridges[0].description, "Dual RS232 A") == 0 && strcmp(bridges[0].port, "sim-1") == 0);
+        CHECK(InitUsbBySelector("no such bridge") == -10 && LinkBridgeLastError()[0] != '\0');
+        CHECK(InitUsbBySelector(bridges[0].serial) == 20 && LinkBridgeLastError()[0] == '\0');
+    }
     CHECK(InitUsb("Dual RS232 A") == 20);
 
     CHECK(findChip() == 2);

@@ -30,7 +30,7 @@ public:
 
     std::vector<ListedDevice> devices;
     std::vector<Bytes> frames;               // every write, in order
-    std::vector<std::string> openedWith;     // arguments of openByDescription
+    std::vector<std::string> openedWith;     // descriptions of the channels opened
     // Answer for the next write-read bursts, one entry per burst.
     std::deque<Bytes> readAnswers;
     // Status byte for status-read bursts (two bytes clocked: 0x00, status);
@@ -77,7 +77,22 @@ public:
         return linkbridge::usb_status::DeviceNotFound;
     }
     Status openBySerialNumber(const std::string &) override { return linkbridge::usb_status::DeviceNotFound; }
-    Status openByIndex(uint32_t) override { return linkbridge::usb_status::DeviceNotFound; }
+    Status openByIndex(uint32_t index) override
+    {
+        if (index >= devices.size() || !devices[index].readable)
+            return linkbridge::usb_status::DeviceNotFound;
+        openedWith.push_back(devices[index].description);
+        open = true;
+        return 0;
+    }
+    // Bytes still waiting after a read took what it wanted: the host side
+    // knows of them, so the next answer frame must purge.
+    bool dropHostBytes() override
+    {
+        const bool any = !waiting.empty();
+        waiting.clear();
+        return any;
+    }
     Status close() override
     {
         open = false;

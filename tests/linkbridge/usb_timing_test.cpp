@@ -1,7 +1,10 @@
-// The simulated bridge with its USB timing model, on a test clock: answers
-// come at the next USB frame only with a send immediate (or a full packet),
-// and a late answer after a time-out is never taken for the next frame's.
+// The simulated bridge with its USB timing model, on a test clock: every USB
+// transfer ends at a frame boundary, answers come in the frame after the
+// bridge worked through them only with a send immediate (or a full packet),
+// the link purges only when it may hold stale bytes, and a late answer after
+// a time-out is never taken for the next frame's.
 
+#include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/dsspi.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
@@ -30,7 +33,12 @@ protected:
         sim::setUsbTiming(true);
         ASSERT_EQ(InitUsb("Dual RS232 A"), 20);
         SetDevAdd(ChipAddress);
+        // The first answer frame after opening purges (the synchronisation
+        // may have left answers); the cases below start from the steady state.
+        int values[21];
+        ASSERT_EQ(AllRegRead(values), 0);
     }
+    static uint64_t purges() { return sim::simulatedDriver()->purgeCount(); }
     void TearDown() override
     {
         sim::clearFaults();
@@ -79,21 +87,58 @@ TEST_F(UsbTiming, AnswersWaitForTheLatencyTimerUnlessSentImmediatelyOrAPacketIsF
     };
     int values[21];
     const std::vector<Case> cases = {
-        // The answer comes at the start of the next USB frame.
-        {"idle poll: NoCsClk and AllRegRead", [&] {
+        // Starting 0.3 ms into a frame: a write ends with that frame, and
+        // the read that follows brings the answer with the next one.
+        {"idle poll: NoCsClk, the AllRegRead frame, its read", [&] {
              NoCsClk();
              EXPECT_EQ(AllRegRead(values), 0);
-         }, 1, 1 * Ms},
-        {"status read", [] { int u = -1; SpiStatusRead(&u); EXPECT_EQ(u, 0); }, 1, 1 * Ms},
-        {"2 bytes without send immediate", [] { EXPECT_EQ(rawRead(2, false), 0); }, 16 * Ms, 17 * Ms},
-        {"62 bytes without send immediate", [] { EXPECT_EQ(rawRead(62, false), 0); }, 1, 1 * Ms},
+         }, 2 * Ms + 1, 3 * Ms},
+        {"status read", [] { int u = -1; SpiStatusRead(&u); EXPECT_EQ(u, 0); }, 1 * Ms + 1, 2 * Ms},
+        {"2 bytes without send immediate", [] { EXPECT_EQ(rawRead(2, false), 0); }, 16 * Ms, 18 * Ms},
+        {"62 bytes without send immediate", [] { EXPECT_EQ(rawRead(62, false), 0); }, 1 * Ms + 1, 2 * Ms},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        time = (time / Ms) * Ms + 300'000;
         const int64_t took = timeOf(c.call);
         EXPECT_GE(took, c.least);
         EXPECT_LE(took, c.most);
     }
+}
+
+TEST_F(UsbTiming, TheLinkPurgesOnlyWhenItMayHoldStaleBytes)
+{
+    int values[21];
+    const uint64_t before = purges();
+    for (int i = 0; i < 20; ++i) {
+        NoCsClk();
+        ASSERT_EQ(AllRegRead(values), 0);
+    }
+    EXPECT_EQ(purges(), before); // exact-size reads leave nothing to purge
+
+    // A read that times out: its answer may still come, so the next answer
+    // frame purges once, and the link is clean again after that.
+    sim::injectFault(sim::Fault::SilentReads);
+    int unsent = -1;
+    SpiStatusRead(&unsent);
+    EXPECT_EQ(unsent, 2);
+    sim::clearFaults();
+    for (int i = 0; i < 5; ++i) {
+        NoCsClk();
+        ASSERT_EQ(AllRegRead(values), 0);
+    }
+    EXPECT_EQ(purges(), before + 1);
+
+    // A frame the driver took only in part (here its chip-select command):
+    // what the bridge made of it may answer.
+    sim::setPartialWriteLimit(3);
+    sim::injectFault(sim::Fault::PartialWrites);
+    EXPECT_NE(AllRegRead(values), 0);
+    sim::clearFaults();
+    ASSERT_EQ(AllRegRead(values), 0);
+    ASSERT_EQ(AllRegRead(values), 0);
+    EXPECT_EQ(purges(), before + 2);
+    sim::setPartialWriteLimit(1);
 }
 
 TEST_F(UsbTiming, ALateAnswerIsNeverTakenForTheNextFramesAnswer)

@@ -9,17 +9,33 @@
 #include "seqtool_run.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QProcess>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
 class SeqtoolEeprom : public seqtooltest::SeqtoolFiles {
 protected:
     // Runs seqtool eeprom in the test folder; returns the exit status.
-    int run(const QStringList &args)
+    int run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
-        const seqtooltest::ToolRun r = seqtooltest::runSeqtool(QStringList{"eeprom"} + args, dir.path());
-        err = r.err;
-        return r.exitCode;
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), QStringList{"eeprom"} + args);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            ADD_FAILURE() << "seqtool did not finish";
+            return -1;
+        }
+        err = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     // Project P in folder proj/: patterns 2 and 9 in use, a 40-byte image.
@@ -109,6 +125,115 @@ TEST_F(SeqtoolEeprom, BadUsageAndBadFilesTouchNothing)
     }
     // Nothing reached the simulated EEPROM.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module.eeprom")));
+}
+
+// Several simulated modules for the seqtool started by a test.
+QProcessEnvironment modules(int count)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LINKBRIDGE_SIM_MODULES", QString::number(count));
+    return env;
+}
+
+void setModulesInChild()
+{
+    setenv("LINKBRIDGE_SIM_MODULES", "3", 1);
+}
+
+TEST_F(SeqtoolEeprom, ThreeProcessesWriteThreeModulesAtOnce)
+{
+    makeProject();
+    QProcess tools[3];
+    for (int k = 0; k < 3; ++k) {
+        tools[k].setWorkingDirectory(dir.path());
+        tools[k].setProcessEnvironment(modules(3));
+        tools[k].start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"),
+                       {"eeprom", "write", "proj/P.vxj", "--simulate", "--bridge", QString("SIM%1").arg(k + 1),
+                        "--verify"});
+    }
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        ASSERT_TRUE(tools[k].waitForFinished(60000));
+        EXPECT_EQ(tools[k].exitCode(), 0) << tools[k].readAllStandardError().toStdString();
+    }
+    // Each module's own file holds the project.
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const QString file = QString("simulated-module-SIM%1.eeprom").arg(k);
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(file)));
+        ASSERT_EQ(run({"read", QString("back%1").arg(k), "--simulate", "--bridge", QString("sim-%1").arg(k)}, modules(3)),
+                  0)
+            << err.toStdString();
+        pattern::PatternTable back = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+        ASSERT_TRUE(pattern::readEepromDataFile(dir.filePath(QString("back%1.edt").arg(k)), back));
+        EXPECT_EQ(back[2].words, table[2].words);
+        EXPECT_EQ(back[9].words, table[9].words);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module.eeprom")));
+}
+
+TEST_F(SeqtoolEeprom, ChoosingAModule)
+{
+    makeProject();
+    // Another program holds SIM2: its lock, as a seqtool in the middle of a write holds it.
+    const int held = ::open(dir.filePath("simulated-module-SIM2.eeprom.lock").toLocal8Bit().constData(),
+                            O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"write", "proj/P.vxj", "--simulate"}, 2, "--bridge SIM3"},
+        {{"read", "x", "--simulate"}, 2, "choose one with --bridge"},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge", "SIM7"}, 1, "\"SIM7\""},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge", "SIM2"}, 1, "in use by another program"},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge=sim-2"}, 1, "in use by another program"},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge"}, 2, "--bridge needs"},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge="}, 2, "--bridge needs"},
+        {{"write", "proj/P.vxj", "--simulate", "--bridge=sim-3"}, 0, "complete"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run(c.args, modules(3)), c.status) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+    ::close(held);
+    // Only the module chosen was written.
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("simulated-module-SIM3.eeprom")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module-SIM1.eeprom")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module-SIM2.eeprom")));
+
+    // One module: --bridge is not needed, and its serial still selects it.
+    EXPECT_EQ(run({"write", "proj/P.vxj", "--simulate"}, modules(1)), 0) << err.toStdString();
+    EXPECT_EQ(run({"write", "proj/P.vxj", "--simulate", "--bridge", "SIM1"}, modules(1)), 0) << err.toStdString();
+}
+
+TEST_F(SeqtoolEeprom, ListPrintsEveryChannelAsJson)
+{
+    const int held = ::open(dir.filePath("simulated-module-SIM3.eeprom.lock").toLocal8Bit().constData(),
+                            O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const seqtooltest::ToolRun r = seqtooltest::runSeqtool({"list", "--simulate"}, dir.path(), setModulesInChild);
+    ::close(held);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    ASSERT_EQ(list.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject o = list[k].toObject();
+        EXPECT_EQ(o.keys(), (QStringList{"description", "in_use", "port", "serial"}));
+        EXPECT_EQ(o["description"].toString(), "Dual RS232 A");
+        EXPECT_EQ(o["serial"].toString(), QString("SIM%1").arg(k + 1));
+        EXPECT_EQ(o["port"].toString(), QString("sim-%1").arg(k + 1));
+        EXPECT_EQ(o["in_use"].toBool(), k == 2);
+    }
+    EXPECT_EQ(seqtooltest::runSeqtool({"list", "--bridge", "x"}, dir.path()).exitCode, 2);
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+"""Finding and loading liblinkbridge, and the C prototypes of its exports.
+
+The library drives one link per process from one thread at a time; every call
+into it from this package holds ``LOCK``.
+"""
+
+import ctypes
+import os
+import threading
+from pathlib import Path
+
+from .errors import LinkError
+
+ENVIRONMENT_VARIABLE = "KVR48_LINKBRIDGE"
+SONAME = "liblinkbridge.so.1"
+TEXT_SIZE = 64  # the text fields of a bridge listing entry
+
+LOCK = threading.RLock()
+
+_loaded = None  # (CDLL, path it came from)
+
+
+class BridgeInfo(ctypes.Structure):
+    """One entry of ListBridges."""
+
+    _fields_ = [
+        ("description", ctypes.c_char * TEXT_SIZE),
+        ("serial", ctypes.c_char * TEXT_SIZE),
+        ("port", ctypes.c_char * TEXT_SIZE),
+        ("in_use", ctypes.c_int),
+    ]
+
+
+_c_int_p = ctypes.POINTER(ctypes.c_int)
+_c_ubyte_p = ctypes.POINTER(ctypes.c_ubyte)
+
+# name: (result type, argument types). Exports marked optional may be missing
+# from an older library; the caller asks with has().
+_PROTOTYPES = {
+    "InitUsb": (ctypes.c_int, [ctypes.c_char_p]),
+    "CloseUsb": (ctypes.c_int, []),
+    "NoCsClk": (ctypes.c_int, []),
+    "AllRegRead": (ctypes.c_int, [_c_int_p]),
+    "SetRegVal": (ctypes.c_int, [ctypes.c_ubyte, ctypes.c_ushort, ctypes.c_ubyte,
+                                 ctypes.c_ubyte, ctypes.c_ubyte, ctypes.c_ubyte]),
+    "SetComVal": (ctypes.c_int, [ctypes.c_ubyte]),
+    "SetDevAdd": (ctypes.c_int, [ctypes.c_int]),
+    "GetDevAdd": (ctypes.c_int, []),
+    "SetWEN": (ctypes.c_int, [ctypes.c_int]),
+    "SpiStatusRead": (ctypes.c_int, [_c_int_p]),
+    "ReadFromRom": (ctypes.c_int, [ctypes.c_ushort, ctypes.c_ubyte, _c_ubyte_p]),
+    "UseSimulatedModule": (ctypes.c_int, [ctypes.c_int, ctypes.c_char_p]),
+}
+_OPTIONAL_PROTOTYPES = {
+    "WriteToRom": (ctypes.c_int, [ctypes.c_ushort, _c_ubyte_p, ctypes.c_int]),
+    "GetRegisterInfo": (ctypes.c_int, [ctypes.c_int, ctypes.POINTER(ctypes.c_char_p),
+                                       _c_int_p, _c_int_p]),
+    "GetCommandCount": (ctypes.c_int, []),
+    "GetCommandInfo": (ctypes.c_int, [ctypes.c_int, ctypes.POINTER(ctypes.c_char_p), _c_int_p]),
+    "ListBridges": (ctypes.c_int, [ctypes.POINTER(BridgeInfo), ctypes.c_int]),
+    "InitUsbBySelector": (ctypes.c_int, [ctypes.c_char_p]),
+    "LinkBridgeLastError": (ctypes.c_char_p, []),
+}
+
+
+def candidates():
+    """Where the library is looked for, in order.
+
+    ``KVR48_LINKBRIDGE`` (a path) alone when it is set; otherwise a copy in
+    the package folder, the installed library the package was installed
+    with, and last the loader's own search for ``liblinkbridge.so.1``.
+    """
+    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
+    if explicit:
+        return [explicit]
+    package = Path(__file__).resolve().parent
+    found = [str(package / SONAME)]
+    try:
+        from ._install_location import LIBRARY_FROM_PACKAGE
+    except ImportError:  # the source tree: no install location recorded
+        pass
+    else:
+        found.append(os.path.normpath(package / LIBRARY_FROM_PACKAGE))
+    found.append(SONAME)
+    return found
+
+
+def _load():
+    tried = []
+    for candidate in candidates():
+        if os.sep in candidate and not os.path.isfile(candidate):
+            tried.append(f"{candidate} (no such file)")
+            continue
+        try:
+            return ctypes.CDLL(candidate), candidate
+        except OSError as error:
+            tried.append(f"{candidate} ({error})")
+    raise LinkError("liblinkbridge could not be loaded; tried: " + "; ".join(tried)
+                    + f". Set {ENVIRONMENT_VARIABLE} to the library's path.")
+
+
+def library():
+    """The loaded library with its prototypes set (loaded on first use)."""
+    global _loaded
+    with LOCK:
+        if _loaded is None:
+            lib, path = _load()
+            for name, (restype, argtypes) in _PROTOTYPES.items():
+                try:
+                    function = getattr(lib, name)
+                except AttributeError:
+                    raise LinkError(f"{path} is not liblinkbridge: it lacks {name}") from None
+                function.restype, function.argtypes = restype, argtypes
+            for name, (restype, argtypes) in _OPTIONAL_PROTOTYPES.items():
+                function = getattr(lib, name, None)
+                if function is not None:
+                    function.restype, function.argtypes = restype, argtypes
+            _loaded = (lib, path)
+        return _loaded[0]
+
+
+def library_path():
+    """The path (or name) the library was loaded from."""
+    library()
+    return _loaded[1]
+
+
+def has(name):
+    """Whether the loaded library exports ``name``."""
+    return getattr(library(), name, None) is not None
+
+
+def require(name, what):
+    """The export ``name``, or LinkError saying that ``what`` needs it."""
+    function = getattr(library(), name, None)
+    if function is None:
+        raise LinkError(f"{what} needs a newer liblinkbridge: {library_path()} has no {name}")
+    return function
+
+
+def last_error():
+    """The library's reason for its last failure, "" when it gives none."""
+    function = getattr(library(), "LinkBridgeLastError", None)
+    if function is None:
+        return ""
+    text = function()
+    return text.decode("utf-8", "replace") if text else ""
+
+
+def reason(text):
+    """``text``, followed by the library's own reason when it has one."""
+    detail = last_error()
+    return f"{text}: {detail}" if detail else text

@@ -1,0 +1,89 @@
+#include "app/bridge_choice.h"
+
+#include <algorithm>
+
+namespace bridgechoice {
+
+namespace {
+
+bool names(const LinkBridgeInfo &bridge, const std::string &selector)
+{
+    return !selector.empty() && (selector == bridge.serial || selector == bridge.port);
+}
+
+const LinkBridgeInfo *firstNamed(const std::vector<LinkBridgeInfo> &bridges, const std::string &selector)
+{
+    for (const LinkBridgeInfo &b : bridges)
+        if (names(b, selector))
+            return &b;
+    return nullptr;
+}
+
+std::string describe(const LinkBridgeInfo &b)
+{
+    std::string text = std::string("\"") + b.description + "\"";
+    if (b.serial[0])
+        text += std::string(" serial ") + b.serial;
+    if (b.port[0])
+        text += std::string(" port ") + b.port;
+    return text;
+}
+
+} // namespace
+
+std::string selectorOf(const LinkBridgeInfo &bridge)
+{
+    return bridge.serial[0] ? std::string(bridge.serial) : std::string(bridge.port);
+}
+
+Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::string &requested,
+                    const std::string &remembered)
+{
+    Choice choice;
+    for (const LinkBridgeInfo &b : listing)
+        if (std::string(b.description) == ModuleDescription)
+            choice.candidates.push_back(b);
+
+    if (!requested.empty()) {
+        const LinkBridgeInfo *named = firstNamed(listing, requested);
+        if (!named) {
+            choice.kind = Choice::UnknownSelector;
+            choice.reason = "no bridge has the serial number or USB port \"" + requested + "\"";
+        } else if (named->in_use) {
+            choice.kind = Choice::InUse;
+            choice.reason = describe(*named) + " is in use by another program";
+        } else {
+            choice.kind = Choice::BySelector;
+            choice.selector = requested;
+        }
+        return choice;
+    }
+    if (firstNamed(choice.candidates, remembered)) {
+        choice.kind = Choice::BySelector;
+        choice.selector = remembered;
+        return choice;
+    }
+    choice.kind = choice.candidates.size() > 1 ? Choice::MustChoose : Choice::ByDescription;
+    return choice;
+}
+
+bool listBridges(std::vector<LinkBridgeInfo> *listing, std::string *reason)
+{
+    listing->clear();
+    const int count = ListBridges(nullptr, 0);
+    if (count >= 0) {
+        listing->resize(static_cast<size_t>(count));
+        const int again = ListBridges(listing->data(), count);
+        if (again >= 0) {
+            // Plugged in or out between the two calls: keep what was filled.
+            listing->resize(static_cast<size_t>(std::min(again, count)));
+            return true;
+        }
+    }
+    if (reason)
+        *reason = LinkBridgeLastError();
+    listing->clear();
+    return false;
+}
+
+} // namespace bridgechoice

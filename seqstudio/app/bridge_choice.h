@@ -1,0 +1,45 @@
+#pragma once
+// Which module to connect to when several may be attached: from the bridge
+// listing, the selector the user gave (a serial number or a USB port path,
+// matched exactly) and the choice remembered from last time. No window: the
+// command line reports a MustChoose as an error, the window program shows
+// the candidates in a list and remembers what the user picks.
+
+#include "linkbridge/linkbridge.h"
+
+#include <string>
+#include <vector>
+
+namespace bridgechoice {
+
+// The description of a module's channel; other FTDI channels are listed but
+// are never candidates.
+inline constexpr const char *ModuleDescription = "Dual RS232 A";
+
+struct Choice {
+    enum Kind {
+        ByDescription,   // no or one module: InitUsb(ModuleDescription) as always
+        BySelector,      // InitUsbBySelector(selector)
+        MustChoose,      // several modules and nothing chosen: ask (candidates)
+        UnknownSelector, // the given selector matches no listed bridge (reason)
+        InUse,           // the given selector's bridge is held by another program (reason)
+    } kind = ByDescription;
+    std::string selector;
+    std::string reason;
+    std::vector<LinkBridgeInfo> candidates; // the modules, in listing order
+};
+
+// The selector that names this channel: its serial number, or its port path
+// when it has none.
+std::string selectorOf(const LinkBridgeInfo &bridge);
+
+// `requested` (e.g. --bridge) wins and must match; otherwise a `remembered`
+// selector that still names a listed module is taken; otherwise one module or
+// none is opened by its description and several must be chosen from.
+Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::string &requested,
+                    const std::string &remembered = {});
+
+// The listing through ListBridges; false with LinkBridgeLastError's reason.
+bool listBridges(std::vector<LinkBridgeInfo> *listing, std::string *reason);
+
+} // namespace bridgechoice

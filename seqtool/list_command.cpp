@@ -1,0 +1,69 @@
+// seqtool list: every bridge channel attached, as a JSON array, so that a
+// script can pick a module for --bridge.
+
+#include "commands.h"
+#include "module_link.h"
+
+#include "app/bridge_choice.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void printUsage(FILE *out)
+{
+    std::fputs("Usage: seqtool list [--simulate]\n"
+               "Lists every USB bridge channel as a JSON array of objects with the keys\n"
+               "description, serial, port (USB bus and port chain, e.g. \"1-4.2\") and in_use\n"
+               "(true when another program holds it). A module is a channel described as\n"
+               "\"Dual RS232 A\"; its serial or port is what --bridge takes.\n\n"
+               "Options:\n"
+               "  --simulate   list the simulated modules (LINKBRIDGE_SIM_MODULES=N lists N)\n"
+               "  --help       show this text\n\n"
+               "Exit status: 0 listed, 1 the listing failed, 2 bad usage.\n",
+               out);
+}
+
+} // namespace
+
+int runListCommand(int argc, char **argv)
+{
+    LinkOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            printUsage(stdout);
+            return 0;
+        }
+        switch (takeLinkOption("list", argc, argv, i, options, false)) {
+        case LinkOptionResult::Taken:
+            continue;
+        case LinkOptionResult::UsageError:
+            return 2;
+        case LinkOptionResult::NotLinkOption:
+            std::fprintf(stderr, "seqtool list: unknown argument '%s' (try --help)\n", argv[i]);
+            return 2;
+        }
+    }
+    selectSimulatedModule(options.simulate);
+    std::vector<LinkBridgeInfo> listing;
+    std::string reason;
+    if (!bridgechoice::listBridges(&listing, &reason)) {
+        std::fprintf(stderr, "seqtool list: %s\n", reason.c_str());
+        return 1;
+    }
+    std::fputs("[", stdout);
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const LinkBridgeInfo &b = listing[i];
+        const QJsonObject entry{{"description", QString::fromUtf8(b.description)},
+                                {"serial", QString::fromUtf8(b.serial)},
+                                {"port", QString::fromUtf8(b.port)},
+                                {"in_use", b.in_use != 0}};
+        std::printf("%s\n  %s", i == 0 ? "" : ",", QJsonDocument(entry).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fputs(listing.empty() ? "]\n" : "\n]\n", stdout);
+    return 0;
+}
