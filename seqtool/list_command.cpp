@@ -4,7 +4,7 @@
 #include "commands.h"
 #include "module_link.h"
 
-#include "app/bridge_choice.h"
+#include "service/bridge_choice.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "module_link.h"
 
-#include "app/bridge_choice.h"
+#include "service/bridge_choice.h"
 #include "linkbridge/linkbridge.h"
 
 #include <QByteArray>

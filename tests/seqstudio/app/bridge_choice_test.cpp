@@ -1,7 +1,7 @@
 // Which module to connect to, from the listing, a given selector and the
 // choice remembered from last time.
 
-#include "app/bridge_choice.h"
+#include "service/bridge_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/bridge_choice.h"
+#include "service/bridge_choice.h"
 
 #include <algorithm>
 
