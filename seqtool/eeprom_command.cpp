@@ -152,7 +152,7 @@ int loadDataFile(const QString &path, WriteJob *job)
     if (!QFileInfo(path).isFile())
         return fileError(path, QStringLiteral("not a readable file"));
     job->table = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
-    if (!pattern::readEepromDataFile(path, job->table, nullptr, &error))
+    if (!pattern::readValidatedEepromDataFile(path, job->table, &error))
         return fileError(path, error);
     job->patterns = true;
     return 0;
@@ -163,7 +163,7 @@ int loadImageFile(const QString &path, WriteJob *job)
     QString error;
     if (!QFileInfo(path).isFile())
         return fileError(path, QStringLiteral("not a readable file"));
-    if (!seqprog::readProgramImage(path, &job->image, &error))
+    if (!seqprog::readValidatedProgramImage(path, &job->image, &error))
         return fileError(path, error);
     if (job->image.size() > eeprom::kProgramAreaSize)
         return fileError(path, eeprom::programTooLongMessage(int(job->image.size())));

@@ -1,14 +1,18 @@
 // seqtool profile: the pattern designer's speed-profile calculator on the
-// command line. Inputs are texts read exactly as the designer reads its edit
-// fields; the result is one JSON object with the registers and every display.
+// command line; the result is one JSON object with the registers and every
+// display. The designer reads the leading number of a field and passes over
+// the rest; a script's text must be a number whole, so that "9,8304" or
+// "12,000" is refused instead of computing 9 or 12.
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "commands.h"
+#include "pattern/designer_rules.h"
 #include "pattern/speed_profile.h"
 
 namespace {
@@ -19,13 +23,13 @@ void printUsage(FILE *out)
         "Usage: seqtool profile [OPTIONS]\n"
         "Computes the chip registers of a speed profile as the pattern designer does\n"
         "and prints them with every display text as one JSON object.\n\n"
-        "Options (texts are read as the designer reads its fields; defaults in brackets):\n"
-        "  --fh T       high speed, pps [1000]\n"
-        "  --fl T       start speed, pps [500]\n"
-        "  --up T       acceleration time, ms [1000]\n"
-        "  --down T     deceleration time, ms [1000]\n"
-        "  --pulses T   total pulse count [2000]\n"
-        "  --clock T    clock, MHz [9.8304]\n"
+        "Options (defaults in brackets):\n"
+        "  --fh X       high speed, pps [1000]\n"
+        "  --fl X       start speed, pps [500]\n"
+        "  --up X       acceleration time, ms [1000]\n"
+        "  --down X     deceleration time, ms [1000]\n"
+        "  --pulses N   total pulse count, a whole number [2000]\n"
+        "  --clock X    clock, MHz, above 0 and at most 20 [9.8304]\n"
         "  --scurve     S-curve ramps\n"
         "  --const      constant speed (RFH1 and RDP come from the variable-speed run\n"
         "               of the same inputs, as in the designer)\n"
@@ -33,6 +37,8 @@ void printUsage(FILE *out)
         "  --rds N      RDS register, 0..65535, decimal or 0x hex [0]\n"
         "  --rmd N      RMD register, 32 bits, decimal or 0x hex [0x1085]\n"
         "  --help       show this text\n"
+        "X is a decimal number written whole: digits with \".\" as the decimal point and\n"
+        "an optional exponent (1.5, 2e3); no thousands separators, nothing after it.\n"
         "\n"
         "Output: one JSON object with two members.\n"
         "  \"registers\"  the computed register values as numbers. The chip receives\n"
@@ -62,9 +68,9 @@ void printUsage(FILE *out)
         "               the ramps need more pulses than the total)\n"
         "    RealTopSec time at high speed, ms\n"
         "\n"
-        "Exit status: 0 every output is valid; 1 at least one output is invalid (the\n"
-        "JSON is printed all the same and stderr names the invalid outputs); 2 bad\n"
-        "usage.\n",
+        "Exit status: 0 every output is valid; 1 at least one output is invalid or the\n"
+        "clock is out of range (the JSON is printed all the same and stderr names the\n"
+        "invalid outputs); 2 bad usage, a text that is not a number included.\n",
         out);
 }
 
@@ -72,6 +78,21 @@ int usageError(const std::string &message)
 {
     std::fprintf(stderr, "seqtool profile: %s (try --help)\n", message.c_str());
     return 2;
+}
+
+// Texts the designer's lenient reading takes completely, so that the value
+// computed is the value written: sign, digits with one decimal point and an
+// optional exponent; for the pulse count, sign and digits only.
+bool isWholeDecimal(const std::string &text)
+{
+    static const std::regex number(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+    return std::regex_match(text, number);
+}
+
+bool isWholeInteger(const std::string &text)
+{
+    static const std::regex number(R"([+-]?[0-9]+)");
+    return std::regex_match(text, number);
 }
 
 // A register number: decimal, or hexadecimal after 0x.
@@ -193,6 +214,10 @@ int runProfileCommand(int argc, char **argv)
             if (arg == name) {
                 if (!takeValue())
                     return usageError(arg + " needs a value");
+                if (arg == "--pulses" ? !isWholeInteger(value) : !isWholeDecimal(value))
+                    return usageError(arg + (arg == "--pulses" ? " takes a whole number" :
+                                                                 " takes a number with \".\" as decimal point") +
+                                      ", not '" + value + "'");
                 inputs.*field = QString::fromLocal8Bit(value.c_str());
                 known = true;
             }
@@ -227,13 +252,21 @@ int runProfileCommand(int argc, char **argv)
     state = pattern::computeSpeedProfile(inputs, state);
     printResult(state);
 
-    // A script checks the exit status, not every "X" text.
+    // A script checks the exit status, not every "X" text; a clock the
+    // designer's execute refuses fails as well.
+    int status = 0;
+    if (!pattern::clockUsable(pattern::parseDecimalText(inputs.clks))) {
+        std::fprintf(stderr, "seqtool profile: --clock %s is out of range (above 0, at most %g MHz)\n",
+                     inputs.clks.toLocal8Bit().constData(), pattern::kMaxClockMhz);
+        status = 1;
+    }
     std::string invalid;
     for (const auto &output : pattern::kProfileOutputs)
         if (!(state.display.*output.text).valid)
             invalid += std::string(invalid.empty() ? "" : ", ") + output.name;
-    if (invalid.empty())
-        return 0;
-    std::fprintf(stderr, "seqtool profile: invalid outputs: %s\n", invalid.c_str());
-    return 1;
+    if (!invalid.empty()) {
+        std::fprintf(stderr, "seqtool profile: invalid outputs: %s\n", invalid.c_str());
+        status = 1;
+    }
+    return status;
 }

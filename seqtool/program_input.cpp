@@ -91,7 +91,7 @@ std::optional<int> readProgramInput(const char *command, const QString &source, 
     }
 
     in->patterns = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
-    if (!patternFile.isEmpty() && !pattern::readEepromDataFile(patternFile, in->patterns, nullptr, &error))
+    if (!patternFile.isEmpty() && !pattern::readValidatedEepromDataFile(patternFile, in->patterns, &error))
         return fileError(command, "data file", patternFile, error);
 
     // A language named on the command line must exist; the default one may

@@ -54,7 +54,7 @@ std::vector<ExecuteFinding> executeFindings(const ProfileDisplay &display,
         {registers.RFH1 <= registers.RFL && ramps, 262, false},
         // A clock that is not a positive number cannot run the chip either;
         // it gets the same refusal as one above 20 MHz.
-        {!(clock > 0 && clock <= 20), 266, false},
+        {!clockUsable(clock), 266, false},
         {startsWithX(display.RealTopCnt), 268, true},
         {registers.RUR != registers.RDR && registers.RDR != 0 && (rmd & kMsdpBit) == 0, 267, true},
     };

@@ -29,6 +29,11 @@ uint32_t commandCode(int commandIndex);
 // and MSMD following the S-curve check box. Other bits are kept.
 uint32_t composeRmd(double rmd, int modeIndex, bool minus, bool sCurve);
 
+// The chip runs on a clock above 0 and at most 20 MHz; an execute refuses
+// any other (language text 266).
+inline constexpr double kMaxClockMhz = 20;
+inline bool clockUsable(double mhz) { return mhz > 0 && mhz <= kMaxClockMhz; }
+
 // One finding of the checks an execute runs, in the order they run.
 struct ExecuteFinding {
     int order;     // 1..10, the position in the check table

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QStringView>
+
 #include "base/text_file.h"
 
 namespace pattern {
@@ -99,6 +101,87 @@ void storeValue(PatternRecord &record, int valueLine, const QString &text)
 }
 
 
+// --- Checking that a file is a data file whole ---------------------------
+
+const QString kTitlePrefix = QStringLiteral("#  KVR48 EEPROM set data file");
+const QString kPatternMarker = QStringLiteral("# PATTERN ");
+const QString kWorkValueMarker = QStringLiteral("#work value");
+const QString kRegValueMarker = QStringLiteral("#Reg value");
+
+// What each value line holds, for messages (value line 0 is the comment).
+const char *const kValueNames[kValueLinesPerPattern] = {
+    "comment", "high speed", "total pulse count", "clock", "start speed", "acceleration time",
+    "deceleration time", "constant speed flag", "S-curve flag", "half magnification flag",
+    "command index", "mode index", "direction", "RENV2 word", "RENV1 word", "RDS word", "RUS word",
+    "RDR word", "RUR word", "RMG word", "RDP word", "RFL word", "RFH1 word", "RFH2 word",
+    "RMV word", "RMD word", "RCOM word",
+};
+
+// A line as a message shows it: short, control characters as "?".
+QString excerpt(const QString &line)
+{
+    constexpr qsizetype kMax = 40;
+    QString out = line.left(kMax);
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    return u'\'' + out + (line.size() > kMax ? QStringLiteral("...'") : QStringLiteral("'"));
+}
+
+QStringView trimmedRight(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && (text[n - 1] == u' ' || text[n - 1] == u'\t'))
+        --n;
+    return QStringView(text).left(n);
+}
+
+// A register word as the writer writes it (signed 32 bits), or unsigned.
+bool isRegisterWord(QStringView text)
+{
+    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
+    if (digits.isEmpty() || digits.size() > 10)
+        return false;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return false;
+    const qlonglong v = text.toLongLong();
+    return v >= std::numeric_limits<int32_t>::min() && v <= qlonglong(std::numeric_limits<uint32_t>::max());
+}
+
+// Whether a value line (1..26) holds what its position calls for. Work
+// values are texts the designer reads leniently, so any text will do.
+bool valueHasItsForm(int valueLine, const QString &line)
+{
+    const QStringView v = trimmedRight(line);
+    if (valueLine <= 6)
+        return true;
+    if (valueLine <= 10)
+        return v == u"0" || v == u"1";
+    if (valueLine == 11)
+        return v.size() == 1 && v[0] >= u'0' && v[0] <= u'5';
+    if (valueLine == 12)
+        return v.isEmpty() || v == u"P" || v == u"M" || v == u"p" || v == u"m";
+    return isRegisterWord(v);
+}
+
+QString expectedForm(int valueLine)
+{
+    if (valueLine <= 10)
+        return QStringLiteral("0 or 1");
+    if (valueLine == 11)
+        return QStringLiteral("0 to 5");
+    if (valueLine == 12)
+        return QStringLiteral("P, M or a blank");
+    return QStringLiteral("a 32-bit decimal number");
+}
+
+QString atLine(int lineNumber, const QString &what)
+{
+    return QStringLiteral("line %1: %2").arg(lineNumber).arg(what);
+}
+
+
 } // namespace
 
 QByteArray formatDataFileHeader(const QString &versionText, const char *originLine)
@@ -192,6 +275,119 @@ bool readEepromDataFile(const QString &path, PatternTable &table, DataFileReadSu
     const DataFileReadSummary result = parseEepromDataFile(bytes, table);
     if (summary)
         *summary = result;
+    return true;
+}
+
+QString eepromDataFileProblem(const QByteArray &bytes)
+{
+    // Where the walk through the layout stands: the header, or a block's
+    // "# PATTERN" line, "#COMMENT" marker, comment, "#work value" marker,
+    // work values and flags (1..12), "#Reg value" marker, words (13..26).
+    enum class Next { Header, Pattern, CommentMarker, Comment, WorkMarker, Values, RegMarker, Words };
+    Next next = Next::Header;
+    bool titleSeen = false;
+    int block = -1;
+    int valueLine = 0;
+    const QStringList lines = textfile::splitTextLines(textfile::decode(bytes));
+    const auto expected = [&](int lineNumber, const QString &what, const QString &line) {
+        return atLine(lineNumber, QStringLiteral("%1 of pattern %2 expected, found %3")
+                                      .arg(what)
+                                      .arg(block, 2, 10, QLatin1Char('0'))
+                                      .arg(excerpt(line)));
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        const int lineNumber = int(i) + 1;
+        // The comment is the line after its marker, whatever it holds.
+        if (next == Next::Comment) {
+            if (line.isEmpty())
+                return atLine(lineNumber, QStringLiteral("empty comment line (an empty comment is written \"_\")"));
+            next = Next::WorkMarker;
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        switch (next) {
+        case Next::Header:
+            if (!line.startsWith(kPatternMarker)) {
+                if (!line.startsWith(u'#'))
+                    return atLine(lineNumber, QStringLiteral("not a header line of an EEPROM data file: %1").arg(excerpt(line)));
+                titleSeen = titleSeen || line.startsWith(kTitlePrefix);
+                continue;
+            }
+            if (!titleSeen)
+                return QStringLiteral("no \"KVR48 EEPROM set data file\" header before the first pattern");
+            [[fallthrough]];
+        case Next::Pattern: {
+            if (!line.startsWith(kPatternMarker))
+                return atLine(lineNumber, QStringLiteral("\"# PATTERN %1\" expected, found %2")
+                                              .arg(block + 1, 2, 10, QLatin1Char('0'))
+                                              .arg(excerpt(line)));
+            if (++block >= kPatternCount)
+                return atLine(lineNumber, QStringLiteral("more than %1 patterns").arg(kPatternCount));
+            const QString number = QString::asprintf("%02d", block);
+            const QStringView rest = QStringView(line).mid(kPatternMarker.size());
+            if (!rest.startsWith(number) || (rest.size() > 2 && rest[2].isDigit()))
+                return atLine(lineNumber, QStringLiteral("%1 where pattern %2 belongs").arg(excerpt(line), number));
+            next = Next::CommentMarker;
+            break;
+        }
+        case Next::CommentMarker:
+            if (!line.startsWith(kCommentMarker))
+                return expected(lineNumber, QStringLiteral("\"#COMMENT\""), line);
+            next = Next::Comment;
+            break;
+        case Next::WorkMarker:
+            if (!line.startsWith(kWorkValueMarker))
+                return expected(lineNumber, QStringLiteral("\"#work value\""), line);
+            next = Next::Values;
+            valueLine = 1;
+            break;
+        case Next::RegMarker:
+            if (!line.startsWith(kRegValueMarker))
+                return expected(lineNumber, QStringLiteral("\"#Reg value\""), line);
+            next = Next::Words;
+            break;
+        case Next::Values:
+        case Next::Words:
+            // A "#" line here would be skipped and shift every later value.
+            if (line.startsWith(u'#') || !valueHasItsForm(valueLine, line)) {
+                const QString what = QString::fromLatin1(kValueNames[valueLine]);
+                return valueLine <= 6 ? expected(lineNumber, QStringLiteral("the ") + what, line)
+                                      : expected(lineNumber, QStringLiteral("the %1 (%2)").arg(what, expectedForm(valueLine)), line);
+            }
+            ++valueLine;
+            if (valueLine == kFirstWordLine)
+                next = Next::RegMarker;
+            else if (valueLine == kValueLinesPerPattern)
+                next = Next::Pattern;
+            break;
+        case Next::Comment:
+            break;
+        }
+    }
+    if (next == Next::Header)
+        return titleSeen ? QStringLiteral("no pattern in the file")
+                         : QStringLiteral("no \"KVR48 EEPROM set data file\" header");
+    if (next != Next::Pattern)
+        return QStringLiteral("the file ends inside pattern %1").arg(block, 2, 10, QLatin1Char('0'));
+    if (block + 1 < kPatternCount)
+        return QStringLiteral("%1 of %2 patterns").arg(block + 1).arg(kPatternCount);
+    return QString();
+}
+
+bool readValidatedEepromDataFile(const QString &path, PatternTable &table, QString *error)
+{
+    QByteArray bytes;
+    if (!textfile::readAll(path, &bytes, error))
+        return false;
+    const QString problem = eepromDataFileProblem(bytes);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("not an EEPROM data file: ") + problem;
+        return false;
+    }
+    parseEepromDataFile(bytes, table);
     return true;
 }
 

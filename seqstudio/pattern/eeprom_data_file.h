@@ -53,4 +53,16 @@ DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &t
 bool readEepromDataFile(const QString &path, PatternTable &table,
                         DataFileReadSummary *summary = nullptr, QString *error = nullptr);
 
+// What makes `bytes` something other than a data file as the program writes
+// it (the header, then 32 blocks "# PATTERN 00".."# PATTERN 31", each with
+// its markers, a comment, six work values, flags and indices of their own
+// form and fourteen 32-bit register words), as "line N: ..."; empty when
+// they are one. The reader above stays lenient for the windows; this is for
+// callers that must not take a file they cannot read whole (the command
+// line writing patterns into a module).
+QString eepromDataFileProblem(const QByteArray &bytes);
+// readEepromDataFile for such callers: false and *error (table untouched)
+// also when the file is not a data file as above.
+bool readValidatedEepromDataFile(const QString &path, PatternTable &table, QString *error = nullptr);
+
 } // namespace pattern

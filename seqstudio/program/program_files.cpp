@@ -99,6 +99,72 @@ bool readProgramImage(const QString &path, QByteArray *bytes, QString *error)
     return true;
 }
 
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A line as a message shows it: short, anything but printable ASCII as "?".
+QString excerpt(const QByteArray &line)
+{
+    constexpr qsizetype kMax = 40;
+    QString out;
+    for (const char c : line.left(kMax))
+        out += c >= 0x20 && c < 0x7F ? QLatin1Char(c) : QLatin1Char('?');
+    return u'\'' + out + (line.size() > kMax ? QStringLiteral("...'") : QStringLiteral("'"));
+}
+
+} // namespace
+
+QString programImageProblem(const QByteArray &bytes)
+{
+    int byteLines = 0;
+    int emptyAfterBytes = 0; // line number of the first empty line after a byte, 0 when none
+    const QList<QByteArray> lines = textfile::splitLines(bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &raw = lines[i];
+        const int lineNumber = int(i) + 1;
+        // Exactly the lines the reader skips; a line of blanks would read as 0.
+        const bool skipped = raw.isEmpty() || raw.startsWith('#');
+        if (skipped && byteLines == 0)
+            continue;
+        if (raw.isEmpty()) {
+            emptyAfterBytes = emptyAfterBytes ? emptyAfterBytes : lineNumber;
+            continue;
+        }
+        if (skipped)
+            return QStringLiteral("line %1: a comment after the program bytes").arg(lineNumber);
+        QByteArray line = raw;
+        while (line.endsWith(' ') || line.endsWith('\t'))
+            line.chop(1);
+        if (line.size() != 2 || !isHexDigit(line[0]) || !isHexDigit(line[1]))
+            return QStringLiteral("line %1: %2 is not a byte written as two hexadecimal digits")
+                .arg(lineNumber)
+                .arg(excerpt(raw));
+        if (emptyAfterBytes)
+            return QStringLiteral("line %1: an empty line among the program bytes").arg(emptyAfterBytes);
+        ++byteLines;
+    }
+    return byteLines ? QString() : QStringLiteral("no program bytes");
+}
+
+bool readValidatedProgramImage(const QString &path, QByteArray *bytes, QString *error)
+{
+    QByteArray raw;
+    if (!textfile::readAll(path, &raw, error))
+        return false;
+    const QString problem = programImageProblem(raw);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("not a program image file: ") + problem;
+        return false;
+    }
+    *bytes = parseProgramImage(raw);
+    return true;
+}
+
 bool writeProgramImage(const QString &path, const ProgramImage &image, QString *error)
 {
     return textfile::writeAtomically(path, formatProgramImage(image), error);

@@ -47,6 +47,17 @@ QByteArray formatProgramImage(const ProgramImage &image);
 QByteArray parseProgramImage(const QByteArray &bytes);
 
 bool readProgramImage(const QString &path, QByteArray *bytes, QString *error = nullptr);
+
+// What makes `bytes` something other than an image file as the assembler or
+// the EEPROM read-back writes it (a header of "#" and empty lines, then at
+// least one line of two hexadecimal digits per byte, then at most empty
+// lines), as "line N: ..."; empty when they are one. The reader above stays
+// lenient for the windows; this is for callers that must not take a file
+// they cannot read whole (the command line writing into a module).
+QString programImageProblem(const QByteArray &bytes);
+// readProgramImage for such callers: false and *error also when the file is
+// not an image file as above.
+bool readValidatedProgramImage(const QString &path, QByteArray *bytes, QString *error = nullptr);
 bool writeProgramImage(const QString &path, const ProgramImage &image, QString *error = nullptr);
 
 // The image file that belongs to a source file: the same path with the

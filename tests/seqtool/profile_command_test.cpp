@@ -35,8 +35,8 @@ TEST(SeqtoolProfile, OptionsAreTheDesignerInputs)
     EXPECT_EQ(outputs["SetRUR"].toObject()["text"].toString(), "0102 h");
     EXPECT_EQ(outputs["RealTopSec"].toObject()["text"].toString(), "4737.45 ms");
 
-    // Flags, "--opt=value", RMD in hex, and texts read as the designer reads them.
-    const ToolRun more = seqtool({"profile", "--scurve", "--rmd=0x1005", "--down", "500", "--fh", "1000abc"});
+    // Flags, "--opt=value", RMD in hex, and a number with an exponent.
+    const ToolRun more = seqtool({"profile", "--scurve", "--rmd=0x1005", "--down", "500", "--fh", "1e3"});
     ASSERT_EQ(more.exitCode, 0) << more.err.toStdString();
     const QJsonObject o = json(more)["outputs"].toObject();
     EXPECT_EQ(o["SetRUR"].toObject()["text"].toString(), "1332 h");

@@ -137,6 +137,58 @@ TEST(EepromDataFile, NeverSetPatternWritesPlaceholdersAndReadsBackAsZeroes)
     EXPECT_FALSE(PatternIsDefined(read[5])); // FL "0"
 }
 
+TEST(EepromDataFile, StrictCheckTakesEveryFileTheWriterMakes)
+{
+    // Hash comments, a comment that looks like a marker, long and Japanese
+    // comments, a never-set pattern, words with bit 31 set; the read-back
+    // header; LF lines and Shift-JIS from older systems.
+    const PatternTable t = variedTable();
+    const QByteArray written = formatEepromDataFile(t, "PCver 1.04");
+    QByteArray readBack = formatDataFileHeader("PCver 1.04", kReadBackOriginLine);
+    for (int n = 0; n < kPatternCount; ++n)
+        readBack += formatPatternBlock(n, t[n]);
+    QStringEncoder sjis("Shift_JIS");
+    const QByteArray shiftJis = sjis.encode(QString::fromUtf8(written));
+    ASSERT_FALSE(sjis.hasError());
+    for (const QByteArray &file : {written, readBack, QByteArray(written).replace("\r\n", "\n"), shiftJis})
+        EXPECT_EQ(eepromDataFileProblem(file), QString());
+}
+
+TEST(EepromDataFile, StrictCheckNamesTheFirstLineOutOfPlace)
+{
+    const QByteArray file = formatEepromDataFile(variedTable(), "PCver 1.04");
+    // Line numbers from 1: header 1..5, block n from 6 + 36 n ("# PATTERN" at
+    // 7 + 36 n, its value lines 12..23 and 27..40 after that offset).
+    const auto lineOf = [](int block, int inBlock) { return 6 + 36 * block + inBlock; };
+    const auto replaced = [&file](int lineNumber, const QByteArray &text) {
+        QList<QByteArray> lines = file.split('\n');
+        lines[lineNumber - 1] = text + '\r';
+        return lines.join('\n');
+    };
+    struct Case {
+        QByteArray bytes;
+        QString problem;
+    };
+    const Case cases[] = {
+        {replaced(2, "# some other file"), "no \"KVR48 EEPROM set data file\" header before the first pattern"},
+        {replaced(3, "stray text"), "line 3: not a header line of an EEPROM data file: 'stray text'"},
+        {replaced(lineOf(3, 15), "6"), QStringLiteral("line %1: the mode index (0 to 5) of pattern 03 expected, found '6'").arg(lineOf(3, 15))},
+        {replaced(lineOf(4, 20), "4294967296"), QStringLiteral("line %1: the RENV2 word").arg(lineOf(4, 20))},
+        {replaced(lineOf(4, 20), "-2147483649"), QStringLiteral("line %1: the RENV2 word").arg(lineOf(4, 20))},
+        {replaced(lineOf(7, 3), ""), QStringLiteral("line %1: empty comment line").arg(lineOf(7, 3))},
+        {replaced(lineOf(8, 10), "# a note"), QStringLiteral("line %1: the deceleration time of pattern 08 expected, found '# a note'").arg(lineOf(8, 10))},
+        {replaced(lineOf(9, 18), "#Register values"), QStringLiteral("line %1: \"#Reg value\" of pattern 09 expected").arg(lineOf(9, 18))},
+        {file.left(file.indexOf("# PATTERN 31") - 2), "31 of 32 patterns"},
+        {file + formatPatternBlock(32, variedTable()[0]), QStringLiteral("line %1: more than 32 patterns").arg(lineOf(32, 1))},
+        {"", "no \"KVR48 EEPROM set data file\" header"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(eepromDataFileProblem(c.bytes).startsWith(c.problem)) << eepromDataFileProblem(c.bytes).toStdString();
+    // Both ends of the word range are words.
+    EXPECT_EQ(eepromDataFileProblem(replaced(lineOf(4, 20), "4294967295")), QString());
+    EXPECT_EQ(eepromDataFileProblem(replaced(lineOf(4, 20), "-2147483648")), QString());
+}
+
 TEST(EepromDataFile, RoundTripThroughAFile)
 {
     QTemporaryDir dir;

@@ -139,6 +139,37 @@ TEST(ProgramImageFile, ReaderTakesCommentsOddDigitsAndCutFiles)
     EXPECT_FALSE(parseProgramImage(noise).isEmpty());
 }
 
+TEST(ProgramImageFile, StrictCheckTakesOnlyImagesAsWritten)
+{
+    ProgramImage image;
+    image.bytes[0] = 0x53;
+    image.length = 1;
+    QByteArray readBack = QByteArray(55, '#') + "\n#  KVR48 Program for EEPROM  (Ver = Ver 0.00)\n#     Read form EEPROM\n" +
+                          QByteArray(55, '#') + "\n\n";
+    for (int i = 0; i < 256; ++i)
+        readBack += QByteArray::number(i, 16).toUpper().rightJustified(2, '0') + '\n';
+    for (const QByteArray &good : {formatProgramImage(image), QByteArray("FF\n"), readBack,
+                                   QByteArray("0a\r\nff\r\n\r\n\r\n"), QByteArray("53 \nFF\t")})
+        EXPECT_EQ(programImageProblem(good), QString()) << good.left(80).toStdString();
+
+    struct {
+        QByteArray text;
+        const char *problem;
+    } bad[] = {
+        {"12h\nFF\n", "line 1: '12h' is not a byte written as two hexadecimal digits"},
+        {"0x12\n", "line 1: '0x12' is not"},
+        {"4", "line 1: '4' is not"},
+        {"# header\n\n05\n 5\n", "line 4: ' 5' is not"},
+        {"05\n\nFF\n", "line 2: an empty line among the program bytes"},
+        {"05\n# note\nFF\n", "line 2: a comment after the program bytes"},
+        {"# only a header\n", "no program bytes"},
+        {"", "no program bytes"},
+        {QByteArray("05\n\0\n", 5), "line 2: '?' is not"},
+    };
+    for (const auto &c : bad)
+        EXPECT_EQ(programImageProblem(c.text).left(int(strlen(c.problem))), QString(c.problem)) << programImageProblem(c.text).toStdString();
+}
+
 TEST(ProgramImageFile, FailedWriteReportsAndLeavesNothing)
 {
     QTemporaryDir dir;
