@@ -6,8 +6,8 @@
 //
 // Usage: soak_bench [HOURS] [CYCLES]   (defaults 1 and 10000)
 
-#include "app/device_link.h"
-#include "app/hardware_service.h"
+#include "service/device_link.h"
+#include "service/hardware_service.h"
 #include "common/register_map.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
