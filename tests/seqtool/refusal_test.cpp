@@ -6,7 +6,7 @@
 #include "seqtool_run.h"
 
 #include "pattern/eeprom_data_file.h"
-#include "project/text_file.h"
+#include "base/text_file.h"
 
 #include <QDir>
 #include <QFile>
