@@ -13,6 +13,7 @@ void printUsage(FILE *out)
                "  profile    compute the chip registers of a speed profile (JSON)\n"
                "  assemble   assemble a sequencer program into an image file\n"
                "  simulate   run a sequencer program in virtual simulation (JSON)\n"
+               "  run        run a project's program on a module in real simulation (JSON)\n"
                "  eeprom     write a project into the module's EEPROM or read it back\n"
                "  list       list the attached USB bridges and modules (JSON)\n\n"
                "Options:\n"
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
         return runAssembleCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "simulate"))
         return runSimulateCommand(argc - 1, argv + 1);
+    if (!std::strcmp(command, "run"))
+        return runRunCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "eeprom"))
         return runEepromCommand(argc - 1, argv + 1);
     if (!std::strcmp(command, "list"))

@@ -45,6 +45,7 @@ void Simulator::setProgram(const ProgramImage &image, const AddressLineMap &line
 {
     image_ = image;
     lines_ = lines;
+    executed_ = 0;
     clearBreakpoints();
 }
 
@@ -136,6 +137,11 @@ void Simulator::jumpTo(uint8_t target)
     s_.pc = int16_t((t < 0 || t > image_.length) ? image_.length : t);
 }
 
+bool Simulator::restingOnHalt() const
+{
+    return s_.started && byteAt(s_.pc) == kHaltByte && scm() == 0 && s_.PatternWait != -2;
+}
+
 void Simulator::clearPumpGuard()
 {
     pumping_ = false;
@@ -183,6 +189,7 @@ void Simulator::dispatch()
             if (s_.PatternWait == -2) {
                 s_.PatternWait = -1;
                 ++s_.pc; // past the completed pattern instruction
+                ++executed_;
             }
             uint8_t b = byteAt(s_.pc);
             if (b == kHaltByte)
@@ -197,6 +204,7 @@ void Simulator::dispatch()
                 req.ServiceState = kRequestRunPattern;
                 s_.PatternWait = -2;
                 setScm(0xF); // busy until the next register poll says otherwise
+                host_.patternPosted(b, lineOf(s_.pc));
             } else {
                 s_.PatternWait = 0;
             }
@@ -255,8 +263,11 @@ StepResult Simulator::executeOne()
             ms = byteAt(s_.pc) * 10;
             ++s_.pc;
         }
-        if (real)
+        if (real) {
+            host_.timedWaitBegan(ms, lineOf(s_.pc - (r == 0 ? 2 : 1)));
             timedWait(ms);
+            host_.timedWaitEnded();
+        }
         break;
     }
     case 0x5:
@@ -337,6 +348,7 @@ StepResult Simulator::executeOne()
         break;
     }
 
+    ++executed_;
     const int line = lineOf(s_.pc);
     if (checkBreak && breakpoint(line)) {
         stop();

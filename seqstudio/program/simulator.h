@@ -100,6 +100,11 @@ public:
     virtual void showChipWaitNotice(int /*phase*/) {}
     // The "INT on" box: the interrupt flag of virtual simulation.
     virtual bool interruptChecked() const { return false; }
+    // Real simulation, for a record of the run: a pattern start was posted
+    // for the chip; a timed wait begins and ends (lines as lineOf gives them).
+    virtual void patternPosted(int /*pattern*/, int /*line*/) {}
+    virtual void timedWaitBegan(int /*ms*/, int /*line*/) {}
+    virtual void timedWaitEnded() {}
 };
 
 class Simulator {
@@ -164,6 +169,14 @@ public:
     // Executes the instruction at the counter.
     StepResult executeOne();
 
+    // Real simulation does not execute the halt: the run rests on it, with
+    // the chip idle, until it is stopped.
+    bool restingOnHalt() const;
+
+    // Instructions executed since the program was set (a halt or the end
+    // marker not counted).
+    long long executedCount() const { return executed_; }
+
     // Lets events run once, unless already inside a pump.
     void pump();
     void clearPumpGuard();
@@ -194,6 +207,7 @@ private:
     bool designerGo_ = true;
     bool pumping_ = false;
     int pumpSkips_ = 0;
+    long long executed_ = 0;
 };
 
 // The blinking of the chip-wait notice at a time since the wait began:

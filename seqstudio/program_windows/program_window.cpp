@@ -4,6 +4,7 @@
 #include "i18n/message_service.h"
 #include "program/editor_aids.h"
 #include "program_windows/input_box_dialog.h"
+#include "program_windows/motion_timeline_window.h"
 #include "program_windows/program_editor_widget.h"
 #include "program/program_files.h"
 #include "program_windows/register_viewer_window.h"
@@ -80,6 +81,7 @@ QToolButton *addSwitch(QWidget *parent, const char *name, const char *face, cons
 
 ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWidget *parent)
     : QMainWindow(parent), state_(state), commands_(commands), sim_(*this),
+      recorder_(state.PatternTable, [this] { return clockMs(); }),
       imagePath_(QString::fromLatin1(seqprog::kDefaultImagePath))
 {
     setObjectName(QStringLiteral("TForm16"));
@@ -138,6 +140,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     connect(&state_, &AppState::aiFlagChanged, this, &ProgramWindow::showAiFlag);
     connect(&state_, &AppState::excitationIndicatorsChanged, this, &ProgramWindow::showExcitation);
     connect(&state_, &AppState::programTimerStopRequested, this, &ProgramWindow::stopRunTimerFromService);
+    connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::recordServiceTick);
     showProgramModState(state_.programModState());
     controlsChanged();
     refreshLabels();
@@ -261,6 +264,7 @@ void ProgramWindow::buildMenus()
 
     ToolT1 = addMenu(this, "ToolT1", "Tool (&T)");
     ViewRegisterV2 = addItem(ToolT1, "ViewRegisterV2", QStringLiteral("View Register (&V)"));
+    MotionTimeline1 = addItem(ToolT1, "MotionTimeline1", tr("Motion timeline (&M)"));
     SettingT1 = addMenu(this, "SettingT1", "Setting (&T)");
     ToolT1->addMenu(SettingT1);
     VirtualsimulationK1 = addItem(SettingT1, "VirtualsimulationK1", QStringLiteral("Virtual simulation (&K)"));
@@ -283,6 +287,12 @@ void ProgramWindow::buildMenus()
     connect(searchS1, &QAction::triggered, this, &ProgramWindow::searchClick);
     connect(KVR48ResetC1, &QAction::triggered, this, [this] { sim_.resetModule(); });
     connect(ViewRegisterV2, &QAction::triggered, this, &ProgramWindow::BT_regMouseDown);
+    connect(MotionTimeline1, &QAction::triggered, this, [this] {
+        MotionTimelineWindow &w = motionTimeline();
+        w.refresh();
+        w.show();
+        w.raise();
+    });
     connect(VirtualsimulationK1, &QAction::triggered, this, [this] { selectMode(SimulationMode::Virtual); });
     connect(RealsimulationR1, &QAction::triggered, this, [this] { selectMode(SimulationMode::Real); });
     for (const auto &[item, change] : {std::pair{ExcitationONN1, 1}, std::pair{ExcitationOFFF1, 0}}) {
@@ -382,6 +392,49 @@ void ProgramWindow::buildFindDialog()
     connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::hide);
 }
 
+// --- the motion timeline ----------------------------------------------------
+
+MotionTimelineWindow &ProgramWindow::motionTimeline()
+{
+    if (!timeline_) {
+        timeline_ = new MotionTimelineWindow(recorder_, state_.PatternTable, this);
+        connect(timeline_, &MotionTimelineWindow::lineChosen, this, [this](int line) {
+            activateWindow();
+            selectLine(line);
+        });
+    }
+    return *timeline_;
+}
+
+void ProgramWindow::followRunRecord()
+{
+    // A record begins when Go starts the run timer in real simulation and
+    // ends with the run (and its wait for the chip).
+    const bool active = sim_.runTimerActive();
+    const bool began = active && !runTimerWasActive_;
+    runTimerWasActive_ = active;
+    if (began && sim_.state().mode == SimulationMode::Real)
+        recorder_.start();
+    else if (recorder_.recording() && !active && !sim_.busy())
+        recorder_.stop();
+    else
+        return;
+    if (timeline_ && timeline_->isVisible())
+        timeline_->refresh();
+}
+
+void ProgramWindow::recordServiceTick()
+{
+    if (!recorder_.recording())
+        return;
+    recorder_.serviceTick(state_.requests().RegisterImage, sim_.state().currentLine);
+    // The run rests on its halt until Stop: the record of the run ends there.
+    if (sim_.restingOnHalt())
+        recorder_.stop();
+    if (timeline_ && timeline_->isVisible())
+        timeline_->refresh();
+}
+
 // --- the simulator's host ---------------------------------------------------
 
 void ProgramWindow::pumpEvents()
@@ -453,6 +506,7 @@ void ProgramWindow::controlsChanged()
     BreakOnOff1->setEnabled(!sim_.runTimerActive());
     // Project operations, the data file import and the EEPROM writes follow the run.
     state_.setProgramRunning(sim_.runTimerActive());
+    followRunRecord();
     BT_Abort->setEnabled(sim_.state().mode == SimulationMode::Real);
     if (mm1->isReadOnly() != busy) {
         mm1->setReadOnly(busy);

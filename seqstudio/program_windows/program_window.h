@@ -22,6 +22,7 @@
 #include "program/command_table.h"
 #include "program_windows/pattern_pick_dialog.h"
 #include "program/simulator.h"
+#include "program/run_recorder.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -46,6 +47,7 @@ class QRadioButton;
 class QToolButton;
 class RegisterViewerWindow;
 class InputBoxDialog;
+class MotionTimelineWindow;
 
 
 class ProgramWindow : public QMainWindow, public seqprog::SimulatorHost {
@@ -106,6 +108,10 @@ public:
     seqprog::Simulator &simulator() { return sim_; }
     ProgramEditor *editor() const { return mm1; }
     RegisterViewerWindow *registerViewer() const { return Form17; }
+    // Tool > Motion timeline: the record of the current or last Go in real
+    // simulation (made on first use).
+    MotionTimelineWindow &motionTimeline();
+    const seqprog::RunRecorder &runRecorder() const { return recorder_; }
     InputBoxDialog *inputBox() const { return Form18; }
     QStringList editorLines() const;
     void setEditorText(const QStringList &lines);
@@ -129,6 +135,7 @@ public:
             *LoadEepromDatF16 = nullptr, *SoadEepromDatF16 = nullptr;
     QAction *assembleA1 = nullptr, *ExecutionE1 = nullptr, *StepexecutionS1 = nullptr, *searchS1 = nullptr,
             *KVR48ResetC1 = nullptr;
+    QAction *MotionTimeline1 = nullptr;
     QAction *ViewRegisterV2 = nullptr, *VirtualsimulationK1 = nullptr, *RealsimulationR1 = nullptr,
             *ExcitationONN1 = nullptr, *ExcitationOFFF1 = nullptr;
     QAction *Program1 = nullptr, *Settime1 = nullptr, *Settime2 = nullptr, *excitationON = nullptr,
@@ -158,6 +165,9 @@ public:
     void showWaitTime(int elapsedMs) override;
     void showChipWaitNotice(int phase) override;
     bool interruptChecked() const override;
+    void patternPosted(int pattern, int line) override { recorder_.patternPosted(pattern, line); }
+    void timedWaitBegan(int ms, int line) override { recorder_.waitBegan(ms, line); }
+    void timedWaitEnded() override { recorder_.waitEnded(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -189,6 +199,9 @@ private:
     void onTextChanged();
 
     void showProgramModState(int value);
+    // Starts and ends the run record as Go runs; records each service tick.
+    void followRunRecord();
+    void recordServiceTick();
 
     AppState &state_;
     const CommandTable &commands_;
@@ -196,6 +209,9 @@ private:
     QElapsedTimer monotonic_;
     RegisterViewerWindow *Form17 = nullptr;
     InputBoxDialog *Form18 = nullptr;
+    seqprog::RunRecorder recorder_;
+    MotionTimelineWindow *timeline_ = nullptr;
+    bool runTimerWasActive_ = false;
     PatternPickDialog *pickDialog_ = nullptr;
     QActionGroup *modeGroup_ = nullptr;
 

@@ -1,0 +1,249 @@
+#include "program_windows/motion_timeline_widget.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+using seqprog::TimelineBand;
+
+// The designer chart's colours: planned blue, measured speed orange,
+// position green.
+const QColor kPlanColor(0, 90, 200);
+const QColor kSpeedColor(240, 130, 0);
+const QColor kPositionColor(0, 150, 60);
+const QColor kPatternBand(120, 170, 240, 60);
+const QColor kWaitBand(150, 150, 150, 55);
+const QColor kSelectedBand(255, 210, 0, 110);
+
+QString tl(const char *text) { return QCoreApplication::translate("MotionTimeline", text); }
+
+QString axisNumber(double v)
+{
+    return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4) : QString::number(v, 'g', 6);
+}
+
+QString bandLabel(const TimelineBand &b)
+{
+    const QString head = b.kind == TimelineBand::Kind::Wait ? tl("WAIT") : QStringLiteral("P%1").arg(b.pattern);
+    return b.line >= 0 ? QStringLiteral("%1 \u00b7 %2").arg(head, tl("line %1").arg(b.line + 1)) : head;
+}
+
+void drawTimeAxis(QPainter &p, const QRectF &plot, const seqprog::TimelineScale &scale, double textH, bool labels)
+{
+    p.setPen(QPen(QColor(225, 225, 225), 1));
+    for (double ms = scale.msStep; ms < scale.msMax + 1e-9; ms += scale.msStep) {
+        const double x = seqprog::timelineX(plot, scale, ms);
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    if (!labels)
+        return;
+    for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
+        const double x = seqprog::timelineX(plot, scale, ms);
+        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisNumber(ms));
+    }
+}
+
+void drawSpeedAxis(QPainter &p, const QRectF &area, const QRectF &plot, const seqprog::TimelineScale &scale,
+                   double textH)
+{
+    p.setPen(QPen(QColor(235, 235, 235), 1));
+    for (double v = scale.ppsStep; v < scale.ppsMax + 1e-9; v += scale.ppsStep)
+        p.drawLine(QPointF(plot.left(), seqprog::speedY(plot, scale, v)),
+                   QPointF(plot.right(), seqprog::speedY(plot, scale, v)));
+    p.setPen(Qt::black);
+    for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep * 2) {
+        const double y = seqprog::speedY(plot, scale, v);
+        p.drawText(QRectF(area.left(), y - textH / 2, plot.left() - area.left() - 4, textH),
+                   Qt::AlignRight | Qt::AlignVCenter, axisNumber(v));
+    }
+}
+
+} // namespace
+
+TimelineLayout timelineLayout(const QRectF &area, const QFontMetricsF &fm)
+{
+    const double textH = fm.height();
+    const double left = area.left() + fm.horizontalAdvance(QStringLiteral("00000")) + 8;
+    const double right = area.right() - fm.horizontalAdvance(QStringLiteral("-0000k")) - 8;
+    const double top = area.top() + textH * 1.6;       // legend
+    const double bottom = area.bottom() - textH * 1.6; // time labels
+    const double plannedHeight = std::max(40.0, (bottom - top) * 0.28);
+    const double gap = textH * 1.5; // the planned lane's title
+    TimelineLayout l;
+    l.measured = QRectF(QPointF(left, top + textH * 1.3), QPointF(right, bottom - plannedHeight - gap));
+    l.planned = QRectF(QPointF(left, bottom - plannedHeight), QPointF(right, bottom));
+    return l;
+}
+
+void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::TimelineData &data, int64_t openEndMs,
+                         int selectedBand)
+{
+    using namespace seqprog;
+    p.save();
+    p.fillRect(area, Qt::white);
+    const QFontMetricsF fm(p.font());
+    const double textH = fm.height();
+    const TimelineLayout layout = timelineLayout(area, fm);
+    const QRectF &plot = layout.measured;
+    const QRectF &lane = layout.planned;
+    if (plot.width() < 40 || plot.height() < 30) {
+        p.restore();
+        return;
+    }
+    const TimelineScale scale = timelineScale(data);
+
+    // Bands behind everything, with their labels along the top edge.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < data.bands.size(); ++i) {
+            const TimelineBand &b = data.bands[i];
+            const double x0 = timelineX(plot, scale, double(b.startMs));
+            const double x1 = std::max(timelineX(plot, scale, double(b.open() ? openEndMs : b.endMs)), x0 + 1);
+            if (pass == 0) {
+                const QColor fill = int(i) == selectedBand ? kSelectedBand
+                                    : b.kind == TimelineBand::Kind::Wait ? kWaitBand
+                                                                         : kPatternBand;
+                p.fillRect(QRectF(QPointF(x0, plot.top()), QPointF(x1, plot.bottom())), fill);
+                p.setPen(QPen(fill.darker(180), 1));
+                p.drawLine(QPointF(x0, plot.top()), QPointF(x0, plot.bottom()));
+                continue;
+            }
+            // Labels that fit their band; one line above the plot for
+            // patterns, one just inside it for waits, so neighbours do not collide.
+            const QString label = bandLabel(b);
+            const double w = fm.horizontalAdvance(label) + 4;
+            const QString shown = w <= x1 - x0 ? label
+                                  : b.kind == TimelineBand::Kind::Pattern && fm.horizontalAdvance(QStringLiteral("P00")) <= x1 - x0 + 12
+                                      ? QStringLiteral("P%1").arg(b.pattern)
+                                      : QString();
+            if (shown.isEmpty())
+                continue;
+            const double y = b.kind == TimelineBand::Kind::Pattern ? plot.top() - textH * 1.2 : plot.top() + 2;
+            p.setPen(b.kind == TimelineBand::Kind::Pattern ? kPlanColor.darker(130) : QColor(90, 90, 90));
+            p.drawText(QRectF(x0 + 2, y, std::max(w, x1 - x0), textH), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        }
+    }
+
+    drawTimeAxis(p, plot, scale, textH, false);
+    drawSpeedAxis(p, area, plot, scale, textH);
+    // The position axis on the right.
+    p.setPen(kPositionColor);
+    for (double v : {scale.positionMin, scale.positionMax, 0.0}) {
+        const double y = positionY(plot, scale, v);
+        p.drawText(QRectF(plot.right() + 4, y - textH / 2, area.right() - plot.right() - 4, textH),
+                   Qt::AlignLeft | Qt::AlignVCenter, axisNumber(v));
+    }
+
+    // Measured curves, thinned to the plot's pixel columns.
+    const TimelineCurves curves = measuredCurves(plot, scale, data.samples);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kPositionColor, 1.5));
+    p.drawPolyline(curves.position.data(), int(curves.position.size()));
+    p.setPen(QPen(kSpeedColor, 2));
+    p.drawPolyline(curves.speed.data(), int(curves.speed.size()));
+
+    // The planned lane: each pattern's computed profile from where the run
+    // started it, each WAIT's time as a bar, on the same time axis.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(lane.left(), lane.top() - textH * 1.3, lane.width(), textH), Qt::AlignLeft | Qt::AlignVCenter,
+               tl("Planned (each pattern's computed profile, each WAIT's time)"));
+    drawTimeAxis(p, lane, scale, textH, true);
+    p.drawText(QRectF(lane.right() - 80, lane.bottom() + textH * 0.6, 80 + 4, textH), Qt::AlignRight,
+               QStringLiteral("ms"));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const PlannedBand &pb : data.planned) {
+        const TimelineBand &b = data.bands[pb.band];
+        const double start = double(b.startMs);
+        if (b.kind == TimelineBand::Kind::Wait) {
+            const double x0 = timelineX(lane, scale, start);
+            const double x1 = std::max(timelineX(lane, scale, start + pb.plannedMs), x0 + 1);
+            p.fillRect(QRectF(QPointF(x0, lane.bottom() - lane.height() * 0.18), QPointF(x1, lane.bottom())),
+                       QColor(150, 150, 150, 140));
+            continue;
+        }
+        if (pb.points.size() < 2)
+            continue;
+        QPolygonF curve;
+        curve.reserve(qsizetype(pb.points.size()) + 2);
+        curve << QPointF(timelineX(lane, scale, start), lane.bottom());
+        for (const pattern::ChartPoint &c : pb.points)
+            curve << QPointF(timelineX(lane, scale, start + c.ms), speedY(lane, scale, c.pps));
+        curve << QPointF(curve.back().x(), lane.bottom());
+        p.setPen(QPen(kPlanColor, 1.5, Qt::DashLine));
+        p.setBrush(QColor(kPlanColor.red(), kPlanColor.green(), kPlanColor.blue(), 40));
+        p.drawPolygon(curve);
+        p.setBrush(Qt::NoBrush);
+    }
+
+    // Legend.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    double x = plot.left();
+    const double y = area.top() + 2;
+    p.setPen(Qt::black);
+    p.drawText(QPointF(area.left() + 4, y + fm.ascent()), QStringLiteral("pps"));
+    const std::tuple<QColor, Qt::PenStyle, QString> legend[] = {
+        {kSpeedColor, Qt::SolidLine, tl("measured speed")},
+        {kPositionColor, Qt::SolidLine, tl("position (right axis)")},
+        {kPlanColor, Qt::DashLine, tl("planned speed")}};
+    for (const auto &[colour, style, name] : legend) {
+        p.setPen(QPen(colour, 2, style));
+        p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 18, y + textH / 2));
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x + 22, y + fm.ascent()), name);
+        x += 36 + fm.horizontalAdvance(name);
+    }
+    const std::pair<QColor, QString> bands[] = {{kPatternBand, tl("pattern")}, {kWaitBand, tl("WAIT")}};
+    for (const auto &[colour, name] : bands) {
+        p.fillRect(QRectF(x, y + 2, 14, textH - 4), colour.darker(110));
+        p.drawText(QPointF(x + 18, y + fm.ascent()), name);
+        x += 32 + fm.horizontalAdvance(name);
+    }
+    p.restore();
+}
+
+MotionTimelineWidget::MotionTimelineWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Timeline"));
+    setMinimumSize(480, 260);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void MotionTimelineWidget::setData(seqprog::TimelineData data, int64_t openEndMs)
+{
+    data_ = std::move(data);
+    openEndMs_ = openEndMs;
+    if (selected_ >= int(data_.bands.size()))
+        selected_ = -1;
+    update();
+}
+
+int MotionTimelineWidget::bandAt(const QPointF &at) const
+{
+    const TimelineLayout layout = timelineLayout(QRectF(rect()), QFontMetricsF(font()));
+    const QRectF both = layout.measured.united(layout.planned).adjusted(0, -fontMetrics().height() * 1.3, 0, 0);
+    if (!both.contains(at))
+        return -1;
+    return seqprog::bandAtX(layout.measured, seqprog::timelineScale(data_), data_.bands, at.x(), openEndMs_);
+}
+
+void MotionTimelineWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintMotionTimeline(p, QRectF(rect()), data_, openEndMs_, selected_);
+}
+
+void MotionTimelineWidget::mousePressEvent(QMouseEvent *e)
+{
+    const int band = bandAt(e->position());
+    if (band < 0)
+        return;
+    selected_ = band;
+    update();
+    emit bandClicked(band);
+}

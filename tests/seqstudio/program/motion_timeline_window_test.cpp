@@ -1,0 +1,99 @@
+// The program window's motion timeline after a Go in real simulation on the
+// simulated module: the bands of the run with their lines, a click on a band
+// choosing its line in the editor, and the CSV it saves.
+
+#include "seqstudio/app/app_test_support.h"
+
+#include "app/main_window.h"
+#include "pattern/eeprom_data_file.h"
+#include "program_windows/motion_timeline_widget.h"
+#include "program_windows/motion_timeline_window.h"
+#include "program_windows/program_editor_widget.h"
+#include "program_windows/program_window.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using seqprog::TimelineBand;
+
+TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
+{
+    apptest::app();
+    MessageService::instance().startScript();
+    apptest::StartFolder folder;
+    ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    options.device = &device;
+    options.lockName = QStringLiteral("seqstudio-timeline-test-%1").arg(QCoreApplication::applicationPid());
+    options.attemptWait = [](int) {};
+    MainWindow main(options);
+    main.Activate();
+    ASSERT_TRUE(pattern::readEepromDataFile(TEST_SOURCE_DIR "/data/demo/demo1.edt", main.state().PatternTable));
+
+    ProgramWindow *w = &main.programWindow();
+    w->LoadProjectProgram(folder.path(), "T");
+    w->mm1->setPlainText("EX_ON\nP3\nWAIT 30\nHALT");
+    w->BT_AssenbleClick();
+    w->RealsimulationR1->trigger();
+    w->MotionTimeline1->trigger();
+    MotionTimelineWindow &timeline = w->motionTimeline();
+    EXPECT_TRUE(timeline.isVisible());
+    EXPECT_FALSE(timeline.saveButton()->isEnabled()); // nothing recorded yet
+
+    w->BT_stepClick(); // the reset onto the first line
+    w->BT_goClick();
+    EXPECT_TRUE(w->runRecorder().recording());
+    QElapsedTimer t;
+    t.start();
+    // Real simulation rests on the halt until Stop; the record ends there.
+    while (w->runRecorder().recording() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(w->runRecorder().recording());
+    EXPECT_TRUE(w->simulator().restingOnHalt());
+    w->BT_brkClick();
+    EXPECT_FALSE(w->runActive());
+    EXPECT_FALSE(w->runRecorder().recording());
+
+    const seqprog::TimelineData &data = timeline.timeline()->data();
+    ASSERT_EQ(data.bands.size(), 2u);
+    EXPECT_EQ(data.bands[0].kind, TimelineBand::Kind::Pattern);
+    EXPECT_EQ(data.bands[0].line, 1);
+    EXPECT_EQ(data.bands[0].pulses, 400);
+    EXPECT_EQ(data.bands[1].kind, TimelineBand::Kind::Wait);
+    EXPECT_EQ(data.bands[1].line, 2);
+    EXPECT_FALSE(data.planned[0].points.empty()); // the pattern's computed profile
+    EXPECT_TRUE(timeline.saveButton()->isEnabled());
+
+    // A click in the middle of the WAIT band selects "WAIT 30" in the editor.
+    MotionTimelineWidget *plot = timeline.timeline();
+    const TimelineLayout layout = timelineLayout(QRectF(plot->rect()), QFontMetricsF(plot->font()));
+    const seqprog::TimelineScale scale = seqprog::timelineScale(data);
+    const QPointF at(seqprog::timelineX(layout.measured, scale, (data.bands[1].startMs + data.bands[1].endMs) / 2.0),
+                     layout.measured.center().y());
+    ASSERT_EQ(plot->bandAt(at), 1);
+    QMouseEvent press(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &press);
+    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 2);
+    EXPECT_EQ(w->mm1->textCursor().selectedText(), "WAIT 30");
+
+    // Save as CSV: the columns of seqtool run --trace, one row per tick.
+    QTemporaryDir out;
+    timeline.chooseSavePath = [&](const QString &, const QString &) { return out.filePath("run"); };
+    timeline.saveButton()->click();
+    QFile csv(out.filePath("run.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().trimmed().split('\n');
+    EXPECT_EQ(rows[0], "time_ms,position,speed_pps,line,pattern");
+    EXPECT_EQ(rows.size() - 1, qsizetype(data.samples.size()));
+    EXPECT_EQ(rows.back().split(',').value(1), "400");
+    MessageService::instance().stopScript();
+}
+
+} // namespace
