@@ -61,6 +61,23 @@ void BM_TimelineRedraw(benchmark::State &state)
 }
 BENCHMARK(BM_TimelineRedraw)->Unit(benchmark::kMillisecond);
 
+// The painting alone: what a repaint of the window costs when the trace has
+// not changed (the window computes the data once per service tick).
+void BM_TimelinePaintOnly(benchmark::State &state)
+{
+    pattern::PatternTable patterns = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+    pattern::readEepromDataFile(QStringLiteral(TEST_SOURCE_DIR "/data/demo/demo1.edt"), patterns);
+    const seqprog::MotionTrace trace = tenMinuteTrace(patterns);
+    const seqprog::TimelineData data = seqprog::timelineData(trace, patterns);
+    QImage image(948, 430, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        paintMotionTimeline(painter, QRectF(image.rect()), data, trace.lastTimeMs());
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_TimelinePaintOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

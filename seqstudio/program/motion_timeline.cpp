@@ -4,6 +4,8 @@
 #include "pattern/speed_profile.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 namespace seqprog {
@@ -33,13 +35,19 @@ TimelineData timelineData(const MotionTrace &trace, const pattern::PatternTable 
 {
     TimelineData data{trace.samples(), trace.bands(), {}};
     data.planned.reserve(data.bands.size());
+    // Each pattern's course is computed once, however often the run started it.
+    std::array<std::optional<std::vector<pattern::ChartPoint>>, pattern::kPatternCount> courses;
     for (size_t i = 0; i < data.bands.size(); ++i) {
         const TimelineBand &b = data.bands[i];
         PlannedBand p;
         p.band = i;
         p.plannedMs = b.plannedMs.value_or(0);
-        if (b.kind == TimelineBand::Kind::Pattern && b.pattern >= 0 && b.pattern < pattern::kPatternCount)
-            p.points = plannedPoints(patterns[size_t(b.pattern)]);
+        if (b.kind == TimelineBand::Kind::Pattern && b.pattern >= 0 && b.pattern < pattern::kPatternCount) {
+            auto &course = courses[size_t(b.pattern)];
+            if (!course)
+                course = plannedPoints(patterns[size_t(b.pattern)]);
+            p.points = *course;
+        }
         data.planned.push_back(std::move(p));
     }
     return data;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QImage>
 #include <QPainterPath>
 
 namespace {
@@ -98,35 +99,52 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     }
     const TimelineScale scale = timelineScale(data);
 
-    // Bands behind everything, with their labels along the top edge.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < data.bands.size(); ++i) {
-            const TimelineBand &b = data.bands[i];
-            const double x0 = timelineX(plot, scale, double(b.startMs));
-            const double x1 = std::max(timelineX(plot, scale, double(b.open() ? openEndMs : b.endMs)), x0 + 1);
-            if (pass == 0) {
-                const QColor fill = int(i) == selectedBand ? kSelectedBand
-                                    : b.kind == TimelineBand::Kind::Wait ? kWaitBand
-                                                                         : kPatternBand;
-                p.fillRect(QRectF(QPointF(x0, plot.top()), QPointF(x1, plot.bottom())), fill);
-                p.setPen(QPen(fill.darker(180), 1));
-                p.drawLine(QPointF(x0, plot.top()), QPointF(x0, plot.bottom()));
-                continue;
-            }
-            // Labels that fit their band; one line above the plot for
-            // patterns, one just inside it for waits, so neighbours do not collide.
-            const QString label = bandLabel(b);
-            const double w = fm.horizontalAdvance(label) + 4;
-            const QString shown = w <= x1 - x0 ? label
-                                  : b.kind == TimelineBand::Kind::Pattern && fm.horizontalAdvance(QStringLiteral("P00")) <= x1 - x0 + 12
-                                      ? QStringLiteral("P%1").arg(b.pattern)
-                                      : QString();
-            if (shown.isEmpty())
-                continue;
-            const double y = b.kind == TimelineBand::Kind::Pattern ? plot.top() - textH * 1.2 : plot.top() + 2;
-            p.setPen(b.kind == TimelineBand::Kind::Pattern ? kPlanColor.darker(130) : QColor(90, 90, 90));
-            p.drawText(QRectF(x0 + 2, y, std::max(w, x1 - x0), textH), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    // Bands behind everything: painted column by column into a one-pixel
+    // high strip and stretched over the plot in one call, as a thousand
+    // separate fills cost the raster engine many times more.
+    const int columns = std::max(1, int(std::ceil(plot.width())));
+    QImage strip(columns, 1, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    auto *pixels = reinterpret_cast<QRgb *>(strip.scanLine(0));
+    std::vector<double> edges;
+    const QColor bandColours[3] = {kPatternBand, kWaitBand, kSelectedBand};
+    for (size_t i = 0; i < data.bands.size(); ++i) {
+        const TimelineBand &b = data.bands[i];
+        const double x0 = timelineX(plot, scale, double(b.startMs)) - plot.left();
+        const double x1 = timelineX(plot, scale, double(b.open() ? openEndMs : b.endMs)) - plot.left();
+        const int kind = int(i) == selectedBand ? 2 : b.kind == TimelineBand::Kind::Wait ? 1 : 0;
+        const QRgb colour = qPremultiply(bandColours[kind].rgba());
+        const QRgb edge = qPremultiply(bandColours[kind].darker(180).rgba());
+        const int first = std::clamp(int(x0), 0, columns - 1);
+        const int last = std::clamp(std::max(int(std::ceil(x1)) - 1, first), 0, columns - 1);
+        for (int x = first; x <= last; ++x)
+            pixels[x] = colour;
+        pixels[first] = edge;
+    }
+    p.drawImage(plot, strip);
+    // Labels: patterns on a row above the plot, waits just inside it; a
+    // label that does not fit its band shortens to the pattern number, and
+    // one that would run into its neighbour on the row is left out.
+    double rowEnd[2] = {-1e9, -1e9};
+    for (const TimelineBand &b : data.bands) {
+        const double x0 = timelineX(plot, scale, double(b.startMs));
+        const double x1 = std::max(timelineX(plot, scale, double(b.open() ? openEndMs : b.endMs)), x0 + 1);
+        const bool isPattern = b.kind == TimelineBand::Kind::Pattern;
+        const int row = isPattern ? 0 : 1;
+        if (x0 < rowEnd[row])
+            continue;
+        QString shown = bandLabel(b);
+        double w = fm.horizontalAdvance(shown) + 6;
+        if (w > x1 - x0 + (isPattern ? 0 : -2)) {
+            shown = isPattern ? QStringLiteral("P%1").arg(b.pattern) : QString();
+            w = fm.horizontalAdvance(shown) + 6;
         }
+        if (shown.isEmpty() || (!isPattern && w > x1 - x0))
+            continue;
+        rowEnd[row] = x0 + w;
+        const double y = isPattern ? plot.top() - textH * 1.2 : plot.top() + 2;
+        p.setPen(isPattern ? kPlanColor.darker(130) : QColor(90, 90, 90));
+        p.drawText(QRectF(x0 + 2, y, w, textH), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 
     drawTimeAxis(p, plot, scale, textH, false);
@@ -141,11 +159,20 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
 
     // Measured curves, thinned to the plot's pixel columns.
     const TimelineCurves curves = measuredCurves(plot, scale, data.samples);
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(kPositionColor, 1.5));
+    // One-pixel cosmetic pens take the raster engine's fast line path; the
+    // speed is drawn twice, a pixel apart, to stand out.
+    QPen positionPen(kPositionColor, 1);
+    positionPen.setCosmetic(true);
+    p.setPen(positionPen);
     p.drawPolyline(curves.position.data(), int(curves.position.size()));
-    p.setPen(QPen(kSpeedColor, 2));
+    QPen speedPen(kSpeedColor, 1);
+    speedPen.setCosmetic(true);
+    p.setPen(speedPen);
     p.drawPolyline(curves.speed.data(), int(curves.speed.size()));
+    p.translate(0, -1);
+    p.drawPolyline(curves.speed.data(), int(curves.speed.size()));
+    p.translate(0, 1);
 
     // The planned lane: each pattern's computed profile from where the run
     // started it, each WAIT's time as a bar, on the same time axis.
@@ -156,7 +183,10 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     drawTimeAxis(p, lane, scale, textH, true);
     p.drawText(QRectF(lane.right() - 80, lane.bottom() + textH * 0.6, 80 + 4, textH), Qt::AlignRight,
                QStringLiteral("ms"));
-    p.setRenderHint(QPainter::Antialiasing, true);
+    QPen planPen(kPlanColor, 1, Qt::DashLine);
+    planPen.setCosmetic(true);
+    p.setPen(planPen);
+    std::vector<QPointF> curve;
     for (const PlannedBand &pb : data.planned) {
         const TimelineBand &b = data.bands[pb.band];
         const double start = double(b.startMs);
@@ -169,16 +199,13 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
         }
         if (pb.points.size() < 2)
             continue;
-        QPolygonF curve;
-        curve.reserve(qsizetype(pb.points.size()) + 2);
-        curve << QPointF(timelineX(lane, scale, start), lane.bottom());
+        // Cosmetic outlines only: the raster engine's fast line path.
+        curve.clear();
+        curve.emplace_back(timelineX(lane, scale, start), lane.bottom());
         for (const pattern::ChartPoint &c : pb.points)
-            curve << QPointF(timelineX(lane, scale, start + c.ms), speedY(lane, scale, c.pps));
-        curve << QPointF(curve.back().x(), lane.bottom());
-        p.setPen(QPen(kPlanColor, 1.5, Qt::DashLine));
-        p.setBrush(QColor(kPlanColor.red(), kPlanColor.green(), kPlanColor.blue(), 40));
-        p.drawPolygon(curve);
-        p.setBrush(Qt::NoBrush);
+            curve.emplace_back(timelineX(lane, scale, start + c.ms), speedY(lane, scale, c.pps));
+        curve.emplace_back(curve.back().x(), lane.bottom());
+        p.drawPolyline(curve.data(), int(curve.size()));
     }
 
     // Legend.
