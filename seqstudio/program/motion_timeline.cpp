@@ -74,7 +74,7 @@ TimelineScale timelineScale(const TimelineData &data)
     fitAxis(ms > 0 ? ms : 1000, &scale.msMax, &scale.msStep);
     fitAxis(pps > 0 ? pps * 1.05 : 1000, &scale.ppsMax, &scale.ppsStep);
     // Position: a range that holds 0 and every sample, rounded outwards.
-    const double span = pattern::niceCeiling(std::max(hi - lo, 1.0) / 5);
+    const double span = pattern::niceCeiling(std::max(hi - lo, 100.0) / 5); // at least 100 pulses tall
     scale.positionMin = std::floor(lo / span) * span;
     scale.positionMax = std::max(scale.positionMin + span, std::ceil(hi / span) * span);
     return scale;

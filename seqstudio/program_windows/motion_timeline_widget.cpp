@@ -123,8 +123,9 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     }
     p.drawImage(plot, strip);
     // Labels: patterns on a row above the plot, waits just inside it; a
-    // label that does not fit its band shortens to the pattern number, and
-    // one that would run into its neighbour on the row is left out.
+    // label that does not fit its band takes a shorter form (the shortest
+    // may reach past the band), and one that would run into the previous
+    // label of its row is left out.
     double rowEnd[2] = {-1e9, -1e9};
     for (const TimelineBand &b : data.bands) {
         const double x0 = timelineX(plot, scale, double(b.startMs));
@@ -133,14 +134,21 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
         const int row = isPattern ? 0 : 1;
         if (x0 < rowEnd[row])
             continue;
-        QString shown = bandLabel(b);
-        double w = fm.horizontalAdvance(shown) + 6;
-        if (w > x1 - x0 + (isPattern ? 0 : -2)) {
-            shown = isPattern ? QStringLiteral("P%1").arg(b.pattern) : QString();
+        // The full label, then shorter forms that still name the line.
+        const QString forms[] = {bandLabel(b),
+                                 isPattern ? QStringLiteral("P%1 L%2").arg(b.pattern).arg(b.line + 1)
+                                           : QStringLiteral("L%1").arg(b.line + 1),
+                                 isPattern ? QStringLiteral("P%1").arg(b.pattern) : QString()};
+        QString shown;
+        double w = 0;
+        for (const QString &form : forms) {
+            shown = form;
             w = fm.horizontalAdvance(shown) + 6;
+            if (w <= x1 - x0 || form.isEmpty())
+                break;
         }
-        if (shown.isEmpty() || (!isPattern && w > x1 - x0))
-            continue;
+        if (shown.isEmpty())
+            shown = forms[1], w = fm.horizontalAdvance(shown) + 6;
         rowEnd[row] = x0 + w;
         const double y = isPattern ? plot.top() - textH * 1.2 : plot.top() + 2;
         p.setPen(isPattern ? kPlanColor.darker(130) : QColor(90, 90, 90));
@@ -181,8 +189,8 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     p.drawText(QRectF(lane.left(), lane.top() - textH * 1.3, lane.width(), textH), Qt::AlignLeft | Qt::AlignVCenter,
                tl("Planned (each pattern's computed profile, each WAIT's time)"));
     drawTimeAxis(p, lane, scale, textH, true);
-    p.drawText(QRectF(lane.right() - 80, lane.bottom() + textH * 0.6, 80 + 4, textH), Qt::AlignRight,
-               QStringLiteral("ms"));
+    p.drawText(QRectF(lane.right() + 4, lane.bottom() + 2, area.right() - lane.right() - 4, textH),
+               Qt::AlignRight | Qt::AlignTop, QStringLiteral("ms"));
     QPen planPen(kPlanColor, 1, Qt::DashLine);
     planPen.setCosmetic(true);
     p.setPen(planPen);
