@@ -3,6 +3,7 @@
 #include "base/app_info.h"
 #include "core/data_locations.h"
 #include "app/main_window.h"
+#include "app/test_drive_ui.h"
 #include "service/link_status.h"
 #include "linkbridge/linkbridge.h"
 
@@ -13,11 +14,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
 const char *const kUsage =
-    "Usage: seqstudio [--simulate[=ADDRESS]] [--user-folder]\n"
+    "Usage: seqstudio [--simulate[=ADDRESS]] [--bridge SELECTOR] [--user-folder]\n"
     "\n"
     "KVR48 program development: connects to the module over USB, shows and\n"
     "writes the HXM5847 registers, designs patterns and sequencer programs.\n"
@@ -26,6 +29,10 @@ const char *const kUsage =
     "                        chip at device address ADDRESS (1..3, default 1);\n"
     "                        its EEPROM is kept in simulated-module.eeprom in\n"
     "                        the start folder\n"
+    "  --bridge SELECTOR     connect to the module with this serial number or\n"
+    "                        USB port path (as `seqtool list` shows them);\n"
+    "                        without it and with several modules attached, the\n"
+    "                        program asks which one and remembers the choice\n"
     "  --user-folder         work in the per-user folder $XDG_DATA_HOME/seqstudio\n"
     "                        (created when missing) instead of the start folder:\n"
     "                        it keeps the settings, the simulated EEPROM and new\n"
@@ -39,6 +46,7 @@ struct Options {
     int simulateAddress = 0; // 0 = real USB
     bool reportStartup = false;
     bool userFolder = false;
+    std::string bridge;
 };
 
 // Returns -1 to go on, otherwise the exit status.
@@ -66,6 +74,15 @@ int parseArguments(int argc, char **argv, Options *options)
                 return 2;
             }
             options->simulateAddress = value[0] - '0';
+            continue;
+        }
+        if (std::strcmp(arg, "--bridge") == 0 || std::strncmp(arg, "--bridge=", 9) == 0) {
+            const char *value = arg[8] == '=' ? arg + 9 : (i + 1 < argc ? argv[++i] : "");
+            if (value[0] == '\0') {
+                std::fprintf(stderr, "seqstudio: --bridge takes a serial number or a USB port path\n");
+                return 2;
+            }
+            options->bridge = value;
             continue;
         }
         if (std::strcmp(arg, "--user-folder") == 0) {
@@ -121,6 +138,7 @@ int main(int argc, char **argv)
     MainWindow window;
     if (window.FatalExitCode != 0)
         return window.FatalExitCode;
+    window.setRequestedBridge(options.bridge);
     if (window.StartupState == -1 || window.StartupState == -2) {
         // Nothing to show: say why and end. Without language files the
         // program cannot run, which the exit status tells a script too.
@@ -131,6 +149,15 @@ int main(int argc, char **argv)
     // window is still open.
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
+    // The start-and-close test drives the simulated program through its
+    // menus; a user's start never reads this.
+    std::unique_ptr<TestDrive> drive;
+    if (options.simulateAddress != 0
+        && qEnvironmentVariable("SEQSTUDIO_TEST_DRIVE") == QLatin1String(TestDrive::kAllWindows)) {
+        drive = std::make_unique<TestDrive>(window);
+        // Queued after the start-up, which the first show queued.
+        QTimer::singleShot(0, drive.get(), &TestDrive::start);
+    }
     if (options.reportStartup) {
         std::printf("first window shown: %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
         // The activation (USB and chip search) is queued by the first show;
@@ -143,5 +170,6 @@ int main(int argc, char **argv)
             window.close();
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    return drive && drive->status() != 0 ? drive->status() : status;
 }

@@ -37,7 +37,21 @@ private:
 
 } // namespace
 
-void WindowTransferUi::showMessage(const QString &text) { ShowMessage(text); }
+void WindowTransferUi::showMessage(const QString &text)
+{
+    // A transfer cut off by a lost link says nothing of its own: the next
+    // service tick reports the lost link and how to reconnect, so one fault
+    // gives one message.
+    ServiceRequests &req = state_.requests();
+    if (req.LinkUp == 1) {
+        const int unsent = state_.service().device().NoCsClk();
+        if (unsent != 0) {
+            req.LinkFault = unsent;
+            return;
+        }
+    }
+    ShowMessage(text);
+}
 void WindowTransferUi::showProgress(const QString &text) { ShowProgress(text); }
 void WindowTransferUi::hideProgress() { HideProgress(); }
 void WindowTransferUi::letEventsRun() { QCoreApplication::processEvents(); }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/bridge_chooser_dialog.h"
 #include "app/eeprom_number_dialog.h"
 #include "app/eeprom_transfer_ui.h"
 #include "base/app_info.h"
@@ -557,6 +558,7 @@ void MainWindow::readSettings()
     SettingsFile &s = settings();
     s = ReadSettingsFile(SettingsFilePath(workingDirectory()));
     state_->setCurrentLanguage(s.language);
+    service().rememberedBridge = s.bridge.toStdString();
     for (int i = 1; i <= regmap::kRegisterCount; ++i)
         panel_->DecimalDisplay[i] = s.hexDisplay[i] ? 0 : 1;
 }
@@ -722,6 +724,19 @@ void MainWindow::usbNotFound()
     Save->setEnabled(false);
     InitBtn->setEnabled(true);
     panel_->setPanelEnabled(false);
+}
+
+std::string MainWindow::pickBridge(const std::vector<LinkBridgeInfo> &candidates)
+{
+    BridgeChooserDialog chooser(candidates, this);
+    chooser.exec();
+    const std::string selector = chooser.chosenSelector();
+    // Remembered for the next start.
+    if (!selector.empty()) {
+        settings().bridge = QString::fromStdString(selector);
+        writeSettings();
+    }
+    return selector;
 }
 
 void MainWindow::checkAddressItem(int address)

@@ -128,6 +128,9 @@ public:
     void writeSelectedRegister() override;
     void usbFound() override;
     void usbNotFound() override;
+    std::string pickBridge(const std::vector<LinkBridgeInfo> &candidates) override;
+    // --bridge: the module to open, by serial number or USB port path.
+    void setRequestedBridge(const std::string &selector) { service().requestedBridge = selector; }
     void checkAddressItem(int address) override;
     void setChipSearchOffered(bool offered) override;
     void enableHardwareGroup() override;

@@ -121,6 +121,15 @@ PatternDesignerWindow::PatternDesignerWindow(AppState &app, PatternGridDialog &g
                   QColor(0xFF, 0xC0, 0x80));
     });
     connect(&app_, &AppState::hardwareGroupChanged, this, &PatternDesignerWindow::updateGoButton);
+    // A lost link ends the run this window follows: no status comes any more.
+    connect(&app_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
+        if (enabled)
+            return;
+        StatusTicks = 0;
+        Timer1.stop();
+        MessSts->hide();
+        recording_ = false;
+    });
     connect(&app_, &AppState::designerGoAllowedChanged, this, &PatternDesignerWindow::updateGoButton);
     updateGoButton();
     connect(&app_, &AppState::aiFlagChanged, this, &PatternDesignerWindow::showAiFlag);

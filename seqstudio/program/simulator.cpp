@@ -497,6 +497,19 @@ void Simulator::waitForChip()
     setBusy(false);
 }
 
+void Simulator::linkLost()
+{
+    if (s_.mode != SimulationMode::Real)
+        return; // the virtual simulation needs no chip
+    s_.chipWaitCounter = 0; // ends a chip wait in progress further up
+    s_.PatternWait = 0;
+    s_.stopRequest = false;
+    stopRunTimer();
+    setDesignerGo(true);
+    if (!chipWaitActive_)
+        setBusy(false);
+}
+
 void Simulator::chipWaitTick()
 {
     if (s_.chipWaitCounter == 0)

@@ -153,6 +153,10 @@ public:
     void stop();      // BT_brk, breakpoints, halt, end of image
     void stopButton(); // BT_brk: Stop unless a chip wait is in progress
     void abort();
+    // The module is gone: a run or step on the chip cannot go on. It ends at
+    // once, as Stop would, without waiting for a chip that no longer answers;
+    // Go sends the interrupted pattern again once the module is back.
+    void linkLost();
     void runTimerTick(bool editorAssembled);
     // The service asked for the run timer to stop (after a stop command).
     void stopRunTimer();

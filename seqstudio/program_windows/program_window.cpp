@@ -141,6 +141,10 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     connect(&state_, &AppState::excitationIndicatorsChanged, this, &ProgramWindow::showExcitation);
     connect(&state_, &AppState::programTimerStopRequested, this, &ProgramWindow::stopRunTimerFromService);
     connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::recordServiceTick);
+    connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
+        if (!enabled)
+            sim_.linkLost();
+    });
     showProgramModState(state_.programModState());
     controlsChanged();
     refreshLabels();

@@ -14,6 +14,7 @@ constexpr int kMaxLineChars = 1999; // a longer line reads as several lines
 constexpr int kLanguageLine = 21;
 constexpr int kRenv1Line = 22;
 constexpr int kFirstRecentLine = 25;
+constexpr int kBridgeLine = kFirstRecentLine + 2 * SettingsFile::kRecentCount;
 
 // Leading blanks, an optional sign and digits; anything else ends the
 // number, and text without digits reads 0. Saturates at the 32-bit range.
@@ -133,6 +134,8 @@ SettingsFile ParseSettings(const QByteArray &bytes)
                 slot.folder = line == QLatin1String("0") ? QStringLiteral("-") : line;
             else
                 slot.fileName = line;
+        } else if (number == kBridgeLine) {
+            settings.bridge = line == QLatin1String("-") ? QString() : line;
         }
     }
     settings.renv1Working = settings.renv1Default;
@@ -163,6 +166,8 @@ QByteArray FormatSettings(const SettingsFile &settings)
         else
             lines << OneLine(slot.folder) << OneLine(slot.fileName);
     }
+    lines << QStringLiteral("#USB module chosen last (serial number or port)")
+          << (settings.bridge.isEmpty() ? QStringLiteral("-") : OneLine(settings.bridge));
     return textfile::encode(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

@@ -5,8 +5,9 @@
 //
 // The file is positional: lines starting with "#" are comments and do not
 // count, every other line is an item by its position (1-20 register bases,
-// 21 language, 22-24 register defaults, 25-34 recent folder/file pairs). A
-// missing file or a missing line leaves the item at its default.
+// 21 language, 22-24 register defaults, 25-34 recent folder/file pairs, 35
+// the module chosen last). A missing file or a missing line leaves the item
+// at its default, so files written before an item existed read as before.
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +45,9 @@ struct SettingsFile {
     double renv2Working = kRenv2BuiltIn;
     double rmdWorking = kRmdBuiltIn;
     std::array<RecentProject, kRecentCount> recentProjects;
+    // The module chosen when several were attached (its serial number or USB
+    // port path); empty when none was chosen.
+    QString bridge;
 
     // Every item at its default; the language is the locale's default one.
     SettingsFile();

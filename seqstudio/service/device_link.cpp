@@ -1,8 +1,14 @@
 #include "service/device_link.h"
 
 #include "linkbridge/linkbridge.h"
+#include "service/bridge_choice.h"
 
 int LinkbridgeDevice::InitUsb(const char *description) { return ::InitUsb(description); }
+int LinkbridgeDevice::InitUsbBySelector(const char *selector) { return ::InitUsbBySelector(selector); }
+bool LinkbridgeDevice::listBridges(std::vector<LinkBridgeInfo> *listing, std::string *reason)
+{
+    return bridgechoice::listBridges(listing, reason);
+}
 int LinkbridgeDevice::CloseUsb() { return ::CloseUsb(); }
 int LinkbridgeDevice::NoCsClk() { return ::NoCsClk(); }
 int LinkbridgeDevice::AllRegRead(int *values) { return ::AllRegRead(values); }

@@ -3,12 +3,20 @@
 // interface. LinkbridgeDevice forwards each call to liblinkbridge; tests put a
 // recorder in front of it to see the order of the calls on the wire.
 
+#include "linkbridge/linkbridge.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class DeviceLink {
 public:
     virtual ~DeviceLink() = default;
     virtual int InitUsb(const char *description) = 0;
+    // Opens the bridge with this serial number or USB port path.
+    virtual int InitUsbBySelector(const char *selector) = 0;
+    // Every bridge channel attached; false with the reason when listing failed.
+    virtual bool listBridges(std::vector<LinkBridgeInfo> *listing, std::string *reason) = 0;
     virtual int CloseUsb() = 0;
     virtual int NoCsClk() = 0;
     virtual int AllRegRead(int *values) = 0;
@@ -26,6 +34,8 @@ public:
 class LinkbridgeDevice final : public DeviceLink {
 public:
     int InitUsb(const char *description) override;
+    int InitUsbBySelector(const char *selector) override;
+    bool listBridges(std::vector<LinkBridgeInfo> *listing, std::string *reason) override;
     int CloseUsb() override;
     int NoCsClk() override;
     int AllRegRead(int *values) override;

@@ -1,5 +1,7 @@
 #include "service/hardware_service.h"
 
+#include "service/bridge_choice.h"
+
 #include "base/app_info.h"
 #include "i18n/message_service.h"
 
@@ -259,7 +261,9 @@ void HardwareService::usbSearch(bool startup)
 {
     bool progressShown = false;
     for (int attempt = 0;; ++attempt) {
-        if (device_.InitUsb(kBridgeDescription) >= 0) {
+        QString reason;
+        bool stop = false;
+        if (openBridge(&reason, &stop)) {
             if (progressShown)
                 HideProgress();
             req_.LinkUp = 1;
@@ -267,10 +271,12 @@ void HardwareService::usbSearch(bool startup)
             return;
         }
         req_.LinkUp = 0;
-        if (!startup || attempt >= kStartupAttempts - 1) {
+        if (!startup || stop || attempt >= kStartupAttempts - 1) {
             if (progressShown)
                 HideProgress();
             ShowMessage(QStringLiteral("M0017 : USB device is not found."));
+            if (!reason.isEmpty())
+                ShowMessage(reason);
             req_.PollInterval = 0;
             host_.usbNotFound();
             return;
@@ -281,6 +287,41 @@ void HardwareService::usbSearch(bool startup)
         }
         QCoreApplication::processEvents();
         waitMs(attempt == 0 ? 1000 : attempt <= 2 ? 500 : 300);
+    }
+}
+
+bool HardwareService::openBridge(QString *reason, bool *stop)
+{
+    std::vector<LinkBridgeInfo> listing;
+    std::string listingFailure;
+    // Without a listing the module is still opened by its description.
+    if (!device_.listBridges(&listing, &listingFailure) && requestedBridge.empty())
+        return device_.InitUsb(kBridgeDescription) >= 0;
+    bridgechoice::Choice choice = bridgechoice::chooseBridge(listing, requestedBridge, rememberedBridge);
+    if (choice.kind == bridgechoice::Choice::MustChoose) {
+        const std::string picked = host_.pickBridge(choice.candidates);
+        if (picked.empty()) {
+            *stop = true;
+            return false;
+        }
+        rememberedBridge = picked;
+        choice = bridgechoice::chooseBridge(listing, picked);
+    }
+    switch (choice.kind) {
+    case bridgechoice::Choice::ByDescription:
+        return device_.InitUsb(kBridgeDescription) >= 0;
+    case bridgechoice::Choice::BySelector:
+        if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0)
+            return true;
+        *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
+                      .arg(QString::fromStdString(choice.selector), QString::fromUtf8(LinkBridgeLastError()));
+        return false;
+    default:
+        // The wrong selector will not become right by waiting.
+        *stop = choice.kind == bridgechoice::Choice::UnknownSelector;
+        *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
+                      .arg(QString::fromStdString(requestedBridge), QString::fromStdString(choice.reason));
+        return false;
     }
 }
 

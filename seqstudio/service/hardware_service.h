@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class HardwareService {
 public:
@@ -60,6 +61,12 @@ public:
     // Reads all registers into the image (the hidden manual read button).
     void readAllRegisters();
 
+    // The module to open: `requestedBridge` (--bridge) must name one;
+    // otherwise `rememberedBridge` when it is still attached; otherwise the
+    // only module, or the one the user picks (which becomes remembered).
+    std::string requestedBridge;
+    std::string rememberedBridge;
+
     // Waits between start-up attempts; tests replace it to run without delay.
     std::function<void(int ms)> waitMs;
 
@@ -74,6 +81,9 @@ private:
     // register write of `count` bytes.
     void serveRegisterClear(uint8_t address, uint16_t count, uint8_t fill);
     void handleLostLink();
+    // One attempt to open the module; false with the reason to show (empty:
+    // the usual not-found message), *stop when further attempts are useless.
+    bool openBridge(QString *reason, bool *stop);
     void sendWorkingRegisters(bool withCommand);
 
     DeviceLink &device_;

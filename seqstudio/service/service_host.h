@@ -3,8 +3,12 @@
 // the refreshes after a register read, the indicators and the connection
 // results. The main window implements it; tests implement what they look at.
 
+#include "linkbridge/linkbridge.h"
+
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What the service needs from the windows. Every hook has a harmless default
 // so that tests only implement what they look at.
@@ -32,6 +36,10 @@ public:
     // Connection results.
     virtual void usbFound() {}
     virtual void usbNotFound() {}
+    // Several modules and none chosen: the user picks one of the candidates.
+    // Returns its selector (serial number or port path), "" when the user
+    // chose none; the search then ends as if no module were attached.
+    virtual std::string pickBridge(const std::vector<LinkBridgeInfo> & /*candidates*/) { return {}; }
     virtual void checkAddressItem(int /*address*/) {} // -1 = no check mark
     virtual void setChipSearchOffered(bool /*offered*/) {}
     virtual void enableHardwareGroup() {}

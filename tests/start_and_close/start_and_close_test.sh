@@ -8,34 +8,59 @@
 # Arguments: SEQSTUDIO
 set -uo pipefail
 program=$(realpath "$1")
-
-# How the program is driven. Today: start-up, USB and chip search on the
-# simulated module, polling, then the same close as File > Exit.
-drive_args=(--report-startup-time)
-drive_done="start-up complete"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+bindir=$(dirname "$program")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# The single-instance lock lives in the temporary folder: a folder of its own
-# keeps a seqstudio started elsewhere on this machine from stopping this one.
-(cd "$scratch" && TMPDIR=$scratch QT_QPA_PLATFORM=offscreen \
-    timeout -k 5 120 "$program" --simulate "${drive_args[@]}" >"$scratch/out" 2>"$scratch/err")
-status=$?
-[ "$status" -eq 124 ] && fail "seqstudio did not end within 120 s"
-[ "$status" -ne 0 ] && fail "seqstudio exit status $status"
-grep -q "$drive_done" "$scratch/out" || fail "no \"$drive_done\" line"
-[ -f "$scratch/HXM5847.ini" ] || fail "no settings file written on close"
-if grep -E "QObject::connect|QLayout|QWidget::|runtime error:|Sanitizer" "$scratch/err" >/dev/null; then
-    fail "warnings or sanitizer reports on standard error"
-fi
-if [ "$failures" -ne 0 ]; then
-    echo "---- standard output" >&2
-    cat "$scratch/out" >&2
-    echo "---- standard error" >&2
-    cat "$scratch/err" >&2
-    exit 1
-fi
-cat "$scratch/out"
+# run NAME DONE-LINE [ENVIRONMENT...] -- [ARGUMENTS...]: one start in a fresh
+# scratch folder holding a copy of the demo project, so that the demo's files
+# beside the program are never written.
+run() {
+    local name="$1" done_line="$2"
+    shift 2
+    local env=()
+    while [ "$1" != "--" ]; do env+=("$1"); shift; done
+    shift
+    local scratch
+    scratch=$(mktemp -d)
+    if ! cp -r "$bindir/demo.txt" "$bindir/demo" "$scratch/"; then
+        fail "$name: the demo project is not beside the program (stage the data)"
+        rm -rf "$scratch"
+        return
+    fi
+    # The single-instance lock lives in the temporary folder: a folder of its
+    # own keeps a seqstudio started elsewhere on this machine from stopping this one.
+    (cd "$scratch" && env TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen "${env[@]}" \
+        timeout -k 5 120 "$program" --simulate "$@" >"$scratch/out" 2>"$scratch/err")
+    local status=$? before=$failures
+    [ "$status" -eq 124 ] && fail "$name: seqstudio did not end within 120 s"
+    [ "$status" -ne 0 ] && fail "$name: seqstudio exit status $status"
+    grep -q "$done_line" "$scratch/out" || fail "$name: no \"$done_line\" line"
+    [ -f "$scratch/HXM5847.ini" ] || fail "$name: no settings file written on close"
+    if grep -E "QObject::connect|QLayout|QWidget::|runtime error:|Sanitizer|test drive failed" \
+        "$scratch/err" >/dev/null; then
+        fail "$name: warnings, sanitizer reports or a failed step on standard error"
+    fi
+    # The demo's copy may change; it must still be whole (no empty file).
+    if find "$scratch/demo" -type f -empty | grep -q .; then
+        fail "$name: an empty file in the demo project"
+    fi
+    if [ "$failures" -ne "$before" ]; then
+        echo "---- $name: standard output" >&2
+        cat "$scratch/out" >&2
+        echo "---- $name: standard error" >&2
+        cat "$scratch/err" >&2
+    else
+        cat "$scratch/out"
+    fi
+    rm -rf "$scratch"
+}
+
+# Start-up, USB and chip search on the simulated module, polling, then the
+# same close as File > Exit.
+run start-up "start-up complete" -- --report-startup-time
+# Every window through its menu item, the designer's execute until the chip
+# has moved and stopped, then File > Exit.
+run all-windows "the chip moved and stopped; exiting" SEQSTUDIO_TEST_DRIVE=all-windows --
+
+[ "$failures" -eq 0 ] || exit 1

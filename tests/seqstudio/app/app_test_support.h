@@ -48,6 +48,13 @@ public:
     int initUsbCalls = 0;
 
     int InitUsb(const char *d) override { ++initUsbCalls; calls << "InitUsb"; return real.InitUsb(d); }
+    int InitUsbBySelector(const char *s) override
+    {
+        ++initUsbCalls;
+        calls << QStringLiteral("InitUsbBySelector %1").arg(QLatin1String(s));
+        return real.InitUsbBySelector(s);
+    }
+    bool listBridges(std::vector<LinkBridgeInfo> *l, std::string *r) override { return real.listBridges(l, r); }
     int CloseUsb() override { calls << "CloseUsb"; return real.CloseUsb(); }
     int NoCsClk() override { calls << "NoCsClk"; return real.NoCsClk(); }
     int AllRegRead(int *v) override { calls << "AllRegRead"; return real.AllRegRead(v); }

@@ -133,14 +133,14 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
     messages().clearRecords();
     sim::injectFault(sim::Fault::Unplugged, 40);
     form->WritetoEEPROME1->trigger();
-    const QStringList shown = messages().texts(Kind::Message);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("M000"));
+    // The transfer's own failure text stays unsaid: the lost link is the news.
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
-    // Polling resumes and reports the lost link.
+    // Polling resumes and reports the lost link, once.
     EXPECT_TRUE(form->pollTimer().isActive());
     form->service().tick();
     EXPECT_FALSE(form->pollTimer().isActive());
+    EXPECT_EQ(messages().texts(Kind::Message).size(), 1);
     EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
     EXPECT_FALSE(form->WritetoEEPROME1->isEnabled());
 

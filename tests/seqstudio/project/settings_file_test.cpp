@@ -49,7 +49,7 @@ TEST(SettingsFile, WritesTheKnownLayout)
     s.recentProjects[1] = {"/home/u/p", "p.vxj"};
     const QString text = QString::fromUtf8(FormatSettings(s));
     const QStringList lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 45); // 44 lines and the final line end
+    ASSERT_EQ(lines.size(), 47); // 46 lines and the final line end
     EXPECT_EQ(lines[0], QString(38, '#'));
     EXPECT_EQ(lines[1], "#  HXM5847 environment setting file");
     EXPECT_EQ(lines[2], QString(38, '#'));
@@ -68,7 +68,9 @@ TEST(SettingsFile, WritesTheKnownLayout)
     EXPECT_EQ(lines[33], "#Project used recently");
     EXPECT_EQ(lines.mid(34, 4), (QStringList{"-", "-", "/home/u/p", "p.vxj"}));
     EXPECT_EQ(lines[43], "-");
-    EXPECT_EQ(lines[44], "");
+    EXPECT_EQ(lines[44], "#USB module chosen last (serial number or port)");
+    EXPECT_EQ(lines[45], "-"); // none chosen
+    EXPECT_EQ(lines[46], "");
 }
 
 TEST(SettingsFile, RoundTripKeepsEveryItem)

@@ -1,0 +1,26 @@
+#pragma once
+// BridgeChooserDialog: asks which of several attached modules to connect to,
+// listing each with its description, serial number and USB port.
+
+#include "linkbridge/linkbridge.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QTableWidget;
+
+class BridgeChooserDialog : public QDialog {
+    Q_OBJECT
+public:
+    BridgeChooserDialog(const std::vector<LinkBridgeInfo> &candidates, QWidget *parent = nullptr);
+
+    // The selector of the chosen module after an accepted exec(), else "".
+    std::string chosenSelector() const;
+    QTableWidget *list() const { return list_; }
+
+private:
+    std::vector<LinkBridgeInfo> candidates_;
+    QTableWidget *list_ = nullptr;
+};

@@ -1,0 +1,144 @@
+// Several simulated modules attached: the main window asks which one to
+// connect to (description, serial number, port), opens the chosen one and
+// remembers it in the settings; the next start opens it without asking;
+// --bridge opens the named one; a wrong --bridge or a cancelled choice ends
+// the search with a message.
+
+#include "app_test_support.h"
+
+#include "app/bridge_chooser_dialog.h"
+#include "project/settings_file.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+using Kind = MessageService::Kind;
+
+namespace {
+
+class BridgeChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("LINKBRIDGE_SIM_MODULES", "3", 1); }
+    void TearDown() override
+    {
+        ::unsetenv("LINKBRIDGE_SIM_MODULES");
+        MessageService::instance().stopScript();
+    }
+
+    // Starts a window; `answer` handles the chooser when it opens (it is
+    // closed unanswered otherwise) and the rows it showed are kept.
+    std::unique_ptr<MainWindow> start(const std::string &requested,
+                                      std::function<void(BridgeChooserDialog &)> answer = {})
+    {
+        device = std::make_unique<apptest::RecordingDevice>();
+        options = MainWindowOptions{};
+        auto w = apptest::startSimulatedWindow(*device, options, "chooser");
+        w->setRequestedBridge(requested);
+        chooserRows.clear();
+        choosers = 0;
+        // Answers the chooser from inside its own loop.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto *chooser = qobject_cast<BridgeChooserDialog *>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            ++choosers;
+            QTableWidget *list = chooser->list();
+            for (int r = 0; r < list->rowCount(); ++r)
+                chooserRows << QStringList{list->item(r, 0)->text(), list->item(r, 1)->text(),
+                                           list->item(r, 2)->text()}.join(" | ");
+            if (answer)
+                answer(*chooser);
+            else
+                chooser->reject();
+        });
+        watcher.start(10);
+        w->Activate();
+        return w;
+    }
+
+    apptest::StartFolder folder;
+    std::unique_ptr<apptest::RecordingDevice> device;
+    MainWindowOptions options;
+    QStringList chooserRows;
+    int choosers = 0;
+};
+
+TEST_F(BridgeChooserTest, AsksOnceRemembersTheChoiceAndOpensItNextTime)
+{
+    {
+        auto w = start({}, [](BridgeChooserDialog &d) {
+            d.list()->selectRow(1);
+            d.accept();
+        });
+        EXPECT_EQ(choosers, 1);
+        EXPECT_EQ(chooserRows, (QStringList{"Dual RS232 A | SIM1 | sim-1", "Dual RS232 A | SIM2 | sim-2",
+                                            "Dual RS232 A | SIM3 | sim-3"}));
+        EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
+        EXPECT_EQ(w->requests().LinkUp, 1);
+        EXPECT_GE(w->requests().ChipAddress, 0);
+        // Remembered at once, not only on a clean close.
+        EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").bridge, "SIM2");
+        w->ClosingFlag = 1;
+        w->close();
+    }
+    // The next start opens the remembered module without asking.
+    auto w = start({});
+    EXPECT_EQ(choosers, 0);
+    EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
+    EXPECT_EQ(w->requests().LinkUp, 1);
+}
+
+TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMessage)
+{
+    struct Case {
+        std::string requested;
+        bool chooserAnswered;
+        int choosers;
+        QString opened;   // the call that opened the link, empty: not connected
+        QString message;  // a message that must have been shown
+    };
+    const Case cases[] = {
+        {"sim-3", false, 0, "InitUsbBySelector sim-3", {}},
+        {"SIM9", false, 0, {}, "The module SIM9 cannot be opened: no bridge has the serial number or USB port \"SIM9\""},
+        {"", false, 1, {}, "M0017 : USB device is not found."}, // the chooser closed unanswered
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.requested);
+        auto w = start(c.requested);
+        EXPECT_EQ(choosers, c.choosers);
+        EXPECT_EQ(w->requests().LinkUp, c.opened.isEmpty() ? 0 : 1);
+        if (!c.opened.isEmpty())
+            EXPECT_TRUE(device->calls.contains(c.opened)) << device->calls.join(", ").toStdString();
+        else
+            EXPECT_FALSE(device->calls.join(",").contains("InitUsb"));
+        if (!c.message.isEmpty())
+            EXPECT_TRUE(MessageService::instance().texts(Kind::Message).contains(c.message))
+                << MessageService::instance().texts(Kind::Message).join(" / ").toStdString();
+        // A choice that was not made is not remembered.
+        EXPECT_TRUE(w->settings().bridge.isEmpty());
+        w->ClosingFlag = 1;
+        w->close();
+    }
+}
+
+} // namespace
+
+TEST(SettingsBridgeItem, OldFilesReadWithoutAChoiceAndTheChoiceRoundTrips)
+{
+    SettingsFile s;
+    s.recentProjects[4] = {QStringLiteral("/p"), QStringLiteral("p.vxj")};
+    // A file written before the item existed ends after the recent projects.
+    QByteArray old = FormatSettings(s);
+    old.truncate(old.indexOf("#USB module"));
+    const SettingsFile fromOld = ParseSettings(old);
+    EXPECT_TRUE(fromOld.bridge.isEmpty());
+    EXPECT_EQ(fromOld.recentProjects[4].fileName, "p.vxj");
+    s.bridge = QStringLiteral("1-4.2");
+    EXPECT_EQ(ParseSettings(FormatSettings(s)).bridge, "1-4.2");
+    EXPECT_EQ(ParseSettings(FormatSettings(SettingsFile())).bridge, "");
+}

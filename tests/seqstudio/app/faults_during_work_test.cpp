@@ -1,0 +1,222 @@
+// The module unplugged in the middle of real work, on the real windows: the
+// designer's execute, a program running in real simulation, and "Write to
+// EEPROM" from the menu. Each ends with one clear message and no hang, the
+// windows come back usable after Tool > Search USB target, and no file of
+// the project is damaged.
+
+#include "app_test_support.h"
+
+#include "app/main_window.h"
+#include "app/project_ui.h"
+#include "base/text_file.h"
+#include "common/bit_fields.h"
+#include "common/register_map.h"
+#include "pattern/speed_profile.h"
+#include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "program_windows/program_editor_widget.h"
+#include "program_windows/program_window.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+
+using Kind = MessageService::Kind;
+
+namespace {
+
+const QString kLinkLost = QStringLiteral("There is no response from USB.");
+
+// Pumps events until `done` or the limit; the limit only keeps a fault from
+// hanging the test, the outcome is what the caller asserts.
+bool waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::map<QString, QByteArray> filesUnder(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QByteArray bytes;
+        textfile::readAll(path, &bytes);
+        files[path] = bytes;
+    }
+    return files;
+}
+
+class FaultsDuringWork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = apptest::startSimulatedWindow(device, options, "faults");
+        w->Activate();
+        w->show();
+        ASSERT_TRUE(w->pollTimer().isActive());
+        ProjectController &c = w->projectController();
+        c.newProjectDialog = [this](const QString &) {
+            return ProjectController::NewProjectChoice{true, projectFolder.path(), QStringLiteral("F")};
+        };
+        c.NewProject();
+        ASSERT_TRUE(w->state().project().isSet());
+        patternfiles::setFileChooser([](bool, const QString &, const QString &) { return QString(); });
+        // The first tick writes the start-up port value.
+        ASSERT_TRUE(waitFor([this] { return w->requests().ServiceState == 0; }, 2000));
+    }
+    void TearDown() override
+    {
+        sim::clearFaults();
+        w.reset();
+        patternfiles::setFileChooser({});
+        MessageService::instance().stopScript();
+    }
+    MessageService &messages() { return MessageService::instance(); }
+    int64_t position() const { return w->requests().RegisterImage[regmap::RCUN]; }
+
+    // Unplugs the module once `started` holds, then waits for the link to be
+    // reported lost; returns the messages shown from the fault on.
+    QStringList unplugWhen(const std::function<bool()> &started)
+    {
+        EXPECT_TRUE(waitFor(started, 10000)) << "the work never started";
+        messages().clearRecords();
+        sim::injectFault(sim::Fault::Unplugged);
+        EXPECT_TRUE(waitFor([this] { return w->requests().LinkUp == 0; }, 2000)) << "the lost link went unnoticed";
+        // Whatever else would still come, comes now.
+        waitFor([] { return false; }, 300);
+        return messages().texts(Kind::Message);
+    }
+
+    // Tool > Search USB target on the plugged-in module.
+    void reconnect()
+    {
+        sim::clearFaults();
+        messages().clearRecords();
+        ASSERT_TRUE(w->Initial->isEnabled());
+        w->Initial->trigger();
+        EXPECT_EQ(w->requests().LinkUp, 1);
+        EXPECT_TRUE(w->pollTimer().isActive());
+        EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
+    }
+
+    apptest::StartFolder folder;
+    QTemporaryDir projectFolder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    std::unique_ptr<MainWindow> w;
+};
+
+TEST_F(FaultsDuringWork, UnpluggedWhileTheDesignerExecutes)
+{
+    w->SimpleoperationO1->trigger();
+    PatternDesignerWindow &d = w->patternDesigner();
+    ASSERT_TRUE(d.isVisible());
+    d.TForm14_AImClick(); // AI on: the chip starts without a start signal
+    const auto before = filesUnder(projectFolder.path());
+    d.B_GO->click();
+    const QStringList shown = unplugWhen([&] { return position() != 0; });
+    ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith(kLinkLost));
+    // The designer goes with the other chip windows and stops following the run.
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(waitFor([&] { return !d.Timer1.isActive(); }, 2000));
+    EXPECT_EQ(filesUnder(projectFolder.path()), before);
+
+    reconnect();
+    w->SimpleoperationO1->trigger();
+    ASSERT_TRUE(d.isVisible());
+    const int64_t from = position();
+    d.B_GO->click();
+    EXPECT_TRUE(waitFor([&] { return position() != from && !d.Timer1.isActive(); }, 15000));
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
+}
+
+TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
+{
+    // Pattern 0: the designer's form defaults (2000 pulses), started by STAUD1.
+    pattern::ProfileState start;
+    start.registers = w->requests().DesignRegisters;
+    const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
+    pattern::PatternRecord &p = w->state().PatternTable[0];
+    const std::pair<int, double> words[] = {
+        {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},   {regmap::RUS, r.RUS},
+        {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},     {regmap::RMG, r.RMG},   {regmap::RDP, r.RDP},
+        {regmap::RFL, r.RFL},     {regmap::RFH1, r.RFH1},   {regmap::RFH2, r.RDP}, {regmap::RMV, r.RMV},
+        {regmap::RMD, r.RMD},     {regmap::RCOM, regmap::cmd::STAUD1}};
+    for (const auto &[index, value] : words)
+        p.setWord(index, regmap::registerFromDouble(value));
+    const pattern::ProfileInputs form;
+    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
+
+    w->DesignProgram->trigger();
+    ProgramWindow &pw = w->programWindow();
+    ASSERT_TRUE(pw.isVisible());
+    pw.mm1->setPlainText("EX_ON\nP0\nP0\nHALT");
+    pw.BT_AssenbleClick();
+    ASSERT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
+    pw.RealsimulationR1->trigger();
+    if (w->requests().AiFlag != 1)
+        pw.AIm->click();
+    const auto before = filesUnder(projectFolder.path());
+    pw.BT_goClick();
+    const QStringList shown = unplugWhen([&] { return position() != 0; });
+    ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith(kLinkLost));
+    // The run ends: nothing waits for a chip that is gone.
+    EXPECT_TRUE(waitFor([&] { return !pw.runActive() && !w->state().programRunning(); }, 2000));
+    EXPECT_EQ(filesUnder(projectFolder.path()), before);
+
+    reconnect();
+    // Go starts the chip again from the interrupted pattern.
+    ASSERT_TRUE(waitFor([&] { return w->requests().ServiceState == 0; }, 2000));
+    const int64_t from = position();
+    pw.BT_goClick();
+    EXPECT_TRUE(pw.runActive());
+    EXPECT_TRUE(waitFor([&] { return position() != from; }, 10000));
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
+}
+
+TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
+{
+    ProjectController &c = w->projectController();
+    ASSERT_TRUE(textfile::writeAtomically(c.Project.filePath(".sdc"), "# image\n01\n02\nFF\n"));
+    for (int n = 0; n < 32; ++n)
+        w->state().PatternTable[n].setWord(regmap::RCOM, 0x41);
+    const auto before = filesUnder(projectFolder.path());
+    messages().clearRecords();
+    // Part of the way through the patterns.
+    sim::injectFault(sim::Fault::Unplugged, 200);
+    ASSERT_TRUE(w->WritetoEEPROME1->isEnabled());
+    w->WritetoEEPROME1->trigger();
+    waitFor([this] { return w->requests().LinkUp == 0; }, 2000);
+    waitFor([] { return false; }, 300);
+    const QStringList shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+    EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
+    EXPECT_EQ(w->requests().LinkUp, 0);
+    EXPECT_FALSE(w->WritetoEEPROME1->isEnabled());
+    EXPECT_EQ(filesUnder(projectFolder.path()), before);
+
+    reconnect();
+    ASSERT_TRUE(w->WritetoEEPROME1->isEnabled());
+    w->WritetoEEPROME1->trigger();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(2)});
+    const std::vector<uint8_t> rom = sim::eepromContents();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(rom.data()) + 0x0800, 3), QByteArray("\x01\x02\xFF", 3));
+    EXPECT_EQ(filesUnder(projectFolder.path()), before);
+}
+
+} // namespace
