@@ -229,7 +229,9 @@ void MainWindow::fitBeside(QWidget &w)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    w.adjustSize();
+    // A window that chose its own size keeps it (within the screen).
+    if (!w.testAttribute(Qt::WA_Resized))
+        w.adjustSize();
     // A window not yet shown has no frame of its own: this window's frame
     // stands in for it, so that its title bar and edges count too.
     const QRect frame = w.isVisible() ? w.frameGeometry() : geometry().marginsAdded(frameMargins(*this));

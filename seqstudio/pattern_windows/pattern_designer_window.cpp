@@ -341,6 +341,9 @@ void PatternDesignerWindow::buildWindow()
     // Its room stays while hidden, so the buttons do not jump during a run.
     QSizePolicy statusPolicy = MessSts->sizePolicy();
     statusPolicy.setRetainSizeWhenHidden(true);
+    // A long status (the STA hint) wraps instead of widening the window.
+    statusPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    MessSts->setWordWrap(true);
     MessSts->setSizePolicy(statusPolicy);
     MessSts->hide();
     Adj_mode = makeLabel(Panel1, "Adj_mode", QStringLiteral("Adjustment mode"));
@@ -793,7 +796,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     StatusTicks = line.ticksLeft;
     // Waiting for STA names the way out: the AI switch starts without it.
     MessSts->setText(code == pattern::kScmWaitingForSta
-                         ? tr("%1 - press STOP, switch AI on and execute again to start without STA")
+                         ? tr("%1 - to start without STA: STOP, switch AI on, execute again")
                                .arg(app_.languageText(line.text))
                          : app_.languageText(line.text));
     setTextColour(MessSts, MessSts->palette().color(QPalette::WindowText) == Qt::black ? Qt::gray : Qt::black);

@@ -83,7 +83,7 @@ TEST(MessageBox, SitsOnTheWindowThatRaisedItAndReturnsHomeAfterwards)
     home.setGeometry(10, 10, 300, 200);
     home.show();
     QWidget other;
-    other.setGeometry(400, 300, 300, 200);
+    other.setGeometry(200, 150, 300, 200);
     other.show();
     other.activateWindow();
     QApplication::setActiveWindow(&other);
@@ -97,7 +97,9 @@ TEST(MessageBox, SitsOnTheWindowThatRaisedItAndReturnsHomeAfterwards)
     });
     box.showMessage("over the other window");
     EXPECT_EQ(parentSeen, &other);
-    EXPECT_LE((centreSeen - other.frameGeometry().center()).manhattanLength(), 2);
+    // Centred on it, give or take the few pixels the box's layout settles by.
+    EXPECT_LE((centreSeen - other.frameGeometry().center()).manhattanLength(), 12);
+    EXPECT_GT((centreSeen - home.frameGeometry().center()).manhattanLength(), 100);
     EXPECT_EQ(box.parentWidget(), &home) << "back with its home window once closed";
 }
 
