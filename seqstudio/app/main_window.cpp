@@ -175,13 +175,72 @@ void MainWindow::adopt(QWidget *w, bool hiddenWithLink)
         ApplyLanguage(catalog(), {w});
 }
 
+namespace {
+
+QMargins frameMargins(const QWidget &w)
+{
+    const QRect outer = w.frameGeometry(), inner = w.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+namespace {
+
+// Fits the window again once its first show has settled its size (texts
+// filled in on activation can make it grow after it was made).
+class PlaceAgainOnFirstShow : public QObject {
+public:
+    PlaceAgainOnFirstShow(QWidget &w, std::function<void()> place) : QObject(&w), place_(std::move(place))
+    {
+        w.installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                place_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> place_;
+};
+
+} // namespace
+
 void MainWindow::placeBeside(QWidget &w)
+{
+    fitBeside(w);
+    QPointer<QWidget> window(&w);
+    new PlaceAgainOnFirstShow(w, [this, window] {
+        if (window)
+            fitBeside(*window);
+    });
+}
+
+void MainWindow::fitBeside(QWidget &w)
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    w.adjustSize();
-    w.move(placeNear(frameGeometry(), w.frameGeometry().size(), screen->availableGeometry()));
+    const QRect area = screen->availableGeometry();
+    // A window that chose its own size keeps it (within the screen).
+    if (!w.testAttribute(Qt::WA_Resized))
+        w.adjustSize();
+    // A window not yet shown has no frame of its own: this window's frame
+    // stands in for it, so that its title bar and edges count too.
+    const QRect frame = w.isVisible() ? w.frameGeometry() : geometry().marginsAdded(frameMargins(*this));
+    const QSize edges = w.isVisible() ? frame.size() - w.size() : frame.size() - size();
+    // Wholly on the screen: larger windows shrink as far as they allow.
+    const QSize outer = fittedSize(w.size() + edges, w.minimumSize() + edges, area);
+    w.resize(outer - edges);
+    w.move(placeNear(frameGeometry(), outer, area));
 }
 
 void MainWindow::showWindow(QWidget &w)
@@ -231,6 +290,7 @@ PatternDesignerWindow &MainWindow::patternDesigner()
         adopt(designer_, true);
         adopt(inching_, false);
         placeBeside(*designer_);
+        placeBeside(*inching_);
     }
     return *designer_;
 }
@@ -291,6 +351,7 @@ PortMonitorWindow &MainWindow::portMonitor()
         connect(state_.get(), &AppState::registersRefreshed, port_, &PortMonitorWindow::RefreshPort);
         adopt(port_, true);
         port_->RefreshPort();
+        placeBeside(*port_);
     }
     return *port_;
 }

@@ -187,6 +187,9 @@ private:
     // Placement of a window on its first show: beside this one when there
     // is room, always wholly on this window's screen.
     void placeBeside(QWidget &w);
+    // The placement itself: wholly on this window's screen, beside it where
+    // there is room.
+    void fitBeside(QWidget &w);
     QList<QWidget *> windowsForLanguage();
 
     std::unique_ptr<DeviceLink> ownDevice_;

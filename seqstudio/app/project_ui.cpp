@@ -76,11 +76,13 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
 
 void ProjectController::installDefaults()
 {
-    openFileDialog = [](const QString &title, const QString &filter) {
-        return patternfiles::chooseFile(false, title, qtFileFilter(filter));
+    openFileDialog = [this](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(false, title, qtFileFilter(filter), state_.documentsFolder(),
+                                        items_.menuBar ? items_.menuBar->window() : nullptr);
     };
-    saveFileDialog = [](const QString &title, const QString &filter) {
-        return patternfiles::chooseFile(true, title, qtFileFilter(filter));
+    saveFileDialog = [this](const QString &title, const QString &filter) {
+        return patternfiles::chooseFile(true, title, qtFileFilter(filter), state_.documentsFolder(),
+                                        items_.menuBar ? items_.menuBar->window() : nullptr);
     };
     newProjectDialog = [this](const QString &startFolder) {
         NewProjectDialog &dialog = windows_.newProjectDialog();
@@ -368,8 +370,10 @@ void ProjectController::DemoClick()
     loadProjectProgram();
     enableProjectItems(true);
     setCaption();
-    // The demo runs on the chip: real simulation, interrupts on.
+    // The demo runs on the chip: real simulation, interrupts on, the
+    // program assembled so that Go starts it at once.
     windows_.programWindow().selectMode(seqprog::SimulationMode::Real);
+    windows_.programWindow().BT_AssenbleClick();
     state_.requests().RiFlag = 1;
     windows_.showPatternDesigner();
     windows_.showRstsMonitor();

@@ -13,6 +13,34 @@ PairPlacement placeSideBySide(QSize first, QSize second, const QRect &area, int 
     return {QPoint(left, y), QPoint(left + first.width(), y)};
 }
 
+namespace {
+
+// Onto the area: right and bottom edges first, then left and top, so a
+// window larger than the area keeps its top-left corner on it.
+QPoint ontoArea(QPoint p, QSize size, const QRect &area)
+{
+    p.setX(std::min(p.x(), area.right() + 1 - size.width()));
+    p.setY(std::min(p.y(), area.bottom() + 1 - size.height()));
+    p.setX(std::max(p.x(), area.left()));
+    p.setY(std::max(p.y(), area.top()));
+    return p;
+}
+
+} // namespace
+
+QPoint centredOn(const QRect &owner, QSize size, const QRect &area)
+{
+    const QPoint corner(owner.left() + (owner.width() - size.width()) / 2,
+                        owner.top() + (owner.height() - size.height()) / 2);
+    return ontoArea(corner, size, area);
+}
+
+QSize fittedSize(QSize size, QSize minimum, const QRect &area)
+{
+    return QSize(std::max(std::min(size.width(), area.width()), minimum.width()),
+                 std::max(std::min(size.height(), area.height()), minimum.height()));
+}
+
 QPoint placeNear(const QRect &anchor, QSize size, const QRect &area)
 {
     const QPoint candidates[] = {
@@ -28,11 +56,5 @@ QPoint placeNear(const QRect &anchor, QSize size, const QRect &area)
             break;
         }
     }
-    // Onto the area: right and bottom edges first, then left and top, so a
-    // window larger than the area keeps its top-left corner on it.
-    chosen.setX(std::min(chosen.x(), area.right() + 1 - size.width()));
-    chosen.setY(std::min(chosen.y(), area.bottom() + 1 - size.height()));
-    chosen.setX(std::max(chosen.x(), area.left()));
-    chosen.setY(std::max(chosen.y(), area.top()));
-    return chosen;
+    return ontoArea(chosen, size, area);
 }

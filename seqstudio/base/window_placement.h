@@ -21,3 +21,11 @@ PairPlacement placeSideBySide(QSize first, QSize second, const QRect &area, int 
 // moved wholly onto `area` as far as it fits (its top-left corner stays
 // visible when it is larger).
 QPoint placeNear(const QRect &anchor, QSize size, const QRect &area);
+
+// Where a box of `size` goes over its `owner` window: centred on it, moved
+// wholly onto `area` as far as it fits.
+QPoint centredOn(const QRect &owner, QSize size, const QRect &area);
+
+// The size a window of `size` may keep on `area`: no larger than the area,
+// but never below `minimum`.
+QSize fittedSize(QSize size, QSize minimum, const QRect &area);

@@ -1,5 +1,7 @@
 #include "i18n/message_box_dialog.h"
 
+#include "base/window_placement.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -8,7 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent)
+MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent), home_(parent)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("  Message"));
@@ -66,10 +68,26 @@ void MessageBoxDialog::setText(const QString &text)
 {
     mess->setText(text);
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+}
+
+QWidget *MessageBoxDialog::owner() const
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != this && active->isVisible())
+        return active;
+    return home_ ? home_->window() : nullptr;
+}
+
+void MessageBoxDialog::placeOver(QWidget *owner)
+{
+    if (owner && owner != parentWidget())
+        setParent(owner, windowFlags());
+    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    move(centredOn(over, frameGeometry().size(), area));
 }
 
 void MessageBoxDialog::setQuestionButtons(bool asking)
@@ -85,9 +103,12 @@ void MessageBoxDialog::runModal()
     if (isVisible())
         hide();
     setModal(true);
+    placeOver(owner());
     inModal_ = true;
     exec();
     inModal_ = false;
+    if (home_ && parentWidget() != home_)
+        setParent(home_, windowFlags());
 }
 
 void MessageBoxDialog::showMessage(const QString &text)
@@ -139,6 +160,9 @@ void MessageBoxDialog::showProgress(const QString &text)
     B_YES->hide();
     B_NO->hide();
     setModal(false);
+    // Progress stays with the home window: it may outlive the one that asked.
+    if (!isVisible())
+        placeOver(home_ ? home_->window() : nullptr);
     show();
     raise();
 }

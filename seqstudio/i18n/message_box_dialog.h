@@ -4,6 +4,7 @@
 #include "i18n/message_service.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -39,6 +40,11 @@ private:
     void setText(const QString &text);
     void setQuestionButtons(bool asking);
     void runModal();
+    // The window that raised the text: the active one, else the home parent.
+    QWidget *owner() const;
+    // Makes `owner` the box's parent (so that closing it leaves that window on
+    // top) and centres the box on it.
+    void placeOver(QWidget *owner);
 
     int answer_ = 0;
     int marker_ = 0;
@@ -46,4 +52,7 @@ private:
     // lost link under an open question) gets a box of its own: the dialog
     // cannot run inside itself, and the open question must stay answerable.
     bool inModal_ = false;
+    // The parent the box returns to after each modal text (the main window):
+    // a window that raised a text may be gone by the next one.
+    QPointer<QWidget> home_;
 };

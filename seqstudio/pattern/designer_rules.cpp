@@ -8,7 +8,8 @@ namespace pattern {
 
 namespace {
 
-bool startsWithX(const ProfileText &t) { return t.text.startsWith(u'X'); }
+// A refused output: "XXX ..." or a red text in words ("FL must be below FH").
+bool startsWithX(const ProfileText &t) { return !t.valid || t.text.startsWith(u'X'); }
 
 int modCode(int modeIndex)
 {
@@ -68,11 +69,18 @@ std::vector<ExecuteFinding> executeFindings(const ProfileDisplay &display,
     return out;
 }
 
-StatusLine statusLine(uint32_t scmCode, int statusTicks)
+StatusLine statusLine(uint32_t scmCode, int statusTicks, bool moved)
 {
     if (scmCode == 0)
-        return {statusTicks == kStatusTicksAfterExecute ? 215 : 258, statusTicks - 1};
+        return {statusTicks == kStatusTicksAfterExecute || !moved ? 215 : 258, statusTicks - 1};
     return {regmap::scmTextNumber(scmCode), statusTicks};
+}
+
+bool motionBegun(uint32_t scmCode, int64_t position, int64_t positionAtExecute, int64_t speed)
+{
+    // 2..6: FL run, acceleration, FH run, deceleration, finishing at FL.
+    const bool movingCode = scmCode >= 2 && scmCode <= 6;
+    return movingCode || speed != 0 || position != positionAtExecute;
 }
 
 namespace {

@@ -53,7 +53,14 @@ struct StatusLine {
     int text;
     int ticksLeft;
 };
-StatusLine statusLine(uint32_t scmCode, int statusTicks);
+// Without any motion seen since the execute, a stopped chip is "Stopped",
+// never "Operation complete" (a STOP while it waited for STA).
+StatusLine statusLine(uint32_t scmCode, int statusTicks, bool moved = true);
+// SCM code of a chip that waits for the STA input (RMD's MSY set).
+inline constexpr uint32_t kScmWaitingForSta = 1;
+// Whether a run has begun moving: the position counter left where it was at
+// the execute, the chip reports a speed, or its status is one of motion.
+bool motionBegun(uint32_t scmCode, int64_t position, int64_t positionAtExecute, int64_t speed);
 inline constexpr int kStatusTicksAfterExecute = 6;
 
 // The designer's inputs and choices a pattern keeps besides its registers.

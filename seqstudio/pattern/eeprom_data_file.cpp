@@ -88,8 +88,8 @@ void storeValue(PatternRecord &record, int valueLine, const QString &text)
         record.commandIndex = first == u'1' ? CommandSTAUD1 : CommandSTAFL;
         break;
     case 11:
-        // Mode indices 1..5 (0 and anything unreadable select mode 0).
-        record.modeIndex = first >= u'1' && first <= u'5' ? first.unicode() - u'0' : 0;
+        // Mode indices 1..6 (0 and anything unreadable select mode 0).
+        record.modeIndex = first >= u'1' && first <= u'6' ? first.unicode() - u'0' : 0;
         break;
     case 12:
         record.direction = first == u'M' ? 'M' : first == u'P' ? 'P' : 0;

@@ -77,6 +77,7 @@ PlannedChart planProfileChart(const ProfileInputs &in, const ProfileState &s, in
     }
 
     plan.fhPps = r.RFH1 * mult;
+    plan.flNotBelowFh = d.RealFHpps.valid && d.RealFLpps.valid && !(r.RFH1 > r.RFL);
     const bool rampsKnown = d.bairitu.valid && d.RealFLpps.valid && d.RealFHpps.valid &&
                             d.RealUpSec.valid && d.RealDwSec.valid;
     const double rampClock = s.quantities.RampClock;

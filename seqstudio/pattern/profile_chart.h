@@ -36,6 +36,7 @@ struct PlannedChart {
     bool constantSpeed = false;
     bool sCurve = false;
     bool topInvalid = false;         // fewer pulses than the ramps need
+    bool flNotBelowFh = false;       // both speeds usable, but FL is not below FH
     QStringList invalidOutputs;      // names of the red outputs ("RealTopCnt", ...)
     bool drawable() const { return points.size() >= 2; }
 };

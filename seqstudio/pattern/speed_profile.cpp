@@ -7,6 +7,8 @@
 
 #include "common/bit_fields.h"
 
+#include <QCoreApplication>
+
 namespace pattern {
 
 const std::array<ProfileOutput, 17> kProfileOutputs = {{
@@ -197,7 +199,9 @@ private:
         if (!(d > 0) || !(q_.RampClock > 0) || !std::isfinite(q_.RampClock)) {
             reg = 1;
             caption = invalid("XXX h");
-            real = invalid("XXX ms");
+            // Two usable speeds in the wrong order: say so in the user's words.
+            const bool speedsUsable = out_.RealFHpps.valid && out_.RealFLpps.valid;
+            real = speedsUsable && !(d > 0) ? ProfileText{flNotBelowFhText(), false} : invalid("XXX ms");
             return;
         }
         double v = (ms * 0.001) * q_.RampClock / d - 1;
@@ -244,6 +248,9 @@ private:
         else
             r_.RDP = v;
         out_.SetRDP = valid("%03X h", low32(truncate(r_.RDP)));
+        // A ramp-down point the 24-bit register cannot hold is shown red.
+        if (!(r_.RDP >= 0 && r_.RDP <= 0xFFFFFF))
+            out_.SetRDP.valid = false;
     }
 
     void totalPulses()
@@ -267,6 +274,11 @@ private:
         const int64_t top = saturatedSub(total_, saturatedAdd(up, down));
         out_.RealUpCnt = valid("%lld pulse", static_cast<long long>(up));
         out_.RealDwCnt = valid("%lld pulse", static_cast<long long>(down));
+        // Speeds in the wrong order give ramps of no meaning (negative or
+        // rounded to 0): red like the rest.
+        const bool ordered = !(fl > fh);
+        out_.RealUpCnt.valid = up >= 0 && ordered;
+        out_.RealDwCnt.valid = down >= 0 && ordered;
         if (top < 0) {
             out_.RealTopCnt = invalid("XXX pulse");
             out_.RealTopSec = invalid("XXX ms");
@@ -296,6 +308,8 @@ private:
 };
 
 } // namespace
+
+QString flNotBelowFhText() { return QCoreApplication::translate("SpeedProfile", "FL must be below FH"); }
 
 ProfileState computeSpeedProfile(const ProfileInputs &inputs, const ProfileState &previous)
 {

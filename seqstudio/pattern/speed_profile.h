@@ -40,6 +40,9 @@ struct ProfileQuantities {
 
 // One display text; an invalid one starts with "X" (or is the "0" of an
 // overflowing ramp register) and shows red.
+// The ramp times' text when FL is not below FH (in the user's language).
+QString flNotBelowFhText();
+
 struct ProfileText {
     QString text;
     bool valid = true;

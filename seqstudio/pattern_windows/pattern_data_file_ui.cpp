@@ -5,6 +5,7 @@
 #include "pattern/designer_rules.h"
 #include "pattern/eeprom_data_file.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -21,14 +22,14 @@ const char *const kNotOpen = "Not open file";
 
 void setFileChooser(FileChooser c) { chooser() = std::move(c); }
 
-QString chooseFile(bool save, const QString &title, const QString &filter)
+QString chooseFile(bool save, const QString &title, const QString &filter, const QString &folder, QWidget *parent)
 {
     if (chooser())
-        return chooser()(save, title, filter);
+        return chooser()(save, title, filter, folder);
     // The dialog asks nothing about overwriting: the caller does.
-    return save ? QFileDialog::getSaveFileName(nullptr, title, QString(), filter, nullptr,
+    return save ? QFileDialog::getSaveFileName(parent, title, folder, filter, nullptr,
                                                QFileDialog::DontConfirmOverwrite)
-                : QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+                : QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 } // namespace patternfiles
@@ -38,7 +39,8 @@ int ReadDataFile(AppState &app, const QString &givenPath)
     QString path = givenPath;
     if (path.isEmpty()) {
         path = patternfiles::chooseFile(false, QStringLiteral("Register set file select"),
-                                        QStringLiteral("Register set files(*.EDT) (*.edt);;All files(*.*) (*)"));
+                                        QStringLiteral("Register set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+                                        app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return -1;
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
@@ -72,7 +74,8 @@ bool SaveDataFileAs(AppState &app)
 {
     for (;;) {
         QString path = patternfiles::chooseFile(true, QStringLiteral("EEPROM set file select"),
-                                                QStringLiteral("EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"));
+                                                QStringLiteral("EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+                                                app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return false;
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));

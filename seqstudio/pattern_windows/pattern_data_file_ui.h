@@ -12,16 +12,20 @@
 #include <functional>
 
 class AppState;
+class QWidget;
 
 namespace patternfiles {
 
-// Asks for a file name: `save` selects a save dialog. Tests install their
-// own chooser; an empty one uses the platform file dialog.
-using FileChooser = std::function<QString(bool save, const QString &title, const QString &filter)>;
+// Asks for a file name: `save` selects a save dialog, `folder` is where it
+// opens (the project's folder). Tests install their own chooser; an empty
+// one uses the platform file dialog.
+using FileChooser =
+    std::function<QString(bool save, const QString &title, const QString &filter, const QString &folder)>;
 void setFileChooser(FileChooser chooser);
-// Asks through the installed chooser or the platform dialog; empty when
-// cancelled.
-QString chooseFile(bool save, const QString &title, const QString &filter);
+// Asks through the installed chooser or the platform dialog, opened in
+// `folder` over `parent`; empty when cancelled.
+QString chooseFile(bool save, const QString &title, const QString &filter, const QString &folder = QString(),
+                   QWidget *parent = nullptr);
 
 } // namespace patternfiles
 

@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,15 +46,28 @@ const QColor kYellow(0xFF, 0xFF, 0x00);
 // Keeps a run's samples bounded: about 28 hours of 100 ms ticks.
 constexpr size_t kMaxSamples = 1000000;
 
-// The SelNum list: opening it colours it white.
+// The SelNum list: opening it colours it white; closing it without a choice
+// reloads the pattern shown (a choice reloads it through `activated`, which
+// comes after the close and colours the list again).
 class NumberList : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    NumberList(QWidget *parent, std::function<void()> reload) : QComboBox(parent), reload_(std::move(reload)) {}
     void showPopup() override
     {
         setStyleSheet(QString());
         QComboBox::showPopup();
     }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        QTimer::singleShot(0, this, [this] {
+            if (styleSheet().isEmpty())
+                reload_();
+        });
+    }
+
+private:
+    std::function<void()> reload_;
 };
 
 void showText(QLabel *label, const pattern::ProfileText &t)
@@ -135,7 +149,9 @@ PatternDesignerWindow::PatternDesignerWindow(AppState &app, PatternGridDialog &g
     connect(&app_, &AppState::aiFlagChanged, this, &PatternDesignerWindow::showAiFlag);
     connect(&app_, &AppState::patternsModifiedChanged, this,
             [this](int value) { SaveEEPROMdataD1->setEnabled(value != 0); });
+    connect(&app_, &AppState::projectChanged, this, &PatternDesignerWindow::clearMeasuredRecord);
     connect(&app_, &AppState::patternTableReplaced, this, [this](bool reloadNow) {
+        clearMeasuredRecord();
         ReloadOnActivate = true;
         if (reloadNow && isVisible())
             FormActivate();
@@ -166,7 +182,7 @@ void PatternDesignerWindow::buildWindow()
     // Pattern number, mode, direction, command.
     auto *top = new QHBoxLayout;
     top->addWidget(makeLabel(Panel1, "Label1", QStringLiteral("Pattern Number")));
-    SelNum = new NumberList(Panel1);
+    SelNum = new NumberList(Panel1, [this] { LoadPattern(SelNum->currentIndex()); });
     SelNum->setObjectName(QStringLiteral("SelNum"));
     for (int n = 0; n < pattern::kPatternCount; ++n)
         SelNum->addItem(QStringLiteral("%1").arg(n, 2));
@@ -317,6 +333,8 @@ void PatternDesignerWindow::buildWindow()
     B_GO->setObjectName(QStringLiteral("B_GO"));
     AIm = makeSwitch(Panel1, "AIm", QStringLiteral("AI"));
     AIm->setMinimumWidth(36);
+    AIm->setToolTip(tr("AI on: patterns start at once, without waiting for the STA input "
+                       "(clears MSY of the mode register when a pattern starts)"));
     BitBtn1 = new QPushButton(QStringLiteral("save"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     F_Stop = new QPushButton(QStringLiteral("STOP"), Panel1);
@@ -332,6 +350,9 @@ void PatternDesignerWindow::buildWindow()
     // Its room stays while hidden, so the buttons do not jump during a run.
     QSizePolicy statusPolicy = MessSts->sizePolicy();
     statusPolicy.setRetainSizeWhenHidden(true);
+    // A long status (the STA hint) wraps instead of widening the window.
+    statusPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    MessSts->setWordWrap(true);
     MessSts->setSizePolicy(statusPolicy);
     MessSts->hide();
     Adj_mode = makeLabel(Panel1, "Adj_mode", QStringLiteral("Adjustment mode"));
@@ -363,6 +384,12 @@ void PatternDesignerWindow::buildWindow()
     // Every input change recomputes the profile.
     for (QLineEdit *e : {FHpps, FLpps, UpSec, DwSec, AllPulse})
         connect(e, &QLineEdit::textChanged, this, &PatternDesignerWindow::RecomputeProfile);
+    // ... and makes the last run's measurements belong to another plan.
+    for (QLineEdit *e : {FHpps, FLpps, UpSec, DwSec, AllPulse, clks})
+        connect(e, &QLineEdit::textChanged, this, &PatternDesignerWindow::clearMeasuredRecord);
+    for (QCheckBox *b : {Scurve, bai, Const})
+        connect(b, &QCheckBox::toggled, this, &PatternDesignerWindow::clearMeasuredRecord);
+    connect(SelMode, &QComboBox::activated, this, &PatternDesignerWindow::clearMeasuredRecord);
     connect(clks, &QLineEdit::textChanged, this, &PatternDesignerWindow::TForm14_ScurveClick);
     connect(Scurve, &QCheckBox::toggled, this, &PatternDesignerWindow::TForm14_ScurveClick);
     connect(bai, &QCheckBox::toggled, this, &PatternDesignerWindow::TForm14_ScurveClick);
@@ -418,7 +445,8 @@ void PatternDesignerWindow::buildMenus()
     connect(SaveEEPROMdataD1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_SaveEEPROMdataD1Click);
     connect(SaveSamplesCsv, &QAction::triggered, this, [this] {
         const QString path = patternfiles::chooseFile(true, QStringLiteral("Save measured samples"),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+                                                      QStringLiteral("CSV files (*.csv);;All files (*)"),
+                                                      app_.documentsFolder(), this);
         if (path.isEmpty())
             return;
         QString error;
@@ -523,6 +551,7 @@ void PatternDesignerWindow::LoadPattern(int n)
 {
     if (n < 0 || n >= pattern::kPatternCount)
         return;
+    clearMeasuredRecord();
     const pattern::PatternRecord &rec = app_.PatternTable[n];
     if (!rec.comment.isEmpty())
         E_com->setText(rec.comment);
@@ -642,6 +671,7 @@ void PatternDesignerWindow::TForm14_Im_DirectionClick()
 {
     direction = direction == '+' ? '-' : '+';
     showDirection();
+    clearMeasuredRecord();
 }
 
 // ---- execute and service requests ----
@@ -681,11 +711,13 @@ void PatternDesignerWindow::ExecutePattern()
     MessSts->setText(QString());
     MessSts->show();
 
-    // Sample the run from the tick that starts it.
-    samples_.clear();
-    Chart->setSamples(samples_);
+    // Sample the run from the poll that sees the chip move.
+    clearMeasuredRecord();
     recording_ = true;
     waitingForStart_ = true;
+    moved_ = false;
+    stillPolled_ = false;
+    positionAtExecute_ = req.RegisterImage[regmap::RCUN];
     runRmg_ = int64_t(regmap::registerFromDouble(d.RMG));
     runClock_ = pattern::parseDecimalText(clks->text());
 }
@@ -695,16 +727,26 @@ void PatternDesignerWindow::onRegistersRefreshed()
     if (!recording_)
         return;
     const ServiceRequests &req = app_.requests();
+    const int64_t position = req.RegisterImage[regmap::RCUN]; // signed counter
+    const int64_t rsdp = uint32_t(req.RegisterImage[regmap::RSDP]) & 0xFFFF;
     if (waitingForStart_) {
         if (req.ServiceState == 1)
             return;
+        // A chip that waits (for STA, or for its start) has nothing to record yet.
+        const uint32_t code = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
+        if (!pattern::motionBegun(code, position, positionAtExecute_, rsdp)) {
+            // The motion begins after this poll: its time is the start.
+            startMs_ = msClock();
+            stillPolled_ = true;
+            return;
+        }
         waitingForStart_ = false;
-        startMs_ = msClock();
+        moved_ = true;
+        if (!stillPolled_)
+            startMs_ = msClock();
     }
     if (samples_.size() >= kMaxSamples)
         return;
-    const int64_t position = req.RegisterImage[regmap::RCUN]; // signed counter
-    const int64_t rsdp = uint32_t(req.RegisterImage[regmap::RSDP]) & 0xFFFF;
     samples_.push_back({double(msClock() - startMs_), position,
                         pattern::measuredSpeedPps(rsdp, runRmg_, runClock_)});
     Chart->setSamples(samples_);
@@ -713,6 +755,17 @@ void PatternDesignerWindow::onRegistersRefreshed()
     const uint32_t scm = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
     if (samples_.size() > 1 && scm == 0 && rsdp == 0)
         recording_ = false;
+}
+
+void PatternDesignerWindow::clearMeasuredRecord()
+{
+    recording_ = false;
+    waitingForStart_ = false;
+    if (samples_.empty())
+        return;
+    samples_.clear();
+    Chart->setSamples(samples_);
+    SaveSamplesCsv->setEnabled(false);
 }
 
 bool PatternDesignerWindow::saveMeasuredSamples(const QString &path, QString *error) const
@@ -747,9 +800,14 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     }
     Timer1.setInterval(500);
     const uint32_t rsts = uint32_t(app_.requests().RegisterImage[regmap::RSTS]);
-    const pattern::StatusLine line = pattern::statusLine((rsts >> 24) & 0xF, StatusTicks);
+    const uint32_t code = (rsts >> 24) & 0xF;
+    const pattern::StatusLine line = pattern::statusLine(code, StatusTicks, moved_);
     StatusTicks = line.ticksLeft;
-    MessSts->setText(app_.languageText(line.text));
+    // Waiting for STA names the way out: the AI switch starts without it.
+    MessSts->setText(code == pattern::kScmWaitingForSta
+                         ? tr("%1 - to start without STA: STOP, switch AI on, execute again")
+                               .arg(app_.languageText(line.text))
+                         : app_.languageText(line.text));
     setTextColour(MessSts, MessSts->palette().color(QPalette::WindowText) == Qt::black ? Qt::gray : Qt::black);
 }
 

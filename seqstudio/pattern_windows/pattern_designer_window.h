@@ -129,6 +129,9 @@ public:
     // in pps); saved as CSV by "Save measured samples (CSV)".
     const std::vector<pattern::MeasuredSample> &measuredSamples() const { return samples_; }
     bool saveMeasuredSamples(const QString &path, QString *error = nullptr) const;
+    // A measured record belongs to the plan it was run with: any change of
+    // the plan, the pattern number or the project drops it.
+    void clearMeasuredRecord();
 
     // Milliseconds of the sample times; the steady clock unless a test sets its own.
     std::function<int64_t()> msClock;
@@ -160,6 +163,9 @@ private:
     // Sampling of the current run.
     bool recording_ = false;
     bool waitingForStart_ = false;
+    bool moved_ = false;          // the chip has moved since the execute
+    bool stillPolled_ = false;    // a poll after the start saw the chip not moving yet
+    int64_t positionAtExecute_ = 0;
     int64_t startMs_ = 0;
     int64_t runRmg_ = 0;
     double runClock_ = 0;

@@ -1,5 +1,6 @@
 #include "pattern_windows/profile_chart_widget.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +15,28 @@ QString axisNumber(double v)
 {
     return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4)
                                 : QString::number(v, 'g', 6);
+}
+
+// The outputs the chart names, in the words of the window's fields.
+QStringList outputNames(const QStringList &outputs)
+{
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"bairitu", QT_TRANSLATE_NOOP("ProfileChart", "magnification")},
+        {"RealFLpps", QT_TRANSLATE_NOOP("ProfileChart", "FL")},
+        {"RealFHpps", QT_TRANSLATE_NOOP("ProfileChart", "FH")},
+        {"RealRMV", QT_TRANSLATE_NOOP("ProfileChart", "pulses")},
+        {"RealUpSec", QT_TRANSLATE_NOOP("ProfileChart", "acceleration time")},
+        {"RealDwSec", QT_TRANSLATE_NOOP("ProfileChart", "deceleration time")},
+        {"RealTopCnt", QT_TRANSLATE_NOOP("ProfileChart", "constant-speed section")}};
+    QStringList out;
+    for (const QString &o : outputs) {
+        QString name = o;
+        for (const auto &[internal, words] : kNames)
+            if (o == QLatin1String(internal))
+                name = QCoreApplication::translate("ProfileChart", words);
+        out << name;
+    }
+    return out;
 }
 
 } // namespace
@@ -81,9 +104,14 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     }
     if (!plan.invalidOutputs.isEmpty()) {
         p.setPen(kInvalidColor);
-        const QString text = plan.topInvalid && plan.invalidOutputs.size() == 1
-                                 ? QStringLiteral("X  too few pulses for the ramps: no constant section")
-                                 : QStringLiteral("X  invalid: ") + plan.invalidOutputs.join(QStringLiteral(", "));
+        QString text;
+        if (plan.flNotBelowFh)
+            text = QStringLiteral("X  ") + pattern::flNotBelowFhText();
+        else if (plan.topInvalid && plan.invalidOutputs.size() == 1)
+            text = QStringLiteral("X  too few pulses for the ramps: no constant section");
+        else
+            text = QStringLiteral("X  ") + QCoreApplication::translate("ProfileChart", "out of range: %1")
+                                               .arg(outputNames(plan.invalidOutputs).join(QStringLiteral(", ")));
         p.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, text);
     }
 

@@ -167,7 +167,13 @@ bool readValidatedProgramImage(const QString &path, QByteArray *bytes, QString *
 
 bool writeProgramImage(const QString &path, const ProgramImage &image, QString *error)
 {
-    return textfile::writeAtomically(path, formatProgramImage(image), error);
+    const QByteArray bytes = formatProgramImage(image);
+    // An image that already holds these bytes stays as it is, so that a
+    // program in a read-only folder (the installed demo) still assembles.
+    QByteArray existing;
+    if (QFileInfo(path).isFile() && textfile::readAll(path, &existing) && existing == bytes)
+        return true;
+    return textfile::writeAtomically(path, bytes, error);
 }
 
 QString imagePathForSource(const QString &sourcePath)

@@ -192,8 +192,12 @@ void Simulator::dispatch()
                 ++executed_;
             }
             uint8_t b = byteAt(s_.pc);
-            if (b == kHaltByte)
-                return; // the program stays at the halt
+            if (b == kHaltByte) {
+                // The halt ends the run as in virtual simulation; the
+                // counter rests on it.
+                executeOne();
+                return;
+            }
             if (b >= kSecondPatternRange && b <= kLastPatternStart)
                 b -= kSecondPatternRange;
             if (stepGoEnabled())
@@ -357,6 +361,8 @@ StepResult Simulator::executeOne()
     // On the end marker no line owns the counter: the last code line stays current.
     if (line >= 0)
         showLine(line);
+    if (stopped)
+        host_.stoppedAtBreakpoint(line);
     pump();
     return stopped || !checkBreak ? StepResult::Stopped : StepResult::Continued;
 }

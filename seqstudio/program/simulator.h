@@ -98,6 +98,8 @@ public:
     virtual void showWaitTime(int /*elapsedMs*/) {}
     // The chip-wait notice: 0 cleared (the wait ended), 1 shown, 2 blank phase.
     virtual void showChipWaitNotice(int /*phase*/) {}
+    // A breakpoint stopped the program before `line`.
+    virtual void stoppedAtBreakpoint(int /*line*/) {}
     // The "INT on" box: the interrupt flag of virtual simulation.
     virtual bool interruptChecked() const { return false; }
     // Real simulation, for a record of the run: a pattern start was posted

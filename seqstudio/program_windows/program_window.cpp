@@ -1,7 +1,9 @@
 #include "program_windows/program_window.h"
 
+#include "base/window_placement.h"
 #include "core/app_state.h"
 #include "i18n/message_service.h"
+#include "pattern_windows/pattern_data_file_ui.h"
 #include "program/editor_aids.h"
 #include "program_windows/input_box_dialog.h"
 #include "program_windows/motion_timeline_window.h"
@@ -29,6 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QThread>
@@ -93,9 +96,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     pickDialog_ = new PatternPickDialog(state_.PatternTable, this);
     pickPattern = [this](const QString &fileName) { return pickDialog_->pick(fileName); };
     chooseFile = [this](const QString &title, const QString &filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter, nullptr,
-                                                   QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return patternfiles::chooseFile(save, title, filter, state_.documentsFolder(), this);
     };
 
     auto *central = new QWidget(this);
@@ -107,9 +108,10 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     layout->addWidget(bar);
     mm1 = new ProgramEditor(central);
     mm1->setObjectName(QStringLiteral("mm1"));
-    // Undo is not offered: a restored text would not match the program that
-    // was assembled, coloured and stepped.
-    mm1->setUndoRedoEnabled(false);
+    // An undo or redo changes the text like any edit, so it takes the
+    // assembled state away (onTextChanged): Step and Go never run text that
+    // was not assembled.
+    mm1->setUndoRedoEnabled(true);
     layout->addWidget(mm1, 1);
     setCentralWidget(central);
 
@@ -117,13 +119,15 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     buildInsertMenu();
     buildFindDialog();
     mm1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mm1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(mm1->mapToGlobal(at)); });
+    connect(mm1, &QWidget::customContextMenuRequested, this, &ProgramWindow::showInsertMenuAt);
     mm1->installEventFilter(this);
     mm1->viewport()->installEventFilter(this);
     connect(mm1, &QPlainTextEdit::textChanged, this, &ProgramWindow::onTextChanged);
     connect(mm1, &QPlainTextEdit::cursorPositionChanged, this, &ProgramWindow::refreshLabels);
     connect(mm1, &ProgramEditor::gutterClicked, this, &ProgramWindow::toggleBreakpoint);
+    connect(mm1, &QPlainTextEdit::undoAvailable, this, &ProgramWindow::updateUndoActions);
+    connect(mm1, &QPlainTextEdit::redoAvailable, this, &ProgramWindow::updateUndoActions);
+    showKeysInTips();
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&Timer1, &QTimer::timeout, this, [this] { sim_.runTimerTick(EditorState == 2); });
@@ -223,7 +227,10 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     connect(BT_ld, &QToolButton::clicked, this, &ProgramWindow::BT_ldClick);
     connect(BT_sv, &QToolButton::clicked, this, &ProgramWindow::SaveProgram);
     connect(BT_SelPrg, &QToolButton::clicked, this, &ProgramWindow::insertPattern);
-    connect(BT_SelCom, &QToolButton::released, this, [this] { PopupMenu1->popup(QCursor::pos()); });
+    connect(BT_SelCom, &QToolButton::released, this, [this] {
+        menuLine_ = -1;
+        PopupMenu1->popup(QCursor::pos());
+    });
     connect(BT_Assenble, &QToolButton::clicked, this, &ProgramWindow::BT_AssenbleClick);
     connect(BT_step, &QToolButton::clicked, this, &ProgramWindow::BT_stepClick);
     connect(BT_go, &QToolButton::clicked, this, &ProgramWindow::BT_goClick);
@@ -264,6 +271,23 @@ void ProgramWindow::buildMenus()
     StepexecutionS1 = addItem(Project1, "StepexecutionS1", QStringLiteral("Step execution (&S)"));
     searchS1 = addItem(Project1, "searchS1", QStringLiteral("Search (&F)"));
     KVR48ResetC1 = addItem(Project1, "KVR48ResetC1", QStringLiteral("Reset KVR48 (&C)"));
+    stopAction = new QAction(tr("Stop"), this);
+    stopAction->setObjectName(QStringLiteral("stopAction"));
+    Project1->insertAction(searchS1, stopAction);
+    undoAction = new QAction(tr("Undo"), this);
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    redoAction = new QAction(tr("Redo"), this);
+    redoAction->setObjectName(QStringLiteral("redoAction"));
+    Project1->insertSeparator(searchS1);
+    Project1->insertAction(searchS1, undoAction);
+    Project1->insertAction(searchS1, redoAction);
+    assembleA1->setShortcut(QKeySequence(Qt::Key_F7));
+    ExecutionE1->setShortcut(QKeySequence(Qt::Key_F5));
+    StepexecutionS1->setShortcut(QKeySequence(Qt::Key_F10));
+    stopAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    searchS1->setShortcut(QKeySequence(QKeySequence::Find));
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     bar->addMenu(Project1);
 
     ToolT1 = addMenu(this, "ToolT1", "Tool (&T)");
@@ -289,6 +313,9 @@ void ProgramWindow::buildMenus()
     connect(ExecutionE1, &QAction::triggered, this, &ProgramWindow::BT_goClick);
     connect(StepexecutionS1, &QAction::triggered, this, &ProgramWindow::BT_stepClick);
     connect(searchS1, &QAction::triggered, this, &ProgramWindow::searchClick);
+    connect(stopAction, &QAction::triggered, this, &ProgramWindow::BT_brkClick);
+    connect(undoAction, &QAction::triggered, mm1, &QPlainTextEdit::undo);
+    connect(redoAction, &QAction::triggered, mm1, &QPlainTextEdit::redo);
     connect(KVR48ResetC1, &QAction::triggered, this, [this] { sim_.resetModule(); });
     connect(ViewRegisterV2, &QAction::triggered, this, &ProgramWindow::BT_regMouseDown);
     connect(MotionTimeline1, &QAction::triggered, this, [this] {
@@ -508,6 +535,7 @@ void ProgramWindow::controlsChanged()
     BT_Assenble->setEnabled(!busy);
     assembleA1->setEnabled(!busy);
     BreakOnOff1->setEnabled(!sim_.runTimerActive());
+    updateUndoActions();
     // Project operations, the data file import and the EEPROM writes follow the run.
     state_.setProgramRunning(sim_.runTimerActive());
     followRunRecord();
@@ -536,6 +564,11 @@ void ProgramWindow::showChipWaitNotice(int phase)
     timeX->setText(phase == 1 ? text(seqprog::kMsgChipBusyNotice) : QString());
 }
 
+void ProgramWindow::stoppedAtBreakpoint(int line)
+{
+    statusBar()->showMessage(tr("Stopped at breakpoint, line %1").arg(line));
+}
+
 bool ProgramWindow::interruptChecked() const { return Form17->CB_int->isChecked(); }
 
 // --- assembling and colours -------------------------------------------------
@@ -558,6 +591,7 @@ void ProgramWindow::BT_AssenbleClick()
 {
     if (sim_.busy())
         return;
+    statusBar()->clearMessage();
     sim_.prepareAssembly();
     EditorState = 1;
     const int result = assembleProgram();
@@ -576,15 +610,24 @@ int ProgramWindow::assembleProgram()
 {
     const seqprog::AssemblyResult r =
         seqprog::assemble(editorLines(), commands_, [this](int n) { return patternDefined(n); });
+    // Breakpoints stay on their lines while those still produce code.
+    std::vector<int> breakLines;
+    for (int line = 0; line < seqprog::kMaxSourceLines; ++line)
+        if (sim_.breakpoint(line))
+            breakLines.push_back(line);
     sim_.clearBreakpoints();
     if (!r.ok) {
         sim_.setAssembled(false);
         makePlain();
         selectLine(r.errorLine);
-        ShowMessage(r.errorMessage ? text(r.errorMessage) : QString::fromLatin1(r.errorText));
+        const QString error = r.errorMessage ? text(r.errorMessage) : QString::fromLatin1(r.errorText);
+        ShowMessage(r.errorLine >= 0 ? tr("Line %1: %2").arg(r.errorLine).arg(error) : error);
         return -1;
     }
     sim_.setProgram(r.image, r.addressLines);
+    for (const int line : breakLines)
+        if (sim_.lineHasCode(line))
+            sim_.setBreakpoint(line, true);
     QString error;
     if (!seqprog::writeProgramImage(imagePath_, r.image, &error)) {
         // Step and Go stay off: the program would not match its image file.
@@ -766,7 +809,47 @@ void ProgramWindow::insertPattern()
     insertLine(seqprog::patternLine(pick.number, pick.staEdge, state_.PatternTable[std::size_t(pick.number)].comment));
 }
 
-void ProgramWindow::BreakOnOffClick() { toggleBreakpoint(mm1->textCursor().blockNumber()); }
+void ProgramWindow::BT_stepClick()
+{
+    statusBar()->clearMessage();
+    sim_.step();
+}
+
+void ProgramWindow::BT_goClick()
+{
+    statusBar()->clearMessage();
+    sim_.go();
+}
+
+void ProgramWindow::BreakOnOffClick()
+{
+    toggleBreakpoint(menuLine_ >= 0 ? menuLine_ : mm1->textCursor().blockNumber());
+    menuLine_ = -1;
+}
+
+void ProgramWindow::showInsertMenuAt(const QPoint &viewportPos)
+{
+    menuLine_ = mm1->cursorForPosition(viewportPos).blockNumber();
+    PopupMenu1->popup(mm1->viewport()->mapToGlobal(viewportPos));
+}
+
+void ProgramWindow::updateUndoActions()
+{
+    // The editor is read-only during a run or step; so are undo and redo.
+    const bool editable = !sim_.busy();
+    undoAction->setEnabled(editable && mm1->document()->isUndoAvailable());
+    redoAction->setEnabled(editable && mm1->document()->isRedoAvailable());
+}
+
+// The keys of the tool buttons, after their hints.
+void ProgramWindow::showKeysInTips()
+{
+    const std::pair<QToolButton *, QAction *> keyed[] = {
+        {BT_Assenble, assembleA1}, {BT_step, StepexecutionS1}, {BT_go, ExecutionE1}, {BT_brk, stopAction}};
+    for (const auto &[button, action] : keyed)
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
+                                                         action->shortcut().toString(QKeySequence::NativeText)));
+}
 
 void ProgramWindow::toggleBreakpoint(int line)
 {
@@ -829,8 +912,9 @@ void ProgramWindow::showExcitation(bool on) { Ex_state->setChecked(on); }
 
 void ProgramWindow::BT_regMouseDown()
 {
-    const QRect frame = frameGeometry();
-    Form17->move(frame.right() + 1, frame.top());
+    // Beside this window, wholly on its screen.
+    if (const QScreen *screen = this->screen())
+        Form17->move(placeNear(frameGeometry(), Form17->frameGeometry().size(), screen->availableGeometry()));
     Form17->show();
     Form17->raise();
 }

@@ -77,14 +77,18 @@ public:
 
     // Handlers.
     void BT_AssenbleClick();
-    void BT_stepClick() { sim_.step(); }
-    void BT_goClick() { sim_.go(); }
+    void BT_stepClick();
+    void BT_goClick();
     void BT_brkClick() { sim_.stopButton(); }
     void BT_AbortClick() { sim_.abort(); }
     void BT_ldClick(); // Import Program
     void BT_regMouseDown();
+    // Break On/Off: the line the insert menu was opened on with a right
+    // click, else the caret's line.
     void BreakOnOffClick();
     void toggleBreakpoint(int line);
+    // Opens the insert menu for the editor line at a viewport position.
+    void showInsertMenuAt(const QPoint &viewportPos);
     void searchClick();
     // Finds the find dialog's text from the caret; false (message 302) when
     // there is none.
@@ -141,6 +145,8 @@ public:
     QAction *Program1 = nullptr, *Settime1 = nullptr, *Settime2 = nullptr, *excitationON = nullptr,
             *eexcitationOFF = nullptr, *JMP2 = nullptr, *JPI1 = nullptr, *HALT1 = nullptr, *Label1 = nullptr,
             *BreakOnOff1 = nullptr, *close1 = nullptr;
+    // Beyond the menus of old: stop, undo and redo, with their keys.
+    QAction *stopAction = nullptr, *undoAction = nullptr, *redoAction = nullptr;
     std::array<QAction *, 16> REG{}, DEC{}, REG_J{};
     QTimer Timer1; // run timer: stopped until Go
     QTimer Timer2; // pattern completion: 100 ms, always
@@ -164,6 +170,7 @@ public:
     void setDesignerGoEnabled(bool on) override;
     void showWaitTime(int elapsedMs) override;
     void showChipWaitNotice(int phase) override;
+    void stoppedAtBreakpoint(int line) override;
     bool interruptChecked() const override;
     void patternPosted(int pattern, int line) override { recorder_.patternPosted(pattern, line); }
     void timedWaitBegan(int ms, int line) override { recorder_.waitBegan(ms, line); }
@@ -197,6 +204,8 @@ private:
     bool askInput(const QString &prompt, int minimum, int maximum, QString *value);
     bool patternDefined(int n) const;
     void onTextChanged();
+    void updateUndoActions();
+    void showKeysInTips();
 
     void showProgramModState(int value);
     // Starts and ends the run record as Go runs; records each service tick.
@@ -219,6 +228,7 @@ private:
     QString projectFolder_;
     QString projectName_;
     std::vector<int> codeLines_; // lines that produced code in the last assembly, while coloured
+    int menuLine_ = -1;          // the line a right click opened the insert menu on
     bool overwrite_ = false;
     bool loading_ = false; // the window itself changes the text
     int keySelectionStart_ = 0;

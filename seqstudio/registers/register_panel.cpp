@@ -355,6 +355,20 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     }
 }
 
+void RegisterPanel::restoreTypingLimit()
+{
+    const int limit = regedit::inputLimit(SelectedFrameLength - 2, hexInput());
+    if (limit <= 0 || Data_IN->maxLength() <= limit)
+        return;
+    const QString whole = Data_IN->text();
+    const bool allSelected = !whole.isEmpty() && Data_IN->selectedText() == whole;
+    if (whole.size() > limit)
+        Data_IN->setText(whole.right(limit));
+    Data_IN->setMaxLength(limit);
+    if (allSelected) // the key replaces it all, as it would have
+        Data_IN->selectAll();
+}
+
 void RegisterPanel::setPanelEnabled(bool enabled) { Panel2->setEnabled(enabled); }
 
 void RegisterPanel::setRegistersEnabled(bool enabled)
@@ -373,12 +387,17 @@ bool RegisterPanel::eventFilter(QObject *watched, QEvent *event)
         // Editing shortcuts (paste, undo) and cursor keys carry no character.
         if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        if (ke->key() == Qt::Key_Backspace)
+        if (ke->key() == Qt::Key_Backspace) {
+            restoreTypingLimit();
             return false;
+        }
         const QString text = ke->text();
         if (text.isEmpty() || !text[0].isPrint())
             return false;
-        return !regedit::acceptsKey(text[0], hexInput());
+        if (!regedit::acceptsKey(text[0], hexInput()))
+            return true;
+        restoreTypingLimit();
+        return false;
     }
     for (int i = 1; i <= regmap::kRegisterCount; ++i) {
         if (watched != NameLabels[i] && watched != ValueLabels[i])

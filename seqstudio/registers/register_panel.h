@@ -93,6 +93,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // After a detail dialog's longer text, the first key brings back the
+    // selected register's typing limit, keeping its own (rightmost) digits.
+    void restoreTypingLimit();
     void onDataInChanged(const QString &text);
     bool hexInput() const;
     std::array<QString, 4> byteLabelTexts() const;

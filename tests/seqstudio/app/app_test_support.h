@@ -32,7 +32,10 @@ inline QApplication *app()
     static char name[] = "test_seqstudio_app";
     static char *argv[] = {name, nullptr};
     static QApplication *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A platform chosen from outside (offscreen with a screen size, a
+        // display to look at) is kept.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
     return instance;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,7 +46,7 @@ protected:
         c.NewProject();
         ASSERT_TRUE(w->state().project().isSet());
         // Any file dialog here is a fault: the project decides the files.
-        patternfiles::setFileChooser([this](bool, const QString &title, const QString &) {
+        patternfiles::setFileChooser([this](bool, const QString &title, const QString &, const QString &) {
             dialogs << title;
             return QString();
         });
@@ -87,6 +88,35 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(w->SaveProjectK1->isEnabled());
     EXPECT_FALSE(d.SaveEEPROMdataD1->isEnabled());
+}
+
+TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
+{
+    const QString work = folder.path() + "/Work";
+    ASSERT_TRUE(QDir().mkpath(work));
+    ProjectController &c = w->projectController();
+    c.newProjectDialog = [&](const QString &) { return ProjectController::NewProjectChoice{true, work, "P2"}; };
+    c.NewProject();
+    const QString projectFolder = w->state().project().folder;
+    ASSERT_TRUE(projectFolder.startsWith(work)) << projectFolder.toStdString();
+    EXPECT_EQ(w->state().documentsFolder(), projectFolder);
+
+    QStringList folders;
+    patternfiles::setFileChooser([&](bool, const QString &title, const QString &, const QString &at) {
+        folders << title + " @ " + at;
+        return QString();
+    });
+    PatternDesignerWindow &d = w->patternDesigner();
+    d.LoadEEPROMdataE1->trigger();
+    EXPECT_FALSE(SaveDataFileAs(w->state()));
+    d.SaveSamplesCsv->setEnabled(true);
+    d.SaveSamplesCsv->trigger();
+    w->programWindow().BT_ldClick();
+    c.LoadRegisterSet();
+    c.LoadProject();
+    ASSERT_EQ(folders.size(), 6) << folders.join('|').toStdString();
+    for (const QString &f : folders)
+        EXPECT_TRUE(f.endsWith(" @ " + projectFolder)) << f.toStdString();
 }
 
 TEST_F(WindowJoinsTest, DesignerImportIsRefusedWhileAProgramRuns)

@@ -329,7 +329,7 @@ TEST(EepromDataFile, MalformedValuesFallBack)
         int mode;
         char direction;
     };
-    for (const Field &f : {Field{"3", 3, 'P'}, Field{"5x", 5, 'M'}, Field{"6", 0, 0},
+    for (const Field &f : {Field{"3", 3, 'P'}, Field{"5x", 5, 'M'}, Field{"6", 6, 0}, Field{"7", 0, 0},
                            Field{"-1", 0, 0}}) {
         const QByteArray lines = QByteArray("c\n1\n1\n1\n1\n1\n1\n0\n0\n0\n1\n") + f.text + "\n" +
                                  QByteArray(1, f.direction ? f.direction : 'p') + "\n";

@@ -309,6 +309,91 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     EXPECT_TRUE(f.readLine().startsWith("time_ms,position,speed_pps"));
 }
 
+TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopThenClaimsNoCompletion)
+{
+    connectModule();
+    EXPECT_TRUE(d->AIm->toolTip().contains("STA")) << d->AIm->toolTip().toStdString();
+    ASSERT_EQ(req().AiFlag, 0);
+    d->ExecutePattern(); // RMD 1085h: MSY set, the chip waits for STA
+    ASSERT_TRUE(waitFor([&] { return d->MessSts->text().startsWith(text(216)); }, 5000))
+        << d->MessSts->text().toStdString();
+    EXPECT_TRUE(d->MessSts->text().contains("AI")) << "names the way out";
+    pumpFor(1500);
+    EXPECT_TRUE(d->measuredSamples().empty()) << "nothing recorded while the chip waits";
+    EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
+
+    std::set<QString> shown;
+    d->F_Stop->click();
+    ASSERT_TRUE(waitFor([&] {
+        shown.insert(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    EXPECT_EQ(shown.count(text(258)), 0u) << "a stop before any motion is no completion";
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 0);
+    EXPECT_TRUE(d->measuredSamples().empty());
+}
+
+TEST_F(DesignerTest, AMeasuredRecordIsDroppedByAChangeOfPlanNumberOrProject)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("40"); // a short move: 80 ms at FL
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"pattern number", [&] { d->Button1->click(); }},
+        {"a field", [&] { d->FHpps->setText("1200"); }},
+        {"a check box", [&] { d->Scurve->click(); }},
+        {"the direction", [&] { d->TForm14_Im_DirectionClick(); }},
+        {"the project", [&] { w->state().setProject(ProjectInfo{folder.path(), "P", "P.vxj"}); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        d->AllPulse->setText("40");
+        d->FLpps->setText("500");
+        d->ExecutePattern();
+        ASSERT_TRUE(waitFor([&] { return !d->measuredSamples().empty(); }, 5000));
+        EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
+        const pattern::MeasuredSample &first = d->measuredSamples().front();
+        EXPECT_TRUE(first.pps > 0 || first.position != 0) << "the record starts moving";
+        change();
+        EXPECT_TRUE(d->measuredSamples().empty());
+        EXPECT_TRUE(d->Chart->samples().empty());
+        EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
+        EXPECT_TRUE(d->measuredSamples().empty()) << "the rest of the run is not recorded either";
+    }
+}
+
+TEST_F(DesignerTest, FlAboveFhIsSaidInWordsAndNegativeResultsAreRed)
+{
+    d->FLpps->setText("2000"); // FH stays 1000
+    EXPECT_EQ(d->RealUpSec->text(), "FL must be below FH");
+    EXPECT_EQ(d->RealDwSec->text(), "FL must be below FH");
+    for (QLabel *l : {d->RealUpSec, d->RealDwSec, d->RealUpCnt, d->RealDwCnt, d->SetRDP})
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString()
+                                                                               << " " << l->text().toStdString();
+    EXPECT_TRUE(d->Chart->plan().flNotBelowFh);
+    // The refusal keeps its place in the checks: acceleration time first.
+    w->Activate();
+    d->ExecutePattern();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{text(264)});
+}
+
+TEST_F(DesignerTest, SelNumClosedWithoutAChoiceReloadsThePattern)
+{
+    pattern::PatternRecord &p = w->state().PatternTable[0];
+    const pattern::ProfileInputs form;
+    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
+    p.setWord(regmap::RCOM, 0x43);
+    d->show();
+    d->SelNum->showPopup();
+    EXPECT_TRUE(d->SelNum->styleSheet().isEmpty()) << "white while open";
+    d->FHpps->setText("1234");
+    d->SelNum->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d->SelNum->styleSheet().isEmpty());
+    EXPECT_EQ(d->FHpps->text(), "1000") << "pattern 0 loaded again";
+}
+
 TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
 {
     d->FormActivate();
@@ -541,7 +626,7 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
     w->state().PatternTable[3].setWord(regmap::RCOM, 0x43);
     QStringList asked;
     QStringList names = {folder.path() + "/set", folder.path() + "/set", folder.path() + "/other"};
-    patternfiles::setFileChooser([&](bool, const QString &title, const QString &) {
+    patternfiles::setFileChooser([&](bool, const QString &title, const QString &, const QString &) {
         asked << title;
         return names.isEmpty() ? QString() : names.takeFirst();
     });

@@ -123,11 +123,14 @@ TEST(DesignerRules, StatusLineCountsStoppedTicksOnly)
         int ticks;
         int text;
         int left;
+        bool moved = true;
     };
     const Case cases[] = {{0, 6, 215, 5}, {0, 5, 258, 4}, {3, 6, 218, 6},
-                          {12, 2, 227, 2}, {15, 6, 228, 6}, {13, 1, 233, 1}};
+                          {12, 2, 227, 2}, {15, 6, 228, 6}, {13, 1, 233, 1},
+                          // Stopped before it ever moved (STOP while waiting for STA).
+                          {0, 5, 215, 4, false}};
     for (const Case &c : cases) {
-        const StatusLine line = statusLine(c.scm, c.ticks);
+        const StatusLine line = statusLine(c.scm, c.ticks, c.moved);
         EXPECT_EQ(line.text, c.text) << c.scm;
         EXPECT_EQ(line.ticksLeft, c.left) << c.scm;
     }

@@ -107,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"RealRMV", "500 pulse", true}, {"SetRUR", "2665 h", true},
                      {"RealUpCnt", "749 pulse", true}}},
         ProfileCase{"FH equal to FL", [](ProfileInputs &i) { i.FLpps = "1000"; },
-                    {{"SetRUR", "XXX h", false}, {"RealUpSec", "XXX ms", false},
-                     {"SetRDR", "XXX h", false}, {"RealDwSec", "XXX ms", false},
+                    {{"SetRUR", "XXX h", false}, {"RealUpSec", "FL must be below FH", false},
+                     {"SetRDR", "XXX h", false}, {"RealDwSec", "FL must be below FH", false},
                      {"SetRDP", "000 h", true}, {"RealUpCnt", "0 pulse", true},
                      {"RealDwCnt", "0 pulse", true}, {"RealTopCnt", "2000 pulse", true}}},
         ProfileCase{"FH below FL: magnification from FL",
                     [](ProfileInputs &i) { i.FHpps = "500"; i.FLpps = "20000"; },
                     {{"bairitu", "x 5", true}, {"SetRUR", "XXX h", false},
-                     {"RealDwSec", "XXX ms", false}}},
+                     {"RealDwSec", "FL must be below FH", false}}},
         ProfileCase{"FH empty", [](ProfileInputs &i) { i.FHpps = ""; },
                     {{"SetRFH1", "XXX h", false}, {"RealFHpps", "XXX pps", false},
                      {"RealFLpps", "500 pps", true}}},
@@ -187,6 +187,17 @@ TEST(SpeedProfile, RegistersOfTheFormDefaults)
     // Only the speed registers are written; the others come through.
     EXPECT_EQ(s.registers.RENV1, freshState().registers.RENV1);
     EXPECT_EQ(s.registers.RMD, 0x1085);
+}
+
+TEST(SpeedProfile, FlAboveFhMakesEveryNegativeOrOverflowingResultInvalid)
+{
+    ProfileInputs in;
+    in.FLpps = "2000"; // FH 1000
+    const ProfileState s = computeSpeedProfile(in, freshState());
+    for (const char *name : {"RealUpCnt", "RealDwCnt", "SetRDP", "RealUpSec", "RealDwSec"})
+        EXPECT_FALSE(output(s, name).valid) << name << " " << output(s, name).text.toStdString();
+    EXPECT_TRUE(output(s, "RealFHpps").valid);
+    EXPECT_TRUE(output(s, "RealFLpps").valid);
 }
 
 TEST(SpeedProfile, ValuesARunDoesNotWriteKeepThePreviousRun)

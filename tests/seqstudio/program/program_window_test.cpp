@@ -15,6 +15,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -172,12 +175,20 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
         MessageService::instance().clearRecords();
         setText(c.source);
         w->BT_AssenbleClick();
-        EXPECT_EQ(messages(), QStringList{c.message});
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("Line %1: %2").arg(c.line).arg(c.message)});
         EXPECT_EQ(w->EditorState, 0);
         EXPECT_FALSE(w->BT_go->isEnabled());
         EXPECT_EQ(w->mm1->textCursor().blockNumber(), c.line);
         EXPECT_EQ(w->mm1->textCursor().selectedText(), w->mm1->document()->findBlockByNumber(c.line).text());
     }
+    // A faulty line far down is scrolled into view.
+    w->resize(600, 300);
+    setText(QString("# filler\n").repeated(300) + "FOO 1");
+    w->BT_AssenbleClick();
+    const QRect caret = w->mm1->cursorRect();
+    EXPECT_TRUE(w->mm1->viewport()->rect().contains(caret.center())) << caret.y();
+    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 300);
+
     // An image file that cannot be written: message 294, nothing coloured.
     w->LoadProjectProgram(dir.filePath("no/such/folder"), "M1");
     setText("HALT");
@@ -216,6 +227,10 @@ TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
     EXPECT_TRUE(w->BT_go->isEnabled());
     EXPECT_FALSE(w->mm1->isReadOnly());
 
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 5");
+    w->BT_stepClick();
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << "a step clears the notice";
+
     // A program without HALT runs into its end.
     setText("REG2 1\nDEC2");
     w->BT_AssenbleClick();
@@ -225,6 +240,90 @@ TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
     EXPECT_EQ(messages(), QStringList{"T296"});
     EXPECT_EQ(w->mm1->textCursor().blockNumber(), 1);
     EXPECT_EQ(w->registerViewer()->L_reg[2]->text(), "00 h");
+}
+
+TEST_F(ProgramWindowTest, BreakOnOffTogglesTheClickedLineAndBreakpointsSurviveReassembly)
+{
+    setText("# loop\nREG0 2\n:L\nDEC0\nJNZ REG0 L\nREG1 7\nHALT");
+    w->show();
+    w->BT_AssenbleClick();
+    caretToLine(1);
+    // A right click on line 4 opens the menu for that line, not the caret's.
+    const QTextBlock block = w->mm1->document()->findBlockByNumber(4);
+    const QPoint at = w->mm1->cursorRect(QTextCursor(block)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mm1->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(w->mm1->viewport(), &click);
+    ASSERT_TRUE(w->PopupMenu1->isVisible());
+    w->PopupMenu1->hide();
+    w->BreakOnOff1->trigger();
+    EXPECT_TRUE(w->simulator().breakpoint(4));
+    EXPECT_FALSE(w->simulator().breakpoint(1));
+    // From the tool button the menu acts on the caret's line.
+    w->BT_SelCom->click();
+    w->PopupMenu1->hide();
+    w->BreakOnOff1->trigger();
+    EXPECT_TRUE(w->simulator().breakpoint(1));
+    w->toggleBreakpoint(5);
+
+    // An edit that keeps lines 1 and 4 as code, but turns line 5 into a remark.
+    QTextCursor c(w->mm1->document()->findBlockByNumber(5));
+    c.insertText("# ");
+    w->BT_AssenbleClick();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_TRUE(w->simulator().breakpoint(1));
+    EXPECT_TRUE(w->simulator().breakpoint(4));
+    EXPECT_FALSE(w->simulator().breakpoint(5)) << "no longer code: dropped silently";
+    EXPECT_EQ(colours().at(4).first, kBreak);
+    // A failed assembly keeps them for the next good one.
+    c.insertText("FOO ");
+    w->BT_AssenbleClick();
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.insertText("REG1 7");
+    MessageService::instance().clearRecords();
+    w->BT_AssenbleClick();
+    EXPECT_TRUE(w->simulator().breakpoint(4));
+    EXPECT_FALSE(w->simulator().breakpoint(5));
+}
+
+TEST_F(ProgramWindowTest, UndoIsAnEditAndTheKeysAreInTheMenus)
+{
+    setText("REG0 1\nHALT");
+    caretToLine(0);
+    typeKey(Qt::Key_Home);
+    typeKey(Qt::Key_X, "#");
+    w->BT_AssenbleClick();
+    ASSERT_TRUE(w->BT_go->isEnabled());
+    EXPECT_TRUE(w->undoAction->isEnabled());
+    // Undo brings back text that was not assembled: Step and Go go off.
+    w->undoAction->trigger();
+    EXPECT_EQ(w->editorLines().value(0), "REG0 1");
+    EXPECT_FALSE(w->BT_go->isEnabled());
+    EXPECT_FALSE(w->BT_step->isEnabled());
+    EXPECT_EQ(w->EditorState, 0);
+    EXPECT_EQ(w->programModState(), 2);
+    w->BT_AssenbleClick();
+    w->redoAction->trigger();
+    EXPECT_EQ(w->editorLines().value(0), "#REG0 1");
+    EXPECT_FALSE(w->BT_go->isEnabled());
+    // While a run holds the editor, undo and redo rest with it.
+    w->BT_AssenbleClick();
+    w->BT_goClick();
+    EXPECT_FALSE(w->undoAction->isEnabled());
+    waitForRunEnd();
+
+    const std::pair<QAction *, QKeySequence> keys[] = {
+        {w->assembleA1, QKeySequence(Qt::Key_F7)},
+        {w->StepexecutionS1, QKeySequence(Qt::Key_F10)},
+        {w->ExecutionE1, QKeySequence(Qt::Key_F5)},
+        {w->stopAction, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {w->searchS1, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {w->undoAction, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {w->redoAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}};
+    for (const auto &[action, key] : keys)
+        EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
+    EXPECT_TRUE(w->BT_Assenble->toolTip().endsWith("(F7)")) << w->BT_Assenble->toolTip().toStdString();
+    EXPECT_TRUE(w->BT_brk->toolTip().endsWith("(Shift+F5)")) << w->BT_brk->toolTip().toStdString();
 }
 
 TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)

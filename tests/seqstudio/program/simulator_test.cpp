@@ -265,11 +265,12 @@ TEST_F(SimulatorTest, RealRunStartsEachPatternAfterThePreviousOne)
     }
     EXPECT_EQ(host.patternsStarted, (std::vector<int>{1, 2}));
     EXPECT_EQ(sim.state().reg[0], 1);
-    EXPECT_EQ(sim.state().pc, 4);
-    EXPECT_TRUE(sim.runTimerActive()) << "a halt in real simulation leaves the run timer ticking";
-    sim.stopButton();
+    EXPECT_EQ(sim.state().pc, 4) << "the counter rests on the halt";
+    // The halt ends the run as Stop does: no timer left ticking, Go again possible.
     EXPECT_FALSE(sim.runTimerActive());
     EXPECT_FALSE(sim.busy());
+    EXPECT_TRUE(sim.stepGoEnabled());
+    EXPECT_TRUE(sim.designerGoEnabled());
 }
 
 TEST_F(SimulatorTest, RealJpiFollowsTheInterruptBit)

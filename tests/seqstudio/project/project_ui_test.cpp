@@ -10,11 +10,14 @@
 #include "app/project_ui.h"
 #include "project/register_set_file.h"
 #include "base/text_file.h"
+#include "program_windows/program_editor_widget.h"
 #include "program_windows/program_window.h"
 
 #include <QElapsedTimer>
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -300,7 +303,11 @@ TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
     EXPECT_TRUE(program->isVisible());
     EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
     EXPECT_EQ(form->requests().RiFlag, 1);
-    program->BT_AssenbleClick();
+    // Ready to run: assembled on opening, Go enabled, nothing to save.
+    EXPECT_TRUE(program->BT_go->isEnabled());
+    EXPECT_EQ(program->EditorState, 2);
+    EXPECT_EQ(form->state().programModState(), 0);
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
     program->BT_goClick();
     ASSERT_TRUE(program->runActive());
 
@@ -316,6 +323,47 @@ TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
     EXPECT_LT(lowest, -500);
     EXPECT_GT(form->requests().RegisterImage[regmap::RCUN], lowest);
     program->BT_AbortClick();
+    EXPECT_FALSE(program->runActive());
+}
+
+TEST_F(ProjectUiTest, AHaltInRealSimulationEndsTheRunAndProjectsOpenAgain)
+{
+    form->Activate();
+    newProject("H");
+    const QString projectFile = c->Project.filePath(".vxj");
+    ProgramWindow *program = &form->programWindow();
+    program->selectMode(seqprog::SimulationMode::Real);
+    program->mm1->setPlainText("EX_ON\nWAIT 10\nHALT");
+    program->BT_AssenbleClick();
+    ASSERT_TRUE(program->BT_go->isEnabled());
+    program->BT_goClick();
+    ASSERT_TRUE(program->runActive());
+    QElapsedTimer waited;
+    waited.start();
+    while (program->runActive() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The halt ends the run as Stop does: the window is idle again.
+    EXPECT_FALSE(program->runActive());
+    EXPECT_FALSE(form->state().programRunning());
+    EXPECT_TRUE(program->BT_go->isEnabled());
+    EXPECT_TRUE(program->BT_step->isEnabled());
+    EXPECT_TRUE(program->BT_Assenble->isEnabled());
+    EXPECT_FALSE(program->mm1->isReadOnly());
+    EXPECT_EQ(program->simulator().state().currentLine, 2);
+
+    messages().clearRecords();
+    messages().queueAnswer(0); // no save offered for the edited program
+    nextFile = projectFile;
+    c->LoadProject();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList()) << "no text 10: nothing runs";
+    EXPECT_EQ(c->Project.name, "H");
+    // Go runs it again.
+    program->mm1->setPlainText("HALT");
+    program->BT_AssenbleClick();
+    program->BT_goClick();
+    waited.restart();
+    while (program->runActive() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(program->runActive());
 }
 

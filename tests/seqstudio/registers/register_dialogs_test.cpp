@@ -204,6 +204,17 @@ TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
     setImage(regmap::RMD, 0);
     w->service().tick();
     EXPECT_EQ(image(regmap::RMD), 0x000Bu);
+
+    // The dialog's eight digits went in whole; typing is held to the
+    // two-byte register's four digits again.
+    QLineEdit *in = panel().Data_IN;
+    EXPECT_EQ(in->text(), "0000000B");
+    in->selectAll();
+    for (const char *key : {"1", "2", "3", "4", "5"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_1 + (key[0] - '1'), Qt::NoModifier, QString::fromLatin1(key));
+        QCoreApplication::sendEvent(in, &press);
+    }
+    EXPECT_EQ(in->text(), "1234");
 }
 
 TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
