@@ -73,7 +73,7 @@ protected:
         };
         c.NewProject();
         ASSERT_TRUE(w->state().project().isSet());
-        patternfiles::setFileChooser([](bool, const QString &, const QString &) { return QString(); });
+        patternfiles::setFileChooser([](bool, const QString &, const QString &, const QString &) { return QString(); });
         // The first tick writes the start-up port value.
         ASSERT_TRUE(waitFor([this] { return w->requests().ServiceState == 0; }, 2000));
     }
