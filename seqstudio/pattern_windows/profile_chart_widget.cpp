@@ -1,4 +1,5 @@
 #include "pattern_windows/profile_chart_widget.h"
+#include <QCoreApplication>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -82,8 +83,8 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     if (!plan.invalidOutputs.isEmpty()) {
         p.setPen(kInvalidColor);
         const QString text = plan.topInvalid && plan.invalidOutputs.size() == 1
-                                 ? QStringLiteral("X  too few pulses for the ramps: no constant section")
-                                 : QStringLiteral("X  invalid: ") + plan.invalidOutputs.join(QStringLiteral(", "));
+                                 ? QCoreApplication::translate("ProfileChartWidget", "X  too few pulses for the ramps: no constant section")
+                                 : QCoreApplication::translate("ProfileChartWidget", "X  invalid: ") + plan.invalidOutputs.join(QStringLiteral(", "));
         p.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, text);
     }
 
@@ -113,9 +114,9 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         const double y = area.top() + 2;
         double x = plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12;
         const std::tuple<QColor, QString> legend[] = {
-            {kPlanColor, QStringLiteral("planned")},
-            {kSpeedColor, QStringLiteral("measured speed")},
-            {kPositionColor, QStringLiteral("pulses moved (right)")}};
+            {kPlanColor, QCoreApplication::translate("ProfileChartWidget", "planned")},
+            {kSpeedColor, QCoreApplication::translate("ProfileChartWidget", "measured speed")},
+            {kPositionColor, QCoreApplication::translate("ProfileChartWidget", "pulses moved (right)")}};
         for (const auto &[colour, name] : legend) {
             p.setPen(QPen(colour, 2));
             p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 14, y + textH / 2));

@@ -12,7 +12,7 @@
 namespace {
 
 const char *const kNoResponseText =
-    "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].";
+    QT_TRANSLATE_NOOP("HardwareService", "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
 
 int64_t truncated(double v)
 {
@@ -209,7 +209,7 @@ void HardwareService::handleLostLink()
     // Stop polling before the message: its modal loop would run more ticks.
     host_.setPollTimerPeriod(0);
     req_.PollInterval = 0;
-    ShowMessage(QString::fromUtf8(kNoResponseText));
+    ShowMessage(QCoreApplication::translate("HardwareService", kNoResponseText));
     req_.LinkUp = 0;
     host_.disableHardwareGroup();
     MessageService::instance().HideBox();
@@ -270,13 +270,13 @@ void HardwareService::usbSearch(bool startup)
         if (!startup || attempt >= kStartupAttempts - 1) {
             if (progressShown)
                 HideProgress();
-            ShowMessage(QStringLiteral("M0017 : USB device is not found."));
+            ShowMessage(QCoreApplication::translate("HardwareService", "M0017 : USB device is not found."));
             req_.PollInterval = 0;
             host_.usbNotFound();
             return;
         }
         if (attempt == 0) {
-            ShowProgress(QStringLiteral("M0016 : Search of USB device...   wait a moment"));
+            ShowProgress(QCoreApplication::translate("HardwareService", "M0016 : Search of USB device...   wait a moment"));
             progressShown = true;
         }
         QCoreApplication::processEvents();
@@ -304,7 +304,7 @@ void HardwareService::chipSearch()
         req_.ChipAddress = found;
         host_.checkAddressItem(found);
     } else {
-        ShowMessage(QStringLiteral("M0018 : HXM5847 is not found."));
+        ShowMessage(QCoreApplication::translate("HardwareService", "M0018 : HXM5847 is not found."));
         req_.ChipAddress = -1;
     }
     if (req_.ChipAddress == -1) {
