@@ -135,7 +135,7 @@ void PatternGridDialog::FillPatternGrid()
         if (!pattern::PatternInUse(rec))
             continue;
         setCellText(n, ColMode, modeName(int(rec.word(regmap::RMD) & 0xF)));
-        setCellText(n, ColDirection, rec.direction == 'P' ? QStringLiteral("Puls") : QStringLiteral("Minus"));
+        setCellText(n, ColDirection, rec.direction == 'P' ? tr("Plus") : tr("Minus"));
         setCellText(n, ColComment, rec.comment);
     }
 }
@@ -179,7 +179,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
         setCellText(p, ColMode,
                     host_.languageText ? host_.languageText(knownMode ? 279 + designer.modeIndex : 285)
                                        : QString());
-        setCellText(p, ColDirection, designer.minus ? QStringLiteral("Minus") : QStringLiteral("Puls"));
+        setCellText(p, ColDirection, designer.minus ? tr("Minus") : tr("Plus"));
         setCellText(p, ColComment, designer.comment);
     } else {
         Set->setText(QStringLiteral("OK"));

@@ -131,8 +131,10 @@ void Environment1Dialog::Activate()
         picker->showCurrentPicture();
     Cansel->setFocus();
     adjustmentCopy = state_.adjustmentMode() ? 1 : 0;
-    for (QWidget *c : adjustmentControls)
+    for (QWidget *c : adjustmentControls) {
         c->setEnabled(adjustmentCopy == 1);
+        c->setToolTip(regui::adjustmentModeTip(adjustmentCopy == 1));
+    }
 }
 
 uint32_t Environment1Dialog::Run()
@@ -198,8 +200,10 @@ Environment2Dialog::Environment2Dialog(AppState &state, QWidget *parent)
 
 void Environment2Dialog::applyAdjustmentMode(bool on)
 {
-    for (QWidget *c : adjustmentControls)
+    for (QWidget *c : adjustmentControls) {
         c->setEnabled(on);
+        c->setToolTip(regui::adjustmentModeTip(on));
+    }
 }
 
 uint32_t Environment2Dialog::Run()

@@ -57,8 +57,10 @@ ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
 
 void ModeDialog::applyAdjustmentMode(bool on)
 {
-    for (QWidget *c : adjustmentControls)
+    for (QWidget *c : adjustmentControls) {
         c->setEnabled(on);
+        c->setToolTip(regui::adjustmentModeTip(on));
+    }
 }
 
 uint32_t ModeDialog::Run()

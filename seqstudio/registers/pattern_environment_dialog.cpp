@@ -67,7 +67,7 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
 
     P_EL = group(page1, "P_EL", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " END limit signals "));
     auto *el = new QVBoxLayout(P_EL);
-    addCaptioned(el, regui::caption(P_EL, "Label5", QStringLiteral("Select the process , when the PEL/MEL input is turned.")),
+    addCaptioned(el, regui::caption(P_EL, "Label5", QStringLiteral("Select the process when the PEL/MEL input turns on.")),
                  renv1_.list(P_EL, "ELM"));
     col1->addWidget(P_EL);
 

@@ -126,6 +126,15 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
     return b;
 }
 
+QString adjustmentModeTip(bool adjustmentMode)
+{
+    if (adjustmentMode)
+        return QString();
+    return QCoreApplication::translate("RegisterDialog",
+                                       "Fixed by the wiring of the KVR48 module: changeable only in adjustment mode\n"
+                                       "(pattern designer: Setting > Adjustment mode).");
+}
+
 uint32_t RegisterDialog::imageValue(int index) const
 {
     return static_cast<uint32_t>(state_.requests().RegisterImage[index]);

@@ -77,6 +77,10 @@ protected:
     AppState &state_;
 };
 
+// Tooltip of a control that is grey outside adjustment mode, in the current
+// language; empty while adjustment mode is on.
+QString adjustmentModeTip(bool adjustmentMode);
+
 // Cancel at the left, Set at the right.
 QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set);
 

@@ -657,6 +657,14 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <source> Select the pattern number  ( %1 )</source>
         <translation> パターン番号の選択  ( %1 )</translation>
     </message>
+    <message>
+        <source>Plus</source>
+        <translation>プラス</translation>
+    </message>
+    <message>
+        <source>Minus</source>
+        <translation>マイナス</translation>
+    </message>
 </context>
 <context>
     <name>PatternPickDialog</name>
@@ -926,6 +934,12 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source> Environmental setting</source>
         <translation> 環境設定</translation>
+    </message>
+    <message>
+        <source>Fixed by the wiring of the KVR48 module: changeable only in adjustment mode
+(pattern designer: Setting &gt; Adjustment mode).</source>
+        <translation>KVR48 モジュールの配線で決まる設定です。調整モードでのみ変更できます
+（パターン設計ウィンドウの［設定］→［調整モード］）。</translation>
     </message>
 </context>
 <context>
