@@ -1,4 +1,5 @@
 #include "app/eeprom_number_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -9,18 +10,25 @@
 DataNumberDialog::DataNumberDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm13"));
-    setWindowTitle(QStringLiteral("  Write data to EEPROM"));
-    Caption = new QLabel(QStringLiteral("EEPROM DATA Number"), this);
+    Caption = new QLabel(this);
     rab = new QLabel(QStringLiteral("0"), this);
     rab->setObjectName(QStringLiteral("rab"));
     rab->setAlignment(Qt::AlignCenter);
     rab->setMinimumWidth(40);
     rab->setFrameShape(QFrame::Panel);
     rab->setFrameShadow(QFrame::Sunken);
-    up = new QPushButton(QStringLiteral("up"), this);
-    down = new QPushButton(QStringLiteral("down"), this);
-    Write = new QPushButton(QStringLiteral("Write"), this);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    up = new QPushButton(this);
+    down = new QPushButton(this);
+    Write = new QPushButton(this);
+    Cancel = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr("  Write data to EEPROM"));
+        Caption->setText(tr("EEPROM DATA Number"));
+        up->setText(tr("up"));
+        down->setText(tr("down"));
+        Write->setText(tr("Write"));
+        Cancel->setText(tr("Cancel"));
+    });
     auto *grid = new QGridLayout(this);
     grid->addWidget(Caption, 0, 0, 1, 2);
     grid->addWidget(rab, 1, 0, 2, 1);

@@ -126,24 +126,24 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     eeprom::ReadBackNames names;
     QString chosen;
     for (;;) {
-        chosen = project_.saveFileDialog(QStringLiteral("Data write file select"),
-                                         QStringLiteral("Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*"));
+        chosen = project_.saveFileDialog(QCoreApplication::translate("EepromTransferUi", "Data write file select"),
+                                         QCoreApplication::translate("EepromTransferUi", "Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*"));
         if (chosen.isEmpty()) {
-            ShowMessage(QStringLiteral("Processing was canceled."));
+            ShowMessage(QCoreApplication::translate("EepromTransferUi", "Processing was canceled."));
             return;
         }
         names = eeprom::readBackNames(chosen);
         bool again = false;
         for (const QString &path : {names.dataPath, names.programPath}) {
             if (!again && QFileInfo::exists(path) &&
-                AskYesNo(QStringLiteral("[%1] Do you overwrite ?").arg(QFileInfo(path).fileName())) != 1)
+                AskYesNo(QCoreApplication::translate("EepromTransferUi", "[%1] Do you overwrite ?").arg(QFileInfo(path).fileName())) != 1)
                 again = true;
         }
         if (!again)
             break;
     }
     if (names.dataPath != seqprog::withDefaultExtension(chosen, ".edt"))
-        ShowMessage(QStringLiteral("The patterns are written to %1 and the program to %2, so that one file "
+        ShowMessage(QCoreApplication::translate("EepromTransferUi", "The patterns are written to %1 and the program to %2, so that one file "
                                    "does not replace the other.")
                         .arg(QFileInfo(names.dataPath).fileName(), QFileInfo(names.programPath).fileName()));
     WindowTransferUi ui(state_);
@@ -152,7 +152,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     project_.readDataFile(names.dataPath);
     // Polling first, so the register set the data file posted is sent.
     pause.restore();
-    ShowMessage(QStringLiteral("Normal end of read data from EEPROM"));
+    ShowMessage(QCoreApplication::translate("EepromTransferUi", "Normal end of read data from EEPROM"));
 }
 
 void EepromMenuCommands::WriteFiletoEEPROMF1Click()
@@ -175,8 +175,8 @@ void EepromMenuCommands::WriteFiletoEEPROMF1Click()
 void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
 {
     PollingPause pause(host_, state_);
-    const QString chosen = project_.openFileDialog(QStringLiteral("Program file select"),
-                                                   QStringLiteral("Program files(*.SDC)|*.sdc|All files(*.*)|*.*"));
+    const QString chosen = project_.openFileDialog(QCoreApplication::translate("EepromTransferUi", "Program file select"),
+                                                   QCoreApplication::translate("EepromTransferUi", "Program files(*.SDC)|*.sdc|All files(*.*)|*.*"));
     if (chosen.isEmpty())
         return;
     WindowTransferUi ui(state_);

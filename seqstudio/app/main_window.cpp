@@ -9,6 +9,8 @@
 #include "core/data_locations.h"
 #include "i18n/apply_language_ui.h"
 #include "i18n/language_choice.h"
+#include "i18n/program_translation.h"
+#include "i18n/retranslate_ui.h"
 #include "i18n/message_box_dialog.h"
 #include "i18n/message_service.h"
 #include "i18n/version_dialog.h"
@@ -70,7 +72,11 @@ QMenu *addMenu(QWidget *parent, QMenuBar *bar, QMenu *into, const char *name, co
 MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral(" KVR48 program development"));
+    // The title names the open project, in the current language.
+    Retranslated(this, [this] {
+        const QString base = tr(" KVR48 program development");
+        setWindowTitle(state_ && state_->project().isSet() ? base + QLatin1Char('/') + state_->project().name : base);
+    });
 
     DeviceLink *device = options.device;
     if (!device) {
@@ -447,8 +453,7 @@ void MainWindow::installRegisterDetails()
     panel_->afterRiopDialog = [this] { portMonitor().RefreshPort(); };
     panel_->showCommandWindow = [this] { showWindow(commandWindow()); };
     panel_->overflowTipFormat = [this] {
-        return state_->japanese() ? QStringLiteral("%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。")
-                                  : QStringLiteral("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+        return tr("Too large for the %2 bytes of %1: %3 (%4) will be written.");
     };
 }
 
@@ -655,7 +660,7 @@ void MainWindow::Activate()
         firstActivation();
         break;
     case -1:
-        ShowMessage(QStringLiteral("It has already started. "));
+        ShowMessage(tr("It has already started. "));
         ClosingFlag = 1;
         close();
         break;
@@ -720,6 +725,8 @@ QList<QWidget *> MainWindow::windowsForLanguage()
 
 void MainWindow::ApplyLanguageTexts()
 {
+    // The program's own texts first, then the slot texts over them.
+    i18n::UseProgramTranslation(state_->japanese(), datalocations::SearchFolders(workingDirectory()));
     ApplyLanguage(catalog(), windowsForLanguage(), currentLanguage());
 }
 

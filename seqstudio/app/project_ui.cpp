@@ -1,4 +1,6 @@
 #include "app/project_ui.h"
+#include "i18n/retranslate_ui.h"
+#include <QCoreApplication>
 
 #include "core/data_locations.h"
 #include "app/eeprom_number_dialog.h"
@@ -20,11 +22,10 @@
 
 namespace {
 
-const QString kBaseCaption = QStringLiteral(" KVR48 program development");
-const char *const kProjectFilter = "Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*";
-const char *const kRegisterSetFilter = "Register set files(*.DAT)|*.dat|All files(*.*)|*.*";
-const char *const kDataFileFilter = "Register set files(*.EDT)|*.edt|All files(*.*)|*.*";
-const char *const kRegisterSetTitle = "Register set file select";
+const char *const kProjectFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*");
+const char *const kRegisterSetFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.DAT)|*.dat|All files(*.*)|*.*");
+const char *const kDataFileFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.EDT)|*.edt|All files(*.*)|*.*");
+const char *const kRegisterSetTitle = QT_TRANSLATE_NOOP("ProjectController", "Register set file select");
 
 } // namespace
 
@@ -64,10 +65,14 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
         connect(item, &QAction::triggered, this, [this, k] { OpenRecentProject(k); });
         RecentItems[k] = item;
     }
-    DemoMenu = new QMenu(QStringLiteral("Demo"), items_.menuBar);
+    DemoMenu = new QMenu(items_.menuBar);
     DemoMenu->setObjectName(QStringLiteral("Demo1"));
     items_.menuBar->insertMenu(items_.demoBefore, DemoMenu);
-    Demo2 = DemoMenu->addAction(QStringLiteral("Demo"));
+    Demo2 = DemoMenu->addAction(QString());
+    Retranslated(items_.menuBar, [this] {
+        DemoMenu->setTitle(tr("Demo"));
+        Demo2->setText(tr("Demo"));
+    });
     Demo2->setObjectName(QStringLiteral("Demo2"));
     connect(Demo2, &QAction::triggered, this, &ProjectController::DemoClick);
     CheckDemoFile(QDir::currentPath());
@@ -174,7 +179,7 @@ void ProjectController::enableProjectItems(bool withEeprom)
 
 void ProjectController::setCaption()
 {
-    windows_.setMainCaption(kBaseCaption + QLatin1Char('/') + Project.name);
+    windows_.setMainCaption(QCoreApplication::translate("MainWindow", " KVR48 program development") + QLatin1Char('/') + Project.name);
 }
 
 void ProjectController::updateRecentList()
@@ -242,7 +247,7 @@ void ProjectController::LoadProject()
     if (refusedWhileRunning())
         return;
     OfferToSave();
-    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kProjectFilter));
+    QString path = openFileDialog(tr(kRegisterSetTitle), tr(kProjectFilter));
     if (path.isEmpty())
         return;
     path = seqprog::withDefaultExtension(path, QStringLiteral(".vxj"));
@@ -309,11 +314,11 @@ void ProjectController::SaveRegisterSet()
 {
     QString path;
     for (;;) {
-        path = saveFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
+        path = saveFileDialog(tr(kRegisterSetTitle), tr(kRegisterSetFilter));
         if (path.isEmpty())
             return;
         path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
-        if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
+        if (!QFileInfo::exists(path) || AskYesNo(tr("Do you overwrite ?")) == 1)
             break;
     }
     regset::RegisterSetValues values{};
@@ -326,7 +331,7 @@ void ProjectController::SaveRegisterSet()
 
 void ProjectController::LoadRegisterSet()
 {
-    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
+    QString path = openFileDialog(tr(kRegisterSetTitle), tr(kRegisterSetFilter));
     if (path.isEmpty())
         return;
     path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));

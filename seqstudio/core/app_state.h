@@ -84,6 +84,8 @@ public:
 
     // ---- switches shared by the designer, the program window and the dialogs ----
     bool aiFlag() const { return requests().AiFlag == 1; }
+    // The one colour the designer and the program window show "AI on" with.
+    static constexpr const char *kAiOnColourName = "#20C0E0";
     void setAiFlag(bool on);
     bool adjustmentMode() const { return adjustmentMode_; }
     void setAdjustmentMode(bool on);

@@ -1,5 +1,7 @@
 #include "eeprom/eeprom_transfers.h"
 
+#include <QCoreApplication>
+
 #include "eeprom/eeprom_pattern_block.h"
 #include "program/program_files.h"
 #include "base/text_file.h"
@@ -54,7 +56,7 @@ bool readRange(uint16_t address, int length, uint8_t *out, uint16_t *failedAddre
 
 QString readFailedMessage(uint16_t address)
 {
-    return QStringLiteral("The EEPROM could not be read at address %1.").arg(hexAddress(address));
+    return QCoreApplication::translate("EepromTransfers", "The EEPROM could not be read at address %1.").arg(hexAddress(address));
 }
 
 } // namespace
@@ -65,16 +67,16 @@ QString setRomMessage(const TransferUi &ui, int result, bool tableWrite)
     case 0:
         return ui.languageText(2);
     case -5:
-        return QStringLiteral("M0001 : Failure of EEPROM access mode");
+        return QCoreApplication::translate("EepromTransfers", "M0001 : Failure of EEPROM access mode");
     case -4:
-        return QStringLiteral("M0002 : Not ready for EEPROM access(1)");
+        return QCoreApplication::translate("EepromTransfers", "M0002 : Not ready for EEPROM access(1)");
     case -1:
-        return tableWrite ? QStringLiteral("M0003 :Not ready for EEPROM access(2)")
-                          : QStringLiteral("M0003 : Not ready for EEPROM access(2)");
+        return tableWrite ? QCoreApplication::translate("EepromTransfers", "M0003 :Not ready for EEPROM access(2)")
+                          : QCoreApplication::translate("EepromTransfers", "M0003 : Not ready for EEPROM access(2)");
     case -2:
-        return QStringLiteral("M0004 : Not ready for EEPROM access(3)");
+        return QCoreApplication::translate("EepromTransfers", "M0004 : Not ready for EEPROM access(3)");
     case -3:
-        return QStringLiteral("M0005 : Not ready for EEPROM access(4)");
+        return QCoreApplication::translate("EepromTransfers", "M0005 : Not ready for EEPROM access(4)");
     default:
         return QString();
     }
@@ -95,11 +97,11 @@ int writePattern(TransferUi &ui, int n, const regmap::OperationImage &image, int
 int writeDefinedPatterns(TransferUi &ui, const pattern::PatternTable &table, bool finalMessage,
                          int *unsent)
 {
-    ui.showProgress(QStringLiteral("Data number 0 is written to EEPROM"));
+    ui.showProgress(QCoreApplication::translate("EepromTransfers", "Data number 0 is written to EEPROM"));
     for (int n = 0; n < pattern::kPatternCount; ++n) {
         if (!pattern::PatternInUse(table[n]))
             continue;
-        ui.showProgress(QStringLiteral("Data number %1 is written to EEPROM").arg(n));
+        ui.showProgress(QCoreApplication::translate("EepromTransfers", "Data number %1 is written to EEPROM").arg(n));
         ui.letEventsRun();
         const regmap::OperationImage image = packRecord(table[n]);
         int lost = 0;
@@ -121,7 +123,7 @@ int writeDefinedPatterns(TransferUi &ui, const pattern::PatternTable &table, boo
 
 QString programTooLongMessage(int bytes)
 {
-    return QStringLiteral("The program image has %1 bytes, more than the %2 bytes of the EEPROM "
+    return QCoreApplication::translate("EepromTransfers", "The program image has %1 bytes, more than the %2 bytes of the EEPROM "
                           "program area. Nothing was written.")
         .arg(bytes)
         .arg(kProgramAreaSize);
@@ -137,10 +139,10 @@ int writeProgramBytes(TransferUi &ui, const QByteArray &image)
     const auto *bytes = reinterpret_cast<const unsigned char *>(image.constData());
     SetWEN(0);
     if (WaitRDY() != 0) {
-        ui.showMessage(QStringLiteral("M0001 : Failure of EEPROM access mode"));
+        ui.showMessage(QCoreApplication::translate("EepromTransfers", "M0001 : Failure of EEPROM access mode"));
         result = ProgramEepromBusy;
     } else if (SetWEN(0), WaitWEL() != 0) {
-        ui.showMessage(QStringLiteral("M0002 : Not ready for EEPROM access(1)"));
+        ui.showMessage(QCoreApplication::translate("EepromTransfers", "M0002 : Not ready for EEPROM access(1)"));
         result = ProgramNotWriteEnabled;
     } else {
         unsigned char low = 0;
@@ -212,14 +214,14 @@ ReadBackNames readBackNames(const QString &chosen)
 
 bool readEepromToFiles(TransferUi &ui, const ReadBackNames &names, const QString &versionText)
 {
-    ui.showProgress(QStringLiteral("Now reading."));
+    ui.showProgress(QCoreApplication::translate("EepromTransfers", "Now reading."));
     ui.letEventsRun();
     EepromContents contents;
     uint16_t failedAddress = 0;
     if (!readEepromContents(&contents, &failedAddress)) {
         ui.hideProgress();
         ui.showMessage(readFailedMessage(failedAddress));
-        ui.showMessage(QStringLiteral("Processing was aborted. "));
+        ui.showMessage(QCoreApplication::translate("EepromTransfers", "Processing was aborted. "));
         return false;
     }
     const std::pair<QString, QByteArray> files[] = {
@@ -229,8 +231,8 @@ bool readEepromToFiles(TransferUi &ui, const ReadBackNames &names, const QString
     for (const auto &[path, bytes] : files) {
         if (!textfile::writeAtomically(path, bytes)) {
             ui.hideProgress();
-            ui.showMessage(QStringLiteral("'%1' cannot be opened.").arg(path));
-            ui.showMessage(QStringLiteral("Processing was aborted. "));
+            ui.showMessage(QCoreApplication::translate("EepromTransfers", "'%1' cannot be opened.").arg(path));
+            ui.showMessage(QCoreApplication::translate("EepromTransfers", "Processing was aborted. "));
             return false;
         }
     }
@@ -250,7 +252,7 @@ bool verifyPatterns(TransferUi &ui, const pattern::PatternTable &table)
             return false;
         }
         if (back != packRecord(table[n])) {
-            ui.showMessage(QStringLiteral("Verify failed: pattern %1 reads back different bytes.").arg(n));
+            ui.showMessage(QCoreApplication::translate("EepromTransfers", "Verify failed: pattern %1 reads back different bytes.").arg(n));
             return false;
         }
     }
@@ -270,14 +272,14 @@ bool verifyProgram(TransferUi &ui, const QByteArray &image)
     }
     for (int i = 0; i < length; ++i) {
         if (back[i] != static_cast<uint8_t>(image[i])) {
-            ui.showMessage(QStringLiteral("Verify failed: program byte %1 (address %2) reads back different.")
+            ui.showMessage(QCoreApplication::translate("EepromTransfers", "Verify failed: program byte %1 (address %2) reads back different.")
                                .arg(i)
                                .arg(hexAddress(static_cast<uint16_t>(kProgramAddress + i))));
             return false;
         }
     }
     if (marker != 0) {
-        ui.showMessage(QStringLiteral("Verify failed: the end marker at address 0x0900 is not 00."));
+        ui.showMessage(QCoreApplication::translate("EepromTransfers", "Verify failed: the end marker at address 0x0900 is not 00."));
         return false;
     }
     return true;

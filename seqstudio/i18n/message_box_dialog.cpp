@@ -1,4 +1,5 @@
 #include "i18n/message_box_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "base/window_placement.h"
 
@@ -13,7 +14,6 @@
 MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent), home_(parent)
 {
     setObjectName(QStringLiteral("TForm4"));
-    setWindowTitle(QStringLiteral("  Message"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setMinimumWidth(420);
 
@@ -25,11 +25,17 @@ MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent), home_(par
     mess->setWordWrap(true);
     mess->setMinimumHeight(48);
 
-    Button1 = new QPushButton(QStringLiteral("Close"), this);
+    Button1 = new QPushButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    B_YES = new QPushButton(QStringLiteral("YES"), this);
+    B_YES = new QPushButton(this);
     B_YES->setObjectName(QStringLiteral("B_YES"));
-    B_NO = new QPushButton(QStringLiteral("NO"), this);
+    B_NO = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr("  Message"));
+        Button1->setText(tr("Close"));
+        B_YES->setText(tr("YES"));
+        B_NO->setText(tr("NO"));
+    });
     B_NO->setObjectName(QStringLiteral("B_NO"));
     for (QPushButton *b : {Button1, B_YES, B_NO})
         b->setMinimumWidth(90);

@@ -1,4 +1,5 @@
 #include "i18n/version_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -79,7 +80,7 @@ QPixmap drawClosePicture()
     f.setPixelSize(12);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Close"));
+    p.drawText(pm.rect(), Qt::AlignCenter, VersionDialog::tr("Close"));
     return pm;
 }
 
@@ -115,7 +116,7 @@ VersionDialog::VersionDialog(QWidget *parent) : QDialog(parent, Qt::FramelessWin
     Image1->resize(Image1->pixmap().size());
     Image1->move((kPanelWidth - Image1->width()) / 2, 40);
 
-    L_name = new QLabel(QStringLiteral("KVR48 by HXM5847"), Panel1);
+    L_name = new QLabel(Panel1);
     L_name->setObjectName(QStringLiteral("L_name"));
     L_name->setAlignment(Qt::AlignCenter);
     L_name->setGeometry(2, 166, kPanelWidth - 4, 20);
@@ -131,7 +132,10 @@ VersionDialog::VersionDialog(QWidget *parent) : QDialog(parent, Qt::FramelessWin
 
     IM_Close = new QLabel(Panel1);
     IM_Close->setObjectName(QStringLiteral("IM_Close"));
-    IM_Close->setPixmap(drawClosePicture());
+    Retranslated(this, [this] {
+        L_name->setText(tr("KVR48 by HXM5847"));
+        IM_Close->setPixmap(drawClosePicture());
+    });
     IM_Close->resize(IM_Close->pixmap().size());
     IM_Close->move((kPanelWidth - (IM_Close->width() + 2)) / 2, kPanelHeight - IM_Close->height() - 10);
     IM_Close->setCursor(Qt::PointingHandCursor);

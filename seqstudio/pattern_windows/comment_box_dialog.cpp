@@ -1,4 +1,5 @@
 #include "pattern_windows/comment_box_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "pattern/pattern_table.h"
 
@@ -12,16 +13,20 @@
 CommentBoxDialog::CommentBoxDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm19"));
-    setWindowTitle(QStringLiteral("Comment input"));
     setModal(true);
     Ed_txt = new QLineEdit(this);
     Ed_txt->setObjectName(QStringLiteral("Ed_txt"));
     Ed_txt->setMaxLength(pattern::kMaxCommentLength);
     Ed_txt->setMinimumWidth(420);
-    Bt_set = new QPushButton(QStringLiteral("set"), this);
+    Bt_set = new QPushButton(this);
     Bt_set->setObjectName(QStringLiteral("Bt_set"));
     Bt_set->setDefault(true);
-    Button1 = new QPushButton(QStringLiteral("cancel"), this);
+    Button1 = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr("Comment input"));
+        Bt_set->setText(tr("set"));
+        Button1->setText(tr("cancel"));
+    });
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
 

@@ -1,4 +1,5 @@
 #include "pattern_windows/inching_window.h"
+#include "i18n/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "i18n/message_service.h"
@@ -27,7 +28,6 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     : QDialog(parent), app_(app)
 {
     setObjectName(QStringLiteral("TForm20"));
-    setWindowTitle(QStringLiteral(" Inching operation"));
 
     l_RCUN1 = new QLabel(QStringLiteral("0"), this);
     l_RCUN1->setObjectName(QStringLiteral("l_RCUN1"));
@@ -61,28 +61,32 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
         e->installEventFilter(new NumberKeyFilter(e, false));
         e->setMaximumWidth(100);
     }
-    b_start = new QPushButton(QStringLiteral("start"), this);
+    b_start = new QPushButton(this);
     b_start->setObjectName(QStringLiteral("b_start"));
-    b_stop = new QPushButton(QStringLiteral("stop"), this);
+    b_stop = new QPushButton(this);
     b_stop->setObjectName(QStringLiteral("b_stop"));
-    Button1 = new QPushButton(QStringLiteral("Position clear"), this);
+    Button1 = new QPushButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    b_exit = new QPushButton(QStringLiteral("exit"), this);
+    b_exit = new QPushButton(this);
     b_exit->setObjectName(QStringLiteral("b_exit"));
     for (QPushButton *b : {b_start, b_stop, Button1, b_exit})
         b->setAutoDefault(false);
-    Ex_state = makeSwitch(this, "Ex_state", QStringLiteral("Excitation\nOFF"));
-    Cd_state = makeSwitch(this, "Cd_state", QStringLiteral("Current\ndown ON"));
+    Ex_state = makeSwitch(this, "Ex_state", QString());
+    Cd_state = makeSwitch(this, "Cd_state", QString());
+    Ex_state->setProperty("on", false);
+    Cd_state->setProperty("on", true);
     Cd_state->hide();
     Adj_mode = new QLabel(QStringLiteral("Adjustment mode"), this);
     Adj_mode->setObjectName(QStringLiteral("Adj_mode"));
     Adj_mode->hide();
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Position"), this), 0, 0);
+    auto *positionCaption = new QLabel(this);
+    grid->addWidget(positionCaption, 0, 0);
     grid->addWidget(l_RCUN1, 0, 1, 1, 2);
     grid->addWidget(l_base, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Passing speed"), this), 1, 0);
+    auto *speedCaption = new QLabel(this);
+    grid->addWidget(speedCaption, 1, 0);
     grid->addWidget(e_FL, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("pps"), this), 1, 2);
     grid->addWidget(l_dir, 1, 3);
@@ -104,6 +108,20 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     layout->addLayout(buttons);
     layout->addLayout(switches);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    Retranslated(this, [this, positionCaption, speedCaption] {
+        setWindowTitle(tr(" Inching operation"));
+        positionCaption->setText(tr("Position"));
+        speedCaption->setText(tr("Passing speed"));
+        b_start->setText(tr("start"));
+        b_stop->setText(tr("stop"));
+        Button1->setText(tr("Position clear"));
+        b_exit->setText(tr("exit"));
+        Ex_state->setText(Ex_state->property("on").toBool() ? tr("Excitation\nON") : tr("Excitation\nOFF"));
+        Cd_state->setText(Cd_state->property("on").toBool() ? tr("Current\ndown ON") : tr("Current\ndown OFF"));
+        e_FL->setToolTip(tr("Passing speed in pps, 1 to 8191"));
+        l_dir->setToolTip(tr("Direction of motion: click to change"));
+        l_base->setToolTip(tr("Position shown in decimal (dec) or hexadecimal (hex): click to change"));
+    });
 
     connect(b_start, &QPushButton::clicked, this, &InchingWindow::TForm20_b_startClick);
     connect(b_stop, &QPushButton::clicked, this, &InchingWindow::TForm20_b_stopClick);
@@ -115,11 +133,13 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     Ex_state->onClick = [this] { emit excitationToggleClicked(); };
     Cd_state->onClick = [this] { emit currentDownToggleClicked(); };
     connect(&app_, &AppState::excitationIndicatorsChanged, this, [this](bool on) {
-        Ex_state->setText(on ? QStringLiteral("Excitation\nON") : QStringLiteral("Excitation\nOFF"));
+        Ex_state->setProperty("on", on);
+        Ex_state->setText(on ? tr("Excitation\nON") : tr("Excitation\nOFF"));
         setBackground(Ex_state, on ? QColor(0x80, 0xFF, 0x80) : QColor(0xE0, 0xE0, 0xE0));
     });
     connect(&app_, &AppState::cdIndicatorsChanged, this, [this](bool on) {
-        Cd_state->setText(on ? QStringLiteral("Current\ndown ON") : QStringLiteral("Current\ndown OFF"));
+        Cd_state->setProperty("on", on);
+        Cd_state->setText(on ? tr("Current\ndown ON") : tr("Current\ndown OFF"));
         setBackground(Cd_state, on ? QColor(0xFF, 0xC0, 0x80) : QColor(0xE0, 0xE0, 0xE0));
     });
     showDirection();
@@ -138,7 +158,7 @@ void InchingWindow::TForm20_b_startClick()
 {
     const int64_t speed = pattern::parseIntegerText(e_FL->text());
     if (!pattern::passingSpeedValid(speed)) {
-        ShowMessage(QStringLiteral("Please set the value from 1 to 8191."));
+        ShowMessage(tr("Please set the value from 1 to 8191."));
         return;
     }
     const bool stepRun = SelMode->currentIndex() != 0;
@@ -146,7 +166,7 @@ void InchingWindow::TForm20_b_startClick()
     // A count beyond the 28-bit RMV would run a different number of pulses,
     // and 0 pulses is no step.
     if (stepRun && (count < 1 || count > kMaxStepCount)) {
-        ShowMessage(QStringLiteral("Please set the value from 1 to %1.").arg(kMaxStepCount));
+        ShowMessage(tr("Please set the value from 1 to %1.").arg(kMaxStepCount));
         return;
     }
     ServiceRequests &req = app_.requests();

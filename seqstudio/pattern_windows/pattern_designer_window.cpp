@@ -1,4 +1,5 @@
 #include "pattern_windows/pattern_designer_window.h"
+#include "i18n/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "common/bit_fields.h"
@@ -97,6 +98,7 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const char *text, bool po
 void setSwitch(QLabel *l, bool on, const QString &onText, const QString &offText, const QColor &onColour)
 {
     l->setText(on ? onText : offText);
+    l->setProperty("on", on);
     setBackground(l, on ? onColour : QColor(0xE0, 0xE0, 0xE0));
     l->setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
 }
@@ -118,20 +120,20 @@ PatternDesignerWindow::PatternDesignerWindow(AppState &app, PatternGridDialog &g
     : QDialog(parent), app_(app), grid_(grid), commentBox_(commentBox), environment_(environment)
 {
     setObjectName(QStringLiteral("TForm14"));
-    setWindowTitle(QStringLiteral("  Design the data of pattern"));
     msClock = steadyMs;
     buildWindow();
     buildMenus();
+    Retranslated(this, [this] { retranslate(); });
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&Timer1, &QTimer::timeout, this, &PatternDesignerWindow::TForm14_Timer1Timer);
     connect(&app_, &AppState::registersRefreshed, this, &PatternDesignerWindow::onRegistersRefreshed);
     connect(&app_, &AppState::excitationIndicatorsChanged, this, [this](bool on) {
-        setSwitch(Ex_state, on, QStringLiteral("Excitation\nON"), QStringLiteral("Excitation\nOFF"),
+        setSwitch(Ex_state, on, tr("Excitation\nON"), tr("Excitation\nOFF"),
                   QColor(0x80, 0xFF, 0x80));
     });
     connect(&app_, &AppState::cdIndicatorsChanged, this, [this](bool on) {
-        setSwitch(Cd_state, on, QStringLiteral("Current\ndown ON"), QStringLiteral("Current\ndown OFF"),
+        setSwitch(Cd_state, on, tr("Current\ndown ON"), tr("Current\ndown OFF"),
                   QColor(0xFF, 0xC0, 0x80));
     });
     connect(&app_, &AppState::hardwareGroupChanged, this, &PatternDesignerWindow::updateGoButton);
@@ -181,24 +183,24 @@ void PatternDesignerWindow::buildWindow()
 
     // Pattern number, mode, direction, command.
     auto *top = new QHBoxLayout;
-    top->addWidget(makeLabel(Panel1, "Label1", QStringLiteral("Pattern Number")));
+    top->addWidget(makeLabel(Panel1, "Label1", QString()));
     SelNum = new NumberList(Panel1, [this] { LoadPattern(SelNum->currentIndex()); });
     SelNum->setObjectName(QStringLiteral("SelNum"));
     for (int n = 0; n < pattern::kPatternCount; ++n)
         SelNum->addItem(QStringLiteral("%1").arg(n, 2));
     top->addWidget(SelNum);
-    Button1 = new QPushButton(QStringLiteral("up"), Panel1);
+    Button1 = new QPushButton(Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("down"), Panel1);
+    Button2 = new QPushButton(Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));
-    SelectNumber = new QPushButton(QStringLiteral("select"), Panel1);
+    SelectNumber = new QPushButton(Panel1);
     SelectNumber->setObjectName(QStringLiteral("SelectNumber"));
     for (QPushButton *b : {Button1, Button2, SelectNumber}) {
         b->setAutoDefault(false);
         top->addWidget(b);
     }
     top->addSpacing(16);
-    top->addWidget(makeLabel(Panel1, "Label2", QStringLiteral("MODE")));
+    top->addWidget(makeLabel(Panel1, "Label2", QString()));
     SelMode = new QComboBox(Panel1);
     SelMode->setObjectName(QStringLiteral("SelMode"));
     for (const char *item : {"連続動作", "原点復帰動作", "原点抜け出し動作", "EL 抜け出し動作", "位置決め動作", "タイマ動作"})
@@ -207,11 +209,11 @@ void PatternDesignerWindow::buildWindow()
     // The language texts replace the items later; the list follows them.
     SelMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(SelMode);
-    top->addWidget(makeLabel(Panel1, "Label3", QStringLiteral("Direction")));
+    top->addWidget(makeLabel(Panel1, "Label3", QString()));
     Im_Direction = makeSwitch(Panel1, "Im_Direction", QString());
     Im_Direction->setMinimumWidth(64);
     top->addWidget(Im_Direction);
-    top->addWidget(makeLabel(Panel1, "Label4", QStringLiteral("COMMAND")));
+    top->addWidget(makeLabel(Panel1, "Label4", QString()));
     SelCommand = new QComboBox(Panel1);
     SelCommand->setObjectName(QStringLiteral("SelCommand"));
     SelCommand->addItems({QStringLiteral("STAFL   (40h)"), QStringLiteral("STAUD1 (43h)")});
@@ -222,7 +224,7 @@ void PatternDesignerWindow::buildWindow()
     main->addLayout(top);
 
     auto *commentRow = new QHBoxLayout;
-    commentRow->addWidget(makeLabel(Panel1, "Label5", QStringLiteral("Comment")));
+    commentRow->addWidget(makeLabel(Panel1, "Label5", QString()));
     E_com = new QLineEdit(Panel1);
     E_com->setObjectName(QStringLiteral("E_com"));
     E_com->setMaxLength(pattern::kMaxCommentLength);
@@ -240,12 +242,14 @@ void PatternDesignerWindow::buildWindow()
     AllPulse = makeEdit(inputBox, "AllPulse", "2000", false);
     clks = makeEdit(inputBox, "clks", "9.8304", true);
     const std::tuple<const char *, QLineEdit *, const char *> rows[] = {
-        {"FH", FHpps, "pps"},         {"FL", FLpps, "pps"},
-        {"Accel.", UpSec, "ms"},      {"Decel.", DwSec, "ms"},
-        {"Pulses", AllPulse, "pulse"}, {"Clock", clks, "MHz"}};
+        {QT_TR_NOOP("FH"), FHpps, "pps"},         {QT_TR_NOOP("FL"), FLpps, "pps"},
+        {QT_TR_NOOP("Accel."), UpSec, "ms"},      {QT_TR_NOOP("Decel."), DwSec, "ms"},
+        {QT_TR_NOOP("Pulses"), AllPulse, "pulse"}, {QT_TR_NOOP("Clock"), clks, "MHz"}};
     int r = 0;
     for (const auto &[name, edit, unit] : rows) {
-        in->addWidget(new QLabel(QString::fromLatin1(name), inputBox), r, 0);
+        auto *caption = new QLabel(inputBox);
+        Retranslated(this, [caption, name = name] { caption->setText(tr(name)); });
+        in->addWidget(caption, r, 0);
         in->addWidget(edit, r, 1);
         in->addWidget(new QLabel(QString::fromLatin1(unit), inputBox), r, 2);
         ++r;
@@ -260,7 +264,7 @@ void PatternDesignerWindow::buildWindow()
     in->addWidget(bai, r++, 0, 1, 3);
     auto *halfRow = new QHBoxLayout;
     halfRow->addSpacing(20);
-    halfRow->addWidget(makeLabel(inputBox, "Label7", QStringLiteral("x 0.5: FH 4095 pps")));
+    halfRow->addWidget(makeLabel(inputBox, "Label7", QString()));
     halfRow->addWidget(makeLabel(inputBox, "Label6", QStringLiteral("or less is permitted")));
     halfRow->addStretch();
     in->addLayout(halfRow, r++, 0, 1, 3);
@@ -312,7 +316,8 @@ void PatternDesignerWindow::buildWindow()
     above->addWidget(new QLabel(QStringLiteral("FL"), chartBox));
     above->addWidget(RealFLpps);
     above->addStretch();
-    above->addWidget(new QLabel(QStringLiteral("Total"), chartBox));
+    totalCaption_ = new QLabel(chartBox);
+    above->addWidget(totalCaption_);
     above->addWidget(RealRMV);
     cg->addLayout(above, 0, 0, 1, 3);
     Chart = new ProfileChartWidget(chartBox);
@@ -329,17 +334,14 @@ void PatternDesignerWindow::buildWindow()
 
     // Actions and status.
     auto *bottom = new QHBoxLayout;
-    B_GO = new QPushButton(QStringLiteral("execute"), Panel1);
+    B_GO = new QPushButton(Panel1);
     B_GO->setObjectName(QStringLiteral("B_GO"));
     AIm = makeSwitch(Panel1, "AIm", QStringLiteral("AI"));
     AIm->setMinimumWidth(36);
-    AIm->setToolTip(tr("AI on: patterns start at once, without waiting for the STA input "
-                       "(clears MSY of the mode register when a pattern starts)"));
-    BitBtn1 = new QPushButton(QStringLiteral("save"), Panel1);
+    BitBtn1 = new QPushButton(Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     F_Stop = new QPushButton(QStringLiteral("STOP"), Panel1);
     F_Stop->setObjectName(QStringLiteral("F_Stop"));
-    F_Stop->setToolTip(QStringLiteral("STOP button"));
     F_Stop->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #C00000; font-weight: bold; }"));
     Ex_state = makeSwitch(Panel1, "Ex_state", QString());
     Cd_state = makeSwitch(Panel1, "Cd_state", QString());
@@ -357,9 +359,9 @@ void PatternDesignerWindow::buildWindow()
     MessSts->hide();
     Adj_mode = makeLabel(Panel1, "Adj_mode", QStringLiteral("Adjustment mode"));
     Adj_mode->hide();
-    B_Close = new QPushButton(QStringLiteral("Close"), Panel1);
+    B_Close = new QPushButton(Panel1);
     B_Close->setObjectName(QStringLiteral("B_Close"));
-    Bdemo = new QPushButton(QStringLiteral("demo"), Panel1);
+    Bdemo = new QPushButton(Panel1);
     Bdemo->setObjectName(QStringLiteral("Bdemo"));
     Bdemo->setEnabled(false);
     Bdemo->hide();
@@ -376,8 +378,8 @@ void PatternDesignerWindow::buildWindow()
     bottom->addWidget(Adj_mode);
     bottom->addWidget(B_Close);
     main->addLayout(bottom);
-    setSwitch(Ex_state, false, QString(), QStringLiteral("Excitation\nOFF"), Qt::green);
-    setSwitch(Cd_state, true, QStringLiteral("Current\ndown ON"), QString(), QColor(0xFF, 0xC0, 0x80));
+    setSwitch(Ex_state, false, QString(), QString(), Qt::green);
+    setSwitch(Cd_state, true, QString(), QString(), QColor(0xFF, 0xC0, 0x80));
     showAiFlag();
     showDirection();
 
@@ -444,14 +446,14 @@ void PatternDesignerWindow::buildMenus()
     connect(LoadEEPROMdataE1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_LoadEEPROMdataE1Click);
     connect(SaveEEPROMdataD1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_SaveEEPROMdataD1Click);
     connect(SaveSamplesCsv, &QAction::triggered, this, [this] {
-        const QString path = patternfiles::chooseFile(true, QStringLiteral("Save measured samples"),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"),
-                                                      app_.documentsFolder(), this);
+        const QString path = patternfiles::chooseFile(true, tr("Save measured samples"),
+                                                      tr("CSV files (*.csv);;All files (*)"), app_.documentsFolder(),
+                                                      this);
         if (path.isEmpty())
             return;
         QString error;
         if (!saveMeasuredSamples(pattern::withDefaultExtension(path, QStringLiteral("csv")), &error))
-            ShowMessage(error.isEmpty() ? QStringLiteral("Not open file") : error);
+            ShowMessage(error.isEmpty() ? tr("Not open file") : error);
     });
     connect(EscapeX1, &QAction::triggered, this, &QWidget::close);
     connect(SetRENV1A1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_SetRENV1A1Click);
@@ -619,11 +621,10 @@ void PatternDesignerWindow::TForm14_BitBtn1Click()
 {
     saveMode = true;
     RecomputeProfile();
-    grid_.setWindowTitle(QStringLiteral(" Select the save number of EEPROM  ( ") + app_.CurrentFileName +
-                         QStringLiteral(" )"));
+    grid_.setWindowTitle(tr(" Select the save number of EEPROM  ( %1 )").arg(app_.CurrentFileName));
     const int n = grid_.ChoosePatternNumber(true, {SelNum->currentIndex(), SelMode->currentIndex(),
                                                    direction == '-', E_com->text()});
-    grid_.setWindowTitle(QStringLiteral(" Save data to file  ( ") + app_.CurrentFileName + QStringLiteral(" )"));
+    grid_.setWindowTitle(tr(" Save data to file  ( %1 )").arg(app_.CurrentFileName));
     if (n < 0)
         return;
     selectNumberSilently(n);
@@ -818,9 +819,54 @@ void PatternDesignerWindow::TForm14_AImClick()
     app_.setAiFlag(!app_.aiFlag());
 }
 
+void PatternDesignerWindow::retranslate()
+{
+    setWindowTitle(tr("  Design the data of pattern"));
+    findChild<QLabel *>(QStringLiteral("Label1"))->setText(tr("Pattern Number"));
+    findChild<QLabel *>(QStringLiteral("Label2"))->setText(tr("MODE"));
+    findChild<QLabel *>(QStringLiteral("Label3"))->setText(tr("Direction"));
+    findChild<QLabel *>(QStringLiteral("Label4"))->setText(tr("COMMAND"));
+    findChild<QLabel *>(QStringLiteral("Label5"))->setText(tr("Comment"));
+    findChild<QLabel *>(QStringLiteral("Label7"))->setText(tr("x 0.5: FH 4095 pps"));
+    totalCaption_->setText(tr("Total"));
+    Button1->setText(tr("up"));
+    Button2->setText(tr("down"));
+    SelectNumber->setText(tr("select"));
+    B_GO->setText(tr("execute"));
+    BitBtn1->setText(tr("save"));
+    F_Stop->setText(tr("STOP"));
+    F_Stop->setToolTip(tr("Stops the motion at once (STOP command)"));
+    B_Close->setText(tr("Close"));
+    Bdemo->setText(tr("demo"));
+    SaveSamplesCsv->setText(tr("Save measured samples (CSV)..."));
+    setSwitch(Ex_state, Ex_state->property("on").toBool(), tr("Excitation\nON"), tr("Excitation\nOFF"),
+              QColor(0x80, 0xFF, 0x80));
+    setSwitch(Cd_state, Cd_state->property("on").toBool(), tr("Current\ndown ON"), tr("Current\ndown OFF"),
+              QColor(0xFF, 0xC0, 0x80));
+
+    FHpps->setToolTip(tr("FH: the top speed in pps (pulses per second).\n"
+                         "The chip runs it in steps of the magnification (1 to 8191 steps, RFH1)."));
+    FLpps->setToolTip(tr("FL: the start and stop speed in pps (pulses per second), below FH.\n"
+                         "The chip runs it in steps of the magnification (1 to 8191 steps, RFL)."));
+    UpSec->setToolTip(tr("Acceleration time from FL to FH in ms (RUR, up to 65535)."));
+    DwSec->setToolTip(tr("Deceleration time from FH to FL in ms (RDR, up to 65535)."));
+    AllPulse->setToolTip(tr("Number of pulses to output (RMV, 1 to 268435455)."));
+    clks->setToolTip(tr("Clock of the HXM5847 in MHz (above 0, at most 20; the KVR48 runs at 9.8304)."));
+    Scurve->setToolTip(tr("Accelerate and decelerate along an S-curve instead of a straight ramp."));
+    bai->setToolTip(tr("Allow the half magnification (x 0.5) for top speeds of 4095 pps or less."));
+    Const->setToolTip(tr("Run at the start speed FL only, without acceleration or deceleration."));
+    SelNum->setToolTip(tr("Pattern number 0 to 63 in the pattern table."));
+    SelMode->setToolTip(tr("Operation the pattern runs (RMD operation mode)."));
+    Im_Direction->setToolTip(tr("Direction of motion: click to change between + and \u2212."));
+    SelCommand->setToolTip(tr("Start command the pattern uses."));
+    E_com->setToolTip(tr("Comment stored with the pattern."));
+    AIm->setToolTip(tr("AI: clears MSY in RMD when a pattern starts, so the pattern starts at once "
+                       "without waiting for the synchronous start signal"));
+}
+
 void PatternDesignerWindow::showAiFlag()
 {
-    setSwitch(AIm, app_.aiFlag(), QStringLiteral("AI"), QStringLiteral("AI"), Qt::cyan);
+    setSwitch(AIm, app_.aiFlag(), QStringLiteral("AI"), QStringLiteral("AI"), QColor(QLatin1String(AppState::kAiOnColourName)));
 }
 
 namespace {

@@ -111,6 +111,9 @@ public:
     void TForm14_AImClick();
     // Draws the AI switch from AiFlag (the program window switches it too).
     void showAiFlag();
+    // Re-sets the window's own texts and tooltips in the current language.
+    void retranslate();
+    QLabel *totalCaption_ = nullptr;
     void TForm14_ExcitationONN1Click();
     void TForm14_ExcitationOFFF1Click();
     void TForm14_AdjustmentmodeA1Click();

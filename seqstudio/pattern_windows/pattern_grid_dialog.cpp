@@ -1,4 +1,5 @@
 #include "pattern_windows/pattern_grid_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "pattern_windows/comment_box_dialog.h"
 
@@ -22,13 +23,13 @@ constexpr int kPanelWidth = 470;
 PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(parent), host_(std::move(host))
 {
     setObjectName(QStringLiteral("TForm15"));
-    setWindowTitle(QStringLiteral("Pattern data"));
     setModal(true);
 
     SG1 = new QTableWidget(pattern::kPatternCount, 3, this);
     SG1->setObjectName(QStringLiteral("SG1"));
-    SG1->setHorizontalHeaderLabels(
-        {QStringLiteral("Mode"), QStringLiteral("Direction"), QStringLiteral("Comment")});
+    Retranslated(this, [this] {
+        SG1->setHorizontalHeaderLabels({tr("Mode"), tr("Direction"), tr("Comment")});
+    });
     QStringList numbers;
     for (int n = 0; n < pattern::kPatternCount; ++n)
         numbers << QString::number(n);
@@ -53,21 +54,29 @@ PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(paren
     SG1->horizontalHeader()->setFixedHeight(rowHeight);
     SG1->setColumnWidth(ColMode, 110);
     // 60 pixels, or the header's width where the font needs more.
-    SG1->setColumnWidth(ColDirection, std::max(60, fontMetrics().horizontalAdvance(QStringLiteral("Direction")) + 12));
+    SG1->setColumnWidth(ColDirection, std::max(60, fontMetrics().horizontalAdvance(tr("Direction")) + 12));
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG1->setFixedSize(kPanelWidth - 50 + 60,
                       rowHeight * (kVisibleRows + 1) + 2 * SG1->frameWidth());
 
-    Set = new QPushButton(QStringLiteral("Set"), this);
+    Set = new QPushButton(this);
     Set->setObjectName(QStringLiteral("Set"));
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Cancel = new QPushButton(this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     STA_edge = new QCheckBox(QStringLiteral("STA_edge"), this);
     STA_edge->setObjectName(QStringLiteral("STA_edge"));
     STA_edge->hide();
-    LoadDataButton = new QPushButton(QStringLiteral("Load deta from file"), this);
+    LoadDataButton = new QPushButton(this);
     LoadDataButton->setObjectName(QStringLiteral("LoadDataButton"));
-    SaveDataButton = new QPushButton(QStringLiteral(" Save data to file"), this);
+    SaveDataButton = new QPushButton(this);
+    Retranslated(this, [this] {
+        if (windowTitle().isEmpty())
+            setWindowTitle(tr("Pattern data"));
+        Set->setText(tr("Set"));
+        Cancel->setText(tr("Cancel"));
+        LoadDataButton->setText(tr("Load data from file"));
+        SaveDataButton->setText(tr(" Save data to file"));
+    });
     SaveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
     LoadDataButton->hide();
     SaveDataButton->hide();
@@ -126,7 +135,7 @@ void PatternGridDialog::FillPatternGrid()
         if (!pattern::PatternInUse(rec))
             continue;
         setCellText(n, ColMode, modeName(int(rec.word(regmap::RMD) & 0xF)));
-        setCellText(n, ColDirection, rec.direction == 'P' ? QStringLiteral("Puls") : QStringLiteral("Minus"));
+        setCellText(n, ColDirection, rec.direction == 'P' ? tr("Plus") : tr("Minus"));
         setCellText(n, ColComment, rec.comment);
     }
 }
@@ -170,7 +179,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
         setCellText(p, ColMode,
                     host_.languageText ? host_.languageText(knownMode ? 279 + designer.modeIndex : 285)
                                        : QString());
-        setCellText(p, ColDirection, designer.minus ? QStringLiteral("Minus") : QStringLiteral("Puls"));
+        setCellText(p, ColDirection, designer.minus ? tr("Minus") : tr("Plus"));
         setCellText(p, ColComment, designer.comment);
     } else {
         Set->setText(QStringLiteral("OK"));
@@ -195,7 +204,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
 
 PatternGridDialog::Pick PatternGridDialog::PickPattern(const QString &currentFileName)
 {
-    setWindowTitle(QStringLiteral(" Select the pattern number  ( ") + currentFileName + QStringLiteral(" )"));
+    setWindowTitle(tr(" Select the pattern number  ( %1 )").arg(currentFileName));
     LoadDataButton->hide();
     SaveDataButton->hide();
     STA_edge->show();

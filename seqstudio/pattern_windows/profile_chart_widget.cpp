@@ -1,4 +1,5 @@
 #include "pattern_windows/profile_chart_widget.h"
+#include <QCoreApplication>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -108,7 +109,7 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         if (plan.flNotBelowFh)
             text = QStringLiteral("X  ") + pattern::flNotBelowFhText();
         else if (plan.topInvalid && plan.invalidOutputs.size() == 1)
-            text = QStringLiteral("X  too few pulses for the ramps: no constant section");
+            text = QCoreApplication::translate("ProfileChartWidget", "X  too few pulses for the ramps: no constant section");
         else
             text = QStringLiteral("X  ") + QCoreApplication::translate("ProfileChart", "out of range: %1")
                                                .arg(outputNames(plan.invalidOutputs).join(QStringLiteral(", ")));
@@ -141,9 +142,9 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         const double y = area.top() + 2;
         double x = plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12;
         const std::tuple<QColor, QString> legend[] = {
-            {kPlanColor, QStringLiteral("planned")},
-            {kSpeedColor, QStringLiteral("measured speed")},
-            {kPositionColor, QStringLiteral("pulses moved (right)")}};
+            {kPlanColor, QCoreApplication::translate("ProfileChartWidget", "planned")},
+            {kSpeedColor, QCoreApplication::translate("ProfileChartWidget", "measured speed")},
+            {kPositionColor, QCoreApplication::translate("ProfileChartWidget", "pulses moved (right)")}};
         for (const auto &[colour, name] : legend) {
             p.setPen(QPen(colour, 2));
             p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 14, y + textH / 2));

@@ -1,4 +1,5 @@
 #include "program_windows/input_box_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "i18n/message_service.h"
 #include "program/editor_aids.h"
@@ -12,17 +13,21 @@
 InputBoxDialog::InputBoxDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm18"));
-    setWindowTitle(QStringLiteral(" Input data"));
     setModal(true);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Ed_Input = new QLineEdit(this);
     Ed_Input->setObjectName(QStringLiteral("Ed_Input"));
-    Bt_OK = new QPushButton(QStringLiteral("OK"), this);
+    Bt_OK = new QPushButton(this);
     Bt_OK->setObjectName(QStringLiteral("Bt_OK"));
     Bt_OK->setDefault(true);
-    Bt_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Bt_Cancel = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr(" Input data"));
+        Bt_OK->setText(tr("OK"));
+        Bt_Cancel->setText(tr("Cancel"));
+    });
     Bt_Cancel->setObjectName(QStringLiteral("Bt_Cancel"));
 
     auto *buttons = new QHBoxLayout;
@@ -55,7 +60,7 @@ void InputBoxDialog::Bt_OKClick()
 {
     const long long value = seqprog::readLeadingInteger(Ed_Input->text());
     if (value < minimum || value > maximum) {
-        ShowMessage(QString::asprintf("Please set the value from %d to %d.", minimum, maximum));
+        ShowMessage(tr("Please set the value from %1 to %2.").arg(minimum).arg(maximum));
         Ed_Input->setFocus();
         return;
     }

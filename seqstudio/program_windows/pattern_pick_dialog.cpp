@@ -1,4 +1,6 @@
 #include "program_windows/pattern_pick_dialog.h"
+#include "i18n/retranslate_ui.h"
+#include <QPushButton>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,6 +15,10 @@ PatternPickDialog::PatternPickDialog(const pattern::PatternTable &patterns, QWid
     STA_edge = new QCheckBox(QStringLiteral("STA_edge"), this);
     STA_edge->setObjectName(QStringLiteral("STA_edge"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Retranslated(this, [buttons] {
+        buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(list);
     layout->addWidget(STA_edge);
@@ -25,7 +31,7 @@ PatternPickDialog::PatternPickDialog(const pattern::PatternTable &patterns, QWid
 
 PatternPick PatternPickDialog::pick(const QString &currentFileName)
 {
-    setWindowTitle(QStringLiteral(" Select the pattern number  ( ") + currentFileName + QStringLiteral(" )"));
+    setWindowTitle(tr(" Select the pattern number  ( %1 )").arg(currentFileName));
     list->clear();
     for (int n = 0; n < pattern::kPatternCount; ++n) {
         const pattern::PatternRecord &r = patterns_[std::size_t(n)];

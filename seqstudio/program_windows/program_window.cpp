@@ -1,4 +1,5 @@
 #include "program_windows/program_window.h"
+#include "i18n/retranslate_ui.h"
 
 #include "base/window_placement.h"
 #include "core/app_state.h"
@@ -48,9 +49,9 @@ const QColor kCurrentLine(0x00, 0x80, 0xC0);
 const QColor kCurrentOnBreak(0xFF, 0x00, 0x00);
 const QColor kRunningBackground(0xFF, 0xE0, 0xFF);
 
-constexpr const char *kProgramFilter = "Program set files(*.vaz *.VAZ);;All files(*)";
-constexpr const char *kSaveFilter = "Program files(*.vaz *.VAZ);;All files(*)";
-constexpr const char *kFileSelectTitle = "Program file select";
+constexpr const char *kProgramFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program set files(*.vaz *.VAZ);;All files(*)");
+constexpr const char *kSaveFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program files(*.vaz *.VAZ);;All files(*)");
+constexpr const char *kFileSelectTitle = QT_TRANSLATE_NOOP("ProgramWindow", "Program file select");
 
 QAction *addItem(QMenu *menu, const char *name, const QString &caption)
 {
@@ -72,7 +73,7 @@ QToolButton *addSwitch(QWidget *parent, const char *name, const char *face, cons
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromLatin1(face));
-    b->setToolTip(QString::fromLatin1(tip));
+    Retranslated(b, [b, tip] { b->setToolTip(QCoreApplication::translate("ProgramWindow", tip)); });
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: #808080; padding: 2px 4px; }"
@@ -88,7 +89,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
       imagePath_(QString::fromLatin1(seqprog::kDefaultImagePath))
 {
     setObjectName(QStringLiteral("TForm16"));
-    setWindowTitle(QStringLiteral("  Program"));
+    Retranslated(this, [this] { setWindowTitle(tr("  Program")); });
     monotonic_.start();
 
     Form17 = new RegisterViewerWindow(this);
@@ -151,7 +152,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     });
     showProgramModState(state_.programModState());
     controlsChanged();
-    refreshLabels();
+    Retranslated(this, [this] { refreshLabels(); });
 }
 
 ProgramWindow::~ProgramWindow()
@@ -175,7 +176,7 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
                             const char *face) {
         b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(QString::fromLatin1(hint));
+        Retranslated(b, [b, hint] { b->setToolTip(tr(hint)); });
         b->setAutoRaise(true);
         if (face) {
             b->setText(QString::fromLatin1(face));
@@ -185,22 +186,26 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
         }
         row->addWidget(b);
     };
-    button(BT_ld, "BT_ld", "Import Program", QStyle::SP_DialogOpenButton, nullptr);
-    button(BT_sv, "BT_sv", "Save program", QStyle::SP_DialogSaveButton, nullptr);
+    button(BT_ld, "BT_ld", QT_TR_NOOP("Load program"), QStyle::SP_DialogOpenButton, nullptr);
+    button(BT_sv, "BT_sv", QT_TR_NOOP("Save program"), QStyle::SP_DialogSaveButton, nullptr);
     row->addSpacing(6);
-    button(BT_SelPrg, "BT_SelPrg", "Select program pattern munbers", QStyle::SP_CustomBase, "P#");
-    button(BT_SelCom, "BT_SelCom", "Select command", QStyle::SP_CustomBase, "Cmd");
+    button(BT_SelPrg, "BT_SelPrg", QT_TR_NOOP("Select program pattern numbers"), QStyle::SP_CustomBase, "P#");
+    button(BT_SelCom, "BT_SelCom", QT_TR_NOOP("Select command"), QStyle::SP_CustomBase, "Cmd");
     row->addSpacing(6);
-    button(BT_Assenble, "BT_Assenble", "Assenble", QStyle::SP_CustomBase, "ASM");
-    button(BT_step, "BT_step", "Step execution", QStyle::SP_MediaSkipForward, nullptr);
-    button(BT_go, "BT_go", "Execution", QStyle::SP_MediaPlay, nullptr);
-    button(BT_brk, "BT_brk", "Stop", QStyle::SP_MediaStop, nullptr);
-    button(BT_Abort, "BT_Abort", "Abort", QStyle::SP_BrowserStop, nullptr);
-    button(BT_reg, "BT_reg", "View register", QStyle::SP_FileDialogDetailedView, nullptr);
+    button(BT_Assenble, "BT_Assenble", QT_TR_NOOP("Assemble"), QStyle::SP_CustomBase, "ASM");
+    button(BT_step, "BT_step", QT_TR_NOOP("Step execution"), QStyle::SP_MediaSkipForward, nullptr);
+    button(BT_go, "BT_go", QT_TR_NOOP("Execution"), QStyle::SP_MediaPlay, nullptr);
+    button(BT_brk, "BT_brk", QT_TR_NOOP("Stop"), QStyle::SP_MediaStop, nullptr);
+    button(BT_Abort, "BT_Abort", QT_TR_NOOP("Abort"), QStyle::SP_BrowserStop, nullptr);
+    button(BT_reg, "BT_reg", QT_TR_NOOP("View register"), QStyle::SP_FileDialogDetailedView, nullptr);
     row->addSpacing(6);
-    AIm = addSwitch(bar, "AIm", "AI", "Clear MSY when a pattern starts");
-    RIm = addSwitch(bar, "RIm", "REAL", "Real simulation");
-    Ex_state = addSwitch(bar, "Ex_state", "EX", "Excitation");
+    AIm = addSwitch(bar, "AIm", "AI", QT_TR_NOOP("AI: clears MSY in RMD when a pattern starts, so the pattern starts at once "
+                                               "without waiting for the synchronous start signal"));
+    AIm->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: #808080; padding: 2px 4px; }"
+                                      "QToolButton:checked { color: black; background: %1; }")
+                           .arg(QLatin1String(AppState::kAiOnColourName)));
+    RIm = addSwitch(bar, "RIm", "REAL", QT_TR_NOOP("Real simulation: run the program on the module"));
+    Ex_state = addSwitch(bar, "Ex_state", "EX", QT_TR_NOOP("Excitation of the motor (on/off)"));
     for (QToolButton *b : {AIm, RIm, Ex_state})
         row->addWidget(b);
     row->addStretch(1);
@@ -395,19 +400,29 @@ void ProgramWindow::buildFindDialog()
 {
     FindDialog1 = new QDialog(this);
     FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
-    FindDialog1->setWindowTitle(QStringLiteral("Find"));
     findText = new QLineEdit(FindDialog1);
-    findUp = new QRadioButton(QStringLiteral("Up"), FindDialog1);
-    findDown = new QRadioButton(QStringLiteral("Down"), FindDialog1);
+    findUp = new QRadioButton(FindDialog1);
+    findDown = new QRadioButton(FindDialog1);
     findDown->setChecked(true);
-    findMatchCase = new QCheckBox(QStringLiteral("Match case"), FindDialog1);
-    findWholeWord = new QCheckBox(QStringLiteral("Whole word"), FindDialog1);
-    auto *next = new QPushButton(QStringLiteral("Find Next"), FindDialog1);
+    findMatchCase = new QCheckBox(FindDialog1);
+    findWholeWord = new QCheckBox(FindDialog1);
+    auto *next = new QPushButton(FindDialog1);
     next->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), FindDialog1);
+    auto *cancel = new QPushButton(FindDialog1);
+    auto *what = new QLabel(FindDialog1);
+    Retranslated(FindDialog1, [this, next, cancel, what] {
+        FindDialog1->setWindowTitle(tr("Find"));
+        findUp->setText(tr("Up"));
+        findDown->setText(tr("Down"));
+        findMatchCase->setText(tr("Match case"));
+        findWholeWord->setText(tr("Whole word"));
+        next->setText(tr("Find Next"));
+        cancel->setText(tr("Cancel"));
+        what->setText(tr("Find what:"));
+    });
     auto *grid = new QVBoxLayout(FindDialog1);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Find what:"), FindDialog1));
+    top->addWidget(what);
     top->addWidget(findText, 1);
     top->addWidget(next);
     auto *options = new QHBoxLayout;
@@ -555,7 +570,7 @@ void ProgramWindow::setDesignerGoEnabled(bool on)
 
 void ProgramWindow::showWaitTime(int elapsedMs)
 {
-    timeX->setText(elapsedMs < 0 ? QString() : QStringLiteral("WAIT tiem = %1 msec").arg(elapsedMs));
+    timeX->setText(elapsedMs < 0 ? QString() : tr("WAIT time = %1 msec").arg(elapsedMs));
 }
 
 void ProgramWindow::showChipWaitNotice(int phase)
@@ -717,7 +732,7 @@ void ProgramWindow::onTextChanged()
 
 void ProgramWindow::refreshLabels()
 {
-    LinuNum->setText(QString::asprintf("Line = [%5d]", mm1->textCursor().blockNumber()));
+    LinuNum->setText(tr("Line = [%1]").arg(mm1->textCursor().blockNumber(), 5));
     mm_mode->setProperty("overwriteMode", overwrite_);
     mm_mode->setText(QStringLiteral("[ ") + text(overwrite_ ? 301 : 300) + QStringLiteral(" ]"));
     mm_mode->setStyleSheet(overwrite_ ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
@@ -793,7 +808,7 @@ void ProgramWindow::insertJump(const QString &head)
 void ProgramWindow::insertLabel()
 {
     QString name;
-    const bool ok = askInput(QStringLiteral("Jump Label input"), -1, Form18->maximum, &name);
+    const bool ok = askInput(tr("Jump Label input"), -1, Form18->maximum, &name);
     Form18->minimum = 1;
     if (ok)
         insertLine(seqprog::labelLine(name));
@@ -858,7 +873,7 @@ void ProgramWindow::toggleBreakpoint(int line)
     EditorState = 3;
     if (!sim_.lineHasCode(line)) {
         EditorState = 2;
-        ShowMessage(QStringLiteral("This line is not command."));
+        ShowMessage(tr("This line is not command."));
         return;
     }
     sim_.setBreakpoint(line, !sim_.breakpoint(line));
@@ -928,7 +943,7 @@ bool ProgramWindow::loadSource(const QString &path)
     QStringList lines;
     QString error;
     if (!seqprog::readProgramSource(path, &lines, &error)) {
-        ShowMessage(QStringLiteral("Cannot read [%1] : %2").arg(path, error));
+        ShowMessage(tr("Cannot read [%1] : %2").arg(path, error));
         return false;
     }
     EditorState = 0;
@@ -986,7 +1001,7 @@ bool ProgramWindow::SaveProgram()
         setProgramModState(state == 1 || state == 2 || state == 20 ? 20 : 0);
     } else {
         // The text stays in the editor and the program stays modified.
-        ShowMessage(QStringLiteral("Not Make [%1.vaz] file !!").arg(projectName_));
+        ShowMessage(tr("Not Make [%1.vaz] file !!").arg(projectName_));
     }
     setCaption();
     return written;
@@ -1009,7 +1024,7 @@ void ProgramWindow::loadChosenSource(int modStateAfter)
 {
     if (programModState() != 0 && AskYesNo(text(40)) == 1)
         SaveProgram();
-    const QString chosen = chooseFile(QString::fromLatin1(kFileSelectTitle), QString::fromLatin1(kProgramFilter), false);
+    const QString chosen = chooseFile(tr(kFileSelectTitle), tr(kProgramFilter), false);
     if (chosen.isEmpty())
         return;
     const QString path = seqprog::withDefaultExtension(chosen, QStringLiteral(".vaz"));
@@ -1024,17 +1039,17 @@ void ProgramWindow::SaveProgramFromMainMenu()
 {
     QString path;
     for (;;) {
-        const QString chosen = chooseFile(QString::fromLatin1(kFileSelectTitle), QString::fromLatin1(kSaveFilter), true);
+        const QString chosen = chooseFile(tr(kFileSelectTitle), tr(kSaveFilter), true);
         if (chosen.isEmpty())
             return;
         path = seqprog::withDefaultExtension(chosen, QStringLiteral(".vaz"));
-        if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
+        if (!QFileInfo::exists(path) || AskYesNo(tr("Do you overwrite ?")) == 1)
             break;
     }
     const QStringList lines = withHeader();
     imagePath_ = seqprog::imagePathForSource(path);
     if (!seqprog::writeProgramSource(path, lines)) {
-        ShowMessage(QStringLiteral("Not Make [%1] file !!").arg(path));
+        ShowMessage(tr("Not Make [%1] file !!").arg(path));
     } else {
         setProgramModState(0);
     }

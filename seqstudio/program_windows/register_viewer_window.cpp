@@ -1,4 +1,5 @@
 #include "program_windows/register_viewer_window.h"
+#include "i18n/retranslate_ui.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,7 +9,6 @@
 RegisterViewerWindow::RegisterViewerWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("TForm17"));
-    setWindowTitle(QStringLiteral("Value of register"));
     auto *grid = new QGridLayout(this);
     for (int r = 0; r < 16; ++r) {
         auto *name = new QLabel(QStringLiteral("REG%1").arg(r), this);
@@ -22,9 +22,16 @@ RegisterViewerWindow::RegisterViewerWindow(QWidget *parent) : QWidget(parent, Qt
         grid->addWidget(name, r % 8, (r / 8) * 2);
         grid->addWidget(value, r % 8, (r / 8) * 2 + 1);
     }
-    CB_int = new QCheckBox(QStringLiteral("INT on"), this);
+    CB_int = new QCheckBox(this);
     CB_int->setObjectName(QStringLiteral("CB_int"));
-    Escape = new QPushButton(QStringLiteral("Escape"), this);
+    Escape = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr("Value of register"));
+        CB_int->setText(tr("INT on"));
+        Escape->setText(tr("Escape"));
+        // Wide enough for the whole title beside the title bar's buttons.
+        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
+    });
     Escape->setObjectName(QStringLiteral("Escape"));
     grid->addWidget(CB_int, 8, 0, 1, 2);
     grid->addWidget(Escape, 8, 2, 1, 2);

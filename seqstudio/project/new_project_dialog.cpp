@@ -1,4 +1,5 @@
 #include "project/new_project_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "i18n/message_service.h"
 
@@ -19,7 +20,6 @@ const QString kTrailingBlanks = QStringLiteral("     ");
 NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *parent) : QDialog(parent), catalog_(catalog)
 {
     setObjectName(QStringLiteral("TForm21"));
-    setWindowTitle(QStringLiteral(" New project making"));
     setModal(true);
 
     L_ProjectName = new QLabel(QStringLiteral("Project Name"), this);
@@ -32,12 +32,18 @@ NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *paren
     ProjectLc->setObjectName(QStringLiteral("ProjectLc"));
     ProjectLc->setReadOnly(true);
     ProjectLc->setMinimumWidth(420);
-    Browse = new QPushButton(QStringLiteral("Browse"), this);
+    Browse = new QPushButton(this);
     Browse->setObjectName(QStringLiteral("Browse"));
-    OK = new QPushButton(QStringLiteral("OK"), this);
+    OK = new QPushButton(this);
     OK->setObjectName(QStringLiteral("OK"));
     OK->setDefault(true);
-    Cancel = new QPushButton(QStringLiteral("cancel"), this);
+    Cancel = new QPushButton(this);
+    Retranslated(this, [this] {
+        setWindowTitle(tr(" New project making"));
+        Browse->setText(tr("Browse"));
+        OK->setText(tr("OK"));
+        Cancel->setText(tr("cancel"));
+    });
     Cancel->setObjectName(QStringLiteral("Cancel"));
 
     auto *grid = new QGridLayout(this);
@@ -58,7 +64,7 @@ NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *paren
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseFolder = [this](const QString &start) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Select a folder"), start);
+        return QFileDialog::getExistingDirectory(this, tr("Select a folder"), start);
     };
 }
 
@@ -113,7 +119,7 @@ void NewProjectDialog::OKClick()
     const QString name = PrName->text();
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
         name == QLatin1String("..")) {
-        ShowMessage(QStringLiteral("A project name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\"."));
+        ShowMessage(tr("A project name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\"."));
         return;
     }
     accept();

@@ -1,4 +1,5 @@
 #include "registers/command_window.h"
+#include "i18n/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "common/register_map.h"
@@ -23,7 +24,7 @@ constexpr const char *kLayout[] = {
 CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Tool), state_(state)
 {
     setObjectName(QStringLiteral("TForm5"));
-    setWindowTitle(QStringLiteral("  Command select"));
+    Retranslated(this, [this] { setWindowTitle(tr("  Command select")); });
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(2);
     grid->setColumnStretch(1, 1);
@@ -53,7 +54,8 @@ CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent,
         grid->addWidget(b, row, 0);
         grid->addWidget(l, row++, 1);
     }
-    Close = new QPushButton(QStringLiteral("Close"), this);
+    Close = new QPushButton(this);
+    Retranslated(this, [this] { Close->setText(tr("Close")); });
     Close->setObjectName(QStringLiteral("Close"));
     connect(Close, &QPushButton::clicked, this, &QWidget::hide);
     auto *outer = new QVBoxLayout(this);

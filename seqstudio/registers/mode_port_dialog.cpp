@@ -1,4 +1,5 @@
 #include "registers/mode_port_dialog.h"
+#include "i18n/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "pattern/speed_profile.h"
@@ -15,7 +16,7 @@
 
 // ---------------------------------------------------------------- ModeDialog RMD
 
-ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm7", "  Set RMD"), fields_(regmap::RMD)
+ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm7", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RMD")), fields_(regmap::RMD)
 {
     auto *col = new QVBoxLayout(this);
     col->setSizeConstraint(QLayout::SetMinimumSize);
@@ -46,8 +47,8 @@ ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
     check("MADJ", false);
     check("MSPE", true);
     check("MSY", true);
-    B_cansel = makeCancel("B_cansel", "Cancel", true);
-    B_set = makeConfirm("B_set", "Set");
+    B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
+    B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
     col->addSpacing(6);
     col->addLayout(regui::buttonRow(B_cansel, B_set));
     applyAdjustmentMode(state.adjustmentMode());
@@ -56,8 +57,10 @@ ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
 
 void ModeDialog::applyAdjustmentMode(bool on)
 {
-    for (QWidget *c : adjustmentControls)
+    for (QWidget *c : adjustmentControls) {
         c->setEnabled(on);
+        c->setToolTip(regui::adjustmentModeTip(on));
+    }
 }
 
 uint32_t ModeDialog::Run()
@@ -80,7 +83,7 @@ uint32_t ModeDialog::Run()
 
 // ---------------------------------------------------------------- MagnificationDialog RMG
 
-MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm6", "  Set RMG")
+MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm6", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RMG"))
 {
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetMinimumSize);
@@ -94,10 +97,14 @@ MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : Reg
         e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, &MagnificationDialog::Recompute);
     }
-    grid->addWidget(regui::caption(this, "Label1", QStringLiteral("Clock")), 0, 0);
+    QLabel *clockCaption = regui::caption(this, "Label1", QString());
+    Retranslated(this, [clockCaption] { clockCaption->setText(tr("Clock")); });
+    grid->addWidget(clockCaption, 0, 0);
     grid->addWidget(clk, 0, 1);
     grid->addWidget(regui::caption(this, "Label2", QStringLiteral("MHz")), 0, 2);
-    grid->addWidget(regui::caption(this, "Label3", QStringLiteral("Multiplication")), 1, 0);
+    QLabel *multiplicationCaption = regui::caption(this, "Label3", QString());
+    Retranslated(this, [multiplicationCaption] { multiplicationCaption->setText(tr("Multiplication")); });
+    grid->addWidget(multiplicationCaption, 1, 0);
     grid->addWidget(bai, 1, 1);
     grid->addWidget(regui::caption(this, "X", QStringLiteral("X")), 1, 2);
     RialX = regui::caption(this, "RialX", QStringLiteral("1 X"));
@@ -114,8 +121,8 @@ MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : Reg
     error->hide();
     grid->addWidget(error, 4, 0, 1, 3);
     grid->setRowMinimumHeight(4, error->sizeHint().height());
-    B_cansel = makeCancel("B_cansel", "Cancel", false);
-    B_set = makeConfirm("B_set", "Set");
+    B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), false);
+    B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
     grid->addLayout(regui::buttonRow(B_cansel, B_set), 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     Recompute();
@@ -129,7 +136,7 @@ void MagnificationDialog::Recompute()
     const auto mult = static_cast<float>(pattern::parseDecimalText(bai->text()));
     const regmap::RmgChoice c = regmap::computeRmg(clock, mult);
     if (c.outOfRange) {
-        error->setText(QStringLiteral("It is not possible to set this value"));
+        error->setText(tr("It is not possible to set this value"));
         error->show();
     } else {
         error->hide();
@@ -169,7 +176,7 @@ uint32_t MagnificationDialog::Run()
 
 // ---------------------------------------------------------------- PortDialog RIOP
 
-PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm8", "  Set RIOP")
+PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm8", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RIOP"))
 {
     auto *ports = new QHBoxLayout;
     // Left to right PORT3 .. PORT0, as the pins are usually drawn.
@@ -184,7 +191,7 @@ PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
                                          *regmap::findField(regmap::RIOP, QStringLiteral("PM%1").arg(n).toLatin1().constData()));
         col->addWidget(pm[size_t(n)]);
         lv[size_t(n)] = regui::caption(panel, QStringLiteral("lv%1").arg(n).toLatin1().constData(),
-                                       QStringLiteral("Output value"));
+                                       tr("Output value"));
         col->addWidget(lv[size_t(n)]);
         pv[size_t(n)] = regui::fieldList(panel, QStringLiteral("pv%1").arg(n),
                                          *regmap::findField(regmap::RIOP, QStringLiteral("PV%1").arg(n).toLatin1().constData()));
@@ -192,8 +199,8 @@ PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
         ports->addWidget(panel);
         connect(pm[size_t(n)], &QComboBox::activated, this, [this, n] { directionChosen(n); });
     }
-    B_Cansel = makeCancel("B_Cansel", "Cancel", true);
-    B_Set = makeConfirm("B_Set", "Set");
+    B_Cansel = makeCancel("B_Cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
+    B_Set = makeConfirm("B_Set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
     auto *outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->addLayout(ports);

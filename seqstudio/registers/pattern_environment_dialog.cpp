@@ -1,4 +1,6 @@
 #include "registers/pattern_environment_dialog.h"
+#include "i18n/retranslate_ui.h"
+#include <QCoreApplication>
 
 #include "core/app_state.h"
 #include "common/bit_fields.h"
@@ -20,7 +22,8 @@ namespace {
 
 QGroupBox *group(QWidget *parent, const char *name, const char *title)
 {
-    auto *g = new QGroupBox(QString::fromLatin1(title), parent);
+    auto *g = new QGroupBox(parent);
+    Retranslated(g, [g, title] { g->setTitle(QCoreApplication::translate("PatternEnvironmentDialog", title)); });
     g->setObjectName(QString::fromLatin1(name));
     return g;
 }
@@ -35,7 +38,7 @@ void addCaptioned(QVBoxLayout *into, QLabel *caption, QWidget *control)
 } // namespace
 
 PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *parent)
-    : RegisterDialog(state, parent, "TForm22", " Environmental setting"), renv1_(regmap::RENV1),
+    : RegisterDialog(state, parent, "TForm22", QT_TRANSLATE_NOOP("RegisterDialog", " Environmental setting")), renv1_(regmap::RENV1),
       renv2_(regmap::RENV2), rmd_(regmap::RMD)
 {
 
@@ -46,12 +49,12 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
     auto *page1 = new QWidget;
     page1->setObjectName(QStringLiteral("TabSheet1"));
     auto *col1 = new QVBoxLayout(page1);
-    P_PMD = group(page1, "P_PMD", " Output pulse details ");
+    P_PMD = group(page1, "P_PMD", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Output pulse details "));
     auto *pmd = new QVBoxLayout(P_PMD);
     picker = addPulseModeBlock(P_PMD, pmd, page1, false, QStringLiteral("Select output pulse details"));
     col1->addWidget(P_PMD);
 
-    P_SD = group(page1, "P_SD", " Slow down signal ");
+    P_SD = group(page1, "P_SD", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Slow down signal "));
     auto *sd = new QVBoxLayout(P_SD);
     S_MSDE = rmd_.check(P_SD, "MSDE", "S_");
     sd->addWidget(S_MSDE);
@@ -62,19 +65,19 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
                  renv1_.list(P_SD, "SDL"));
     col1->addWidget(P_SD);
 
-    P_EL = group(page1, "P_EL", " END limit signals ");
+    P_EL = group(page1, "P_EL", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " END limit signals "));
     auto *el = new QVBoxLayout(P_EL);
-    addCaptioned(el, regui::caption(P_EL, "Label5", QStringLiteral("Select the process , when the PEL/MEL input is turned.")),
+    addCaptioned(el, regui::caption(P_EL, "Label5", QStringLiteral("Select the process when the PEL/MEL input turns on.")),
                  renv1_.list(P_EL, "ELM"));
     col1->addWidget(P_EL);
 
-    P_ORG = group(page1, "P_ORG", " Origin signal ");
+    P_ORG = group(page1, "P_ORG", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Origin signal "));
     auto *org = new QVBoxLayout(P_ORG);
     addCaptioned(org, regui::caption(P_ORG, "Label4", QStringLiteral("Select ORG signal input logic.")),
                  renv1_.list(P_ORG, "ORGL"));
     col1->addWidget(P_ORG);
     col1->addStretch(1);
-    tabs->addTab(page1, QStringLiteral("   Setting 1   "));
+    tabs->addTab(page1, QString());
 
     // Tab 2: the remaining fields.
     auto *page2 = new QWidget;
@@ -97,13 +100,17 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
     S_MCCE = rmd_.check(page2, "MCCE", "S_");
     col2->addWidget(S_MCCE);
     col2->addStretch(1);
-    tabs->addTab(page2, QStringLiteral("   Setting 2   "));
+    tabs->addTab(page2, QString());
+    Retranslated(this, [this] {
+        tabs->setTabText(0, tr("   Setting 1   "));
+        tabs->setTabText(1, tr("   Setting 2   "));
+    });
 
     Bt_def = new QPushButton(QStringLiteral("Set as Default"), this);
     Bt_def->setObjectName(QStringLiteral("Bt_def"));
     Bt_def->setAutoDefault(false);
-    Cansel = makeCancel("Cansel", "Cancel", true);
-    OK = makeConfirm("OK", "Set");
+    Cansel = makeCancel("Cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
+    OK = makeConfirm("OK", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Bt_def);
     buttons->addStretch(1);

@@ -1,4 +1,6 @@
 #include "registers/pulse_mode_picker_widget.h"
+#include "i18n/retranslate_ui.h"
+#include <QCoreApplication>
 
 #include "common/bit_fields.h"
 
@@ -227,8 +229,10 @@ PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *ov
     auto *titles = new QHBoxLayout;
     titles->setContentsMargins(PulseModePicker::kTagWidth + 2, 0, 0, 0);
     titles->setSpacing(0);
-    for (const char *t : {"Positive direction", "Negative direction"}) {
-        auto *l = new QLabel(QString::fromLatin1(t), area);
+    for (const char *t : {QT_TRANSLATE_NOOP("PulseModePicker", "Positive direction"),
+                          QT_TRANSLATE_NOOP("PulseModePicker", "Negative direction")}) {
+        auto *l = new QLabel(area);
+        Retranslated(l, [l, t] { l->setText(QCoreApplication::translate("PulseModePicker", t)); });
         l->setFixedWidth((PulseModePicker::kPictureWidth - PulseModePicker::kTagWidth) / 2);
         l->setAlignment(Qt::AlignCenter);
         titles->addWidget(l);
@@ -244,8 +248,10 @@ PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *ov
     auto *legend = new QVBoxLayout;
     legend->setSpacing(0);
     for (const auto &[text, colour] :
-         {std::pair{"OUT output", kOutColour}, std::pair{"DIR output", kDirColour}}) {
-        auto *l = new QLabel(QString::fromLatin1(text), area);
+         {std::pair{QT_TRANSLATE_NOOP("PulseModePicker", "OUT output"), kOutColour},
+          std::pair{QT_TRANSLATE_NOOP("PulseModePicker", "DIR output"), kDirColour}}) {
+        auto *l = new QLabel(area);
+        Retranslated(l, [l, text = text] { l->setText(QCoreApplication::translate("PulseModePicker", text)); });
         l->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
         legend->addWidget(l);
     }

@@ -1,4 +1,6 @@
 #include "registers/register_dialog_ui.h"
+#include "i18n/retranslate_ui.h"
+#include <QCoreApplication>
 
 #include "core/app_state.h"
 
@@ -93,13 +95,14 @@ RegisterDialog::RegisterDialog(AppState &state, QWidget *parent, const char *cla
     : QDialog(parent), state_(state)
 {
     setObjectName(QString::fromLatin1(className));
-    setWindowTitle(QString::fromLatin1(caption));
+    Retranslated(this, [this, caption] { setWindowTitle(QCoreApplication::translate("RegisterDialog", caption)); });
     setModal(true);
 }
 
 QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
 {
-    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    auto *b = new QPushButton(this);
+    Retranslated(b, [b, caption] { b->setText(QCoreApplication::translate("RegisterDialog", caption)); });
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this] {
@@ -111,7 +114,8 @@ QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
 
 QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, bool storesZero)
 {
-    auto *b = new QPushButton(QString::fromLatin1(caption), this);
+    auto *b = new QPushButton(this);
+    Retranslated(b, [b, caption] { b->setText(QCoreApplication::translate("RegisterDialog", caption)); });
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, storesZero] {
@@ -120,6 +124,15 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
         reject();
     });
     return b;
+}
+
+QString adjustmentModeTip(bool adjustmentMode)
+{
+    if (adjustmentMode)
+        return QString();
+    return QCoreApplication::translate("RegisterDialog",
+                                       "Fixed by the wiring of the KVR48 module: changeable only in adjustment mode\n"
+                                       "(pattern designer: Setting > Adjustment mode).");
 }
 
 uint32_t RegisterDialog::imageValue(int index) const
@@ -187,13 +200,19 @@ PictureButton::PictureButton(QWidget *parent, const char *name, const QString &t
     : QLabel(parent)
 {
     setObjectName(QString::fromLatin1(name));
+    minimumWidth_ = width;
+    setCaption(text);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureButton::setCaption(const QString &text)
+{
     const int height = fontMetrics().height() + 12;
-    const QSize size(std::max(width, fontMetrics().horizontalAdvance(text) + 24), height);
+    const QSize size(std::max(minimumWidth_, fontMetrics().horizontalAdvance(text) + 24), height);
     normalPicture = buttonPicture(text, size, false);
     pressedPicture = buttonPicture(text, size, true);
     setPixmap(normalPicture);
     setFixedSize(size);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *e)

@@ -67,13 +67,19 @@ public:
     RegisterDialog(AppState &state, QWidget *parent, const char *className, const char *caption);
 
 protected:
-    // The two buttons, made here with their object names and captions.
+    // The two buttons, made here with their object names and captions. The
+    // title and captions are source texts of the "RegisterDialog" context
+    // (QT_TRANSLATE_NOOP), shown translated.
     QPushButton *makeConfirm(const char *name, const char *caption);
     QPushButton *makeCancel(const char *name, const char *caption, bool storesZero);
     uint32_t imageValue(int index) const;
 
     AppState &state_;
 };
+
+// Tooltip of a control that is grey outside adjustment mode, in the current
+// language; empty while adjustment mode is on.
+QString adjustmentModeTip(bool adjustmentMode);
 
 // Cancel at the left, Set at the right.
 QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set);
@@ -92,9 +98,12 @@ class PictureButton : public QLabel {
     Q_OBJECT
 public:
     PictureButton(QWidget *parent, const char *name, const QString &text, int width);
+    int minimumWidth_ = 0;
     QPixmap normalPicture, pressedPicture;
     // Back to the normal picture (the window was activated).
     void showNormal() { setPixmap(normalPicture); }
+    // Draws both pictures anew with another caption (a language change).
+    void setCaption(const QString &text);
     // What a click does; tests press it too.
     void click() { emit clicked(); }
 

@@ -1,4 +1,5 @@
 #include "registers/register_panel.h"
+#include "i18n/retranslate_ui.h"
 
 #include "common/register_map.h"
 #include "i18n/message_service.h"
@@ -86,7 +87,7 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
         value->setFrameShape(QFrame::Panel);
         value->setFrameShadow(QFrame::Sunken);
         value->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("-2147483648")) + 10);
-        value->setToolTip(tr("Double click: select; right click: hexadecimal / decimal"));
+        Retranslated(this, [value] { value->setToolTip(tr("Double click: select; right click: hexadecimal / decimal")); });
         name->setEnabled(false);
         value->setEnabled(false);
         name->installEventFilter(this);
@@ -153,10 +154,14 @@ RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidge
         editor->addWidget(byte, 2, k);
     }
 
-    Write = new QPushButton(QStringLiteral("Write"), Panel3);
+    Write = new QPushButton(Panel3);
     Write->setObjectName(QStringLiteral("Write"));
     Write->setEnabled(false);
-    Detail = new QPushButton(QStringLiteral("Detail"), Panel3);
+    Detail = new QPushButton(Panel3);
+    Retranslated(this, [this] {
+        Write->setText(tr("Write"));
+        Detail->setText(tr("Detail"));
+    });
     Detail->setObjectName(QStringLiteral("Detail"));
     Detail->setEnabled(false);
     auto *buttons = new QHBoxLayout;
@@ -255,7 +260,7 @@ void RegisterPanel::onDataInChanged(const QString &text)
         const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u;
         const uint32_t written = value & mask;
         tip = overflowTipFormat ? overflowTipFormat()
-                                : QStringLiteral("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+                                : tr("Too large for the %2 bytes of %1: %3 (%4) will be written.");
         tip = tip.arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name))
                   .arg(width)
                   .arg(width >= 4 ? QString::number(static_cast<int32_t>(written))

@@ -1,4 +1,6 @@
 #include "registers/status_monitor_window.h"
+#include "i18n/retranslate_ui.h"
+#include <QCoreApplication>
 
 #include "core/app_state.h"
 #include "registers/register_panel.h"
@@ -69,9 +71,27 @@ QLabel *MonitorWindow::makeLamp(QWidget *parent, const QString &name)
 
 regui::PictureButton *MonitorWindow::closeButton(const char *name, const char *text)
 {
-    auto *b = new regui::PictureButton(this, name, QString::fromLatin1(text), 80);
+    auto *b = new regui::PictureButton(this, name, QString(), 80);
+    Retranslated(b, [b, text] { b->setCaption(QCoreApplication::translate("MonitorWindow", text)); });
     connect(b, &regui::PictureButton::clicked, this, &QWidget::hide);
     return b;
+}
+
+void MonitorWindow::explainLamp(QLabel *led, QLabel *text, const regmap::BitField &f, const char *registerName)
+{
+    const QString name = QString::fromLatin1(f.name.data(), qsizetype(f.name.size()));
+    auto explain = [this, led, text, name, registerName, bit = f.firstBit, line = f.labelText,
+                    fallback = fieldCaption(f)] {
+        const QString meaning = line > 0 ? state_.languageText(line) : fallback;
+        const QString tip = tr("%1 (%2 bit %3): %4\nLit while the bit is 1.")
+                                .arg(name, QString::fromLatin1(registerName))
+                                .arg(bit)
+                                .arg(meaning.trimmed());
+        led->setToolTip(tip);
+        text->setToolTip(tip);
+    };
+    Retranslated(led, explain);
+    connect(&state_, &AppState::languageChanged, led, explain);
 }
 
 void MonitorWindow::drawLamp(const Lamp &lamp, int index, int32_t previous, QChar colour)
@@ -111,8 +131,9 @@ RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPan
     const auto fields = regmap::fieldsOf(regmap::RSTS);
 
     // The phase excitation row: PH4 .. PH1, left to right.
-    left->addWidget(label(leftPanel, QStringLiteral("L_SPH"), QStringLiteral("Phase excitation monitor")),
-                    0, 0, 1, 2);
+    QLabel *phaseCaption = label(leftPanel, QStringLiteral("L_SPH"), QString());
+    Retranslated(phaseCaption, [phaseCaption] { phaseCaption->setText(tr("Phase excitation monitor")); });
+    left->addWidget(phaseCaption, 0, 0, 1, 2);
     auto *phases = new QHBoxLayout;
     std::array<Lamp, 4> phaseLamps{};
     for (int bit = 3; bit >= 0; --bit) {
@@ -122,6 +143,10 @@ RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPan
         title->setAlignment(Qt::AlignCenter);
         title->setMinimumWidth(title->sizeHint().width() + 8);
         QLabel *led = makeLamp(leftPanel, QStringLiteral("led_ph%1").arg(bit + 1));
+        Retranslated(led, [led, bit] {
+            led->setToolTip(tr("PH%1 (RSTS bit %2): excitation phase output %1 of the motor driver\n"
+                               "Lit while the bit is 1.").arg(bit + 1).arg(bit));
+        });
         cell->addWidget(title);
         cell->addWidget(led, 0, Qt::AlignHCenter);
         phases->addLayout(cell);
@@ -151,7 +176,7 @@ RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPan
         }
         if (f.control == regmap::FieldControl::StatusCode) {
             g->addWidget(label(parent, QStringLiteral("L_SCM"), fieldCaption(f)), row++, 0, 1, 2);
-            led_SCM = sunkenText(parent, "led_SCM", QStringLiteral("Direction change timer is working"));
+            led_SCM = sunkenText(parent, "led_SCM", tr("Direction change timer is working"));
             led_SCM->setMinimumWidth(led_SCM->sizeHint().width() + 20);
             g->addWidget(led_SCM, row++, 0, 1, 2);
             continue;
@@ -159,12 +184,12 @@ RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPan
         QLabel *led = makeLamp(parent, QStringLiteral("led_") + name);
         g->addWidget(led, row, 0, Qt::AlignCenter);
         QLabel *text = label(parent, QStringLiteral("L_") + name, fieldCaption(f));
-        text->setToolTip(name);
+        explainLamp(led, text, f, "RSTS");
         g->addWidget(text, row++, 1);
         lamps.push_back({led, int32_t(f.mask())});
     }
     left->setRowStretch(leftRow, 1);
-    IM_button = closeButton("IM_button", "Close");
+    IM_button = closeButton("IM_button", QT_TRANSLATE_NOOP("MonitorWindow", "Close"));
     right->setRowStretch(rightRow++, 1);
     right->addWidget(IM_button, rightRow, 0, 1, 2, Qt::AlignRight);
     regui::placeCentred(this);
@@ -208,15 +233,16 @@ RistMonitorWindow::RistMonitorWindow(AppState &state, RegisterPanel &registerPan
                                       fieldCaption(f));
         paint(text, QColor(0x96, 0x96, 0x96));
         text->setMargin(1);
-        text->setToolTip(name);
+        explainLamp(led, text, f, "RIST");
         grid->addWidget(led, row, 0, Qt::AlignCenter);
         grid->addWidget(text, row++, 1);
         lamps.push_back({led, int32_t(f.mask())});
     }
-    IM_button_G = new regui::PictureButton(this, "IM_button_G", QStringLiteral("Clear RIST"), 150);
+    IM_button_G = new regui::PictureButton(this, "IM_button_G", QString(), 150);
+    Retranslated(IM_button_G, [this] { IM_button_G->setCaption(tr("Clear RIST")); });
     connect(IM_button_G, &regui::PictureButton::clicked, this,
             [this] { state_.requests().ServiceState = 98; });
-    IM_button_C = closeButton("IM_button_C", "Close");
+    IM_button_C = closeButton("IM_button_C", QT_TRANSLATE_NOOP("MonitorWindow", "Close"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(IM_button_G);
     buttons->addStretch(1);
@@ -251,11 +277,16 @@ PortMonitorWindow::PortMonitorWindow(AppState &state, RegisterPanel &registerPan
                                     QStringLiteral("IN"));
         L_T[size_t(n)]->setAlignment(Qt::AlignCenter);
         L_T[size_t(n)]->setFixedWidth(L_T[size_t(n)]->fontMetrics().horizontalAdvance(QStringLiteral("OUT")) + 14);
+        QLabel *led = led_P[size_t(n)];
+        Retranslated(led, [led, n] {
+            led->setToolTip(tr("PORT%1 (RIOP bit %1): the level of general-purpose port %1.\n"
+                               "Blue: the port is an input; yellow: an output. Lit while the level is 1.").arg(n));
+        });
         grid->addWidget(led_P[size_t(n)], n, 0, Qt::AlignCenter);
         grid->addWidget(regui::caption(panel, "", QStringLiteral(" PORT %1").arg(n)), n, 1);
         grid->addWidget(L_T[size_t(n)], n, 2);
     }
-    IM_button = closeButton("IM_button", "Close");
+    IM_button = closeButton("IM_button", QT_TRANSLATE_NOOP("MonitorWindow", "Close"));
     auto *outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->setContentsMargins(4, 4, 4, 4);

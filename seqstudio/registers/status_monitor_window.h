@@ -29,7 +29,10 @@ protected:
         int32_t mask;
     };
     QLabel *makeLamp(QWidget *parent, const QString &name);
+    // `text` is a source text of the "MonitorWindow" context.
     regui::PictureButton *closeButton(const char *name, const char *text);
+    // Tooltips on a lamp and its caption: the bit, its register and meaning.
+    void explainLamp(QLabel *led, QLabel *text, const regmap::BitField &f, const char *registerName);
     void drawLamp(const Lamp &lamp, int index, int32_t previous, QChar colour);
 
     AppState &state_;

@@ -14,7 +14,7 @@
 namespace {
 
 const char *const kNoResponseText =
-    "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].";
+    QT_TRANSLATE_NOOP("HardwareService", "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
 
 int64_t truncated(double v)
 {
@@ -211,7 +211,7 @@ void HardwareService::handleLostLink()
     // Stop polling before the message: its modal loop would run more ticks.
     host_.setPollTimerPeriod(0);
     req_.PollInterval = 0;
-    ShowMessage(QString::fromUtf8(kNoResponseText));
+    ShowMessage(QCoreApplication::translate("HardwareService", kNoResponseText));
     req_.LinkUp = 0;
     host_.disableHardwareGroup();
     MessageService::instance().HideBox();
@@ -274,7 +274,7 @@ void HardwareService::usbSearch(bool startup)
         if (!startup || stop || attempt >= kStartupAttempts - 1) {
             if (progressShown)
                 HideProgress();
-            ShowMessage(QStringLiteral("M0017 : USB device is not found."));
+            ShowMessage(QCoreApplication::translate("HardwareService", "M0017 : USB device is not found."));
             if (!reason.isEmpty())
                 ShowMessage(reason);
             req_.PollInterval = 0;
@@ -282,7 +282,7 @@ void HardwareService::usbSearch(bool startup)
             return;
         }
         if (attempt == 0) {
-            ShowProgress(QStringLiteral("M0016 : Search of USB device...   wait a moment"));
+            ShowProgress(QCoreApplication::translate("HardwareService", "M0016 : Search of USB device...   wait a moment"));
             progressShown = true;
         }
         QCoreApplication::processEvents();
@@ -345,7 +345,7 @@ void HardwareService::chipSearch()
         req_.ChipAddress = found;
         host_.checkAddressItem(found);
     } else {
-        ShowMessage(QStringLiteral("M0018 : HXM5847 is not found."));
+        ShowMessage(QCoreApplication::translate("HardwareService", "M0018 : HXM5847 is not found."));
         req_.ChipAddress = -1;
     }
     if (req_.ChipAddress == -1) {

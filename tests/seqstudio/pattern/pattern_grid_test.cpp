@@ -53,7 +53,7 @@ TEST_F(PatternGridTest, FillListsOnlyPatternsInUseWithModeDirectionAndComment)
 {
     grid.FillPatternGrid();
     EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColMode), "t283");
-    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Puls");
+    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Plus");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColMode), "t279");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColDirection), "Minus");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColComment), "c7");

@@ -1,0 +1,1014 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>CommandWindow</name>
+    <message>
+        <source>  Command select</source>
+        <translation>  コマンド選択</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>CommentBoxDialog</name>
+    <message>
+        <source>Comment input</source>
+        <translation>コメント入力</translation>
+    </message>
+    <message>
+        <source>set</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>DataNumberDialog</name>
+    <message>
+        <source>  Write data to EEPROM</source>
+        <translation>  EEPROM へデータ書き込み</translation>
+    </message>
+    <message>
+        <source>EEPROM DATA Number</source>
+        <translation>EEPROM データ番号</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>上へ</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>下へ</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>書き込み</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>EepromTransferUi</name>
+    <message>
+        <source>Data write file select</source>
+        <translation>データ書き込みファイルの選択</translation>
+    </message>
+    <message>
+        <source>Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*</source>
+        <translation>データファイル(*.EDT, *SDC)|*.edt;*sdc|すべてのファイル(*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Processing was canceled.</source>
+        <translation>処理を中止しました。</translation>
+    </message>
+    <message>
+        <source>[%1] Do you overwrite ?</source>
+        <translation>[%1] を上書きしますか？</translation>
+    </message>
+    <message>
+        <source>The patterns are written to %1 and the program to %2, so that one file does not replace the other.</source>
+        <translation>パターンは %1 に、プログラムは %2 に書き込みます（一方のファイルが他方を上書きしないようにするため）。</translation>
+    </message>
+    <message>
+        <source>Normal end of read data from EEPROM</source>
+        <translation>EEPROM からのデータ読み出しが正常に終了しました</translation>
+    </message>
+    <message>
+        <source>Program file select</source>
+        <translation>プログラムファイルの選択</translation>
+    </message>
+    <message>
+        <source>Program files(*.SDC)|*.sdc|All files(*.*)|*.*</source>
+        <translation>プログラムファイル(*.SDC)|*.sdc|すべてのファイル(*.*)|*.*</translation>
+    </message>
+</context>
+<context>
+    <name>EepromTransfers</name>
+    <message>
+        <source>The EEPROM could not be read at address %1.</source>
+        <translation>EEPROM のアドレス %1 を読み出せませんでした。</translation>
+    </message>
+    <message>
+        <source>M0001 : Failure of EEPROM access mode</source>
+        <translation>M0001 : EEPROM アクセスモードに入れません</translation>
+    </message>
+    <message>
+        <source>M0002 : Not ready for EEPROM access(1)</source>
+        <translation>M0002 : EEPROM にアクセスできる状態になりません(1)</translation>
+    </message>
+    <message>
+        <source>M0003 :Not ready for EEPROM access(2)</source>
+        <translation>M0003 :EEPROM にアクセスできる状態になりません(2)</translation>
+    </message>
+    <message>
+        <source>M0003 : Not ready for EEPROM access(2)</source>
+        <translation>M0003 : EEPROM にアクセスできる状態になりません(2)</translation>
+    </message>
+    <message>
+        <source>M0004 : Not ready for EEPROM access(3)</source>
+        <translation>M0004 : EEPROM にアクセスできる状態になりません(3)</translation>
+    </message>
+    <message>
+        <source>M0005 : Not ready for EEPROM access(4)</source>
+        <translation>M0005 : EEPROM にアクセスできる状態になりません(4)</translation>
+    </message>
+    <message>
+        <source>Data number 0 is written to EEPROM</source>
+        <translation>データ番号 0 を EEPROM に書き込んでいます</translation>
+    </message>
+    <message>
+        <source>Data number %1 is written to EEPROM</source>
+        <translation>データ番号 %1 を EEPROM に書き込んでいます</translation>
+    </message>
+    <message>
+        <source>The program image has %1 bytes, more than the %2 bytes of the EEPROM program area. Nothing was written.</source>
+        <translation>プログラムイメージは %1 バイトあり、EEPROM のプログラム領域（%2 バイト）を超えています。何も書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>Now reading.</source>
+        <translation>読み出し中です。</translation>
+    </message>
+    <message>
+        <source>Processing was aborted. </source>
+        <translation>処理を中断しました。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; cannot be opened.</source>
+        <translation>「%1」を開けません。</translation>
+    </message>
+    <message>
+        <source>Verify failed: pattern %1 reads back different bytes.</source>
+        <translation>ベリファイ失敗: パターン %1 の読み返しが一致しません。</translation>
+    </message>
+    <message>
+        <source>Verify failed: program byte %1 (address %2) reads back different.</source>
+        <translation>ベリファイ失敗: プログラムの %1 バイト目（アドレス %2）の読み返しが一致しません。</translation>
+    </message>
+    <message>
+        <source>Verify failed: the end marker at address 0x0900 is not 00.</source>
+        <translation>ベリファイ失敗: アドレス 0x0900 の終端マークが 00 ではありません。</translation>
+    </message>
+</context>
+<context>
+    <name>HardwareService</name>
+    <message>
+        <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
+        <translation>USB から応答がありません。   [ツール]→[USB ターゲットの検索] で接続し直してください。</translation>
+    </message>
+    <message>
+        <source>M0017 : USB device is not found.</source>
+        <translation>M0017 : USB デバイスが見つかりません。</translation>
+    </message>
+    <message>
+        <source>M0016 : Search of USB device...   wait a moment</source>
+        <translation>M0016 : USB デバイスを検索中...   しばらくお待ちください</translation>
+    </message>
+    <message>
+        <source>M0018 : HXM5847 is not found.</source>
+        <translation>M0018 : HXM5847 が見つかりません。</translation>
+    </message>
+</context>
+<context>
+    <name>InchingWindow</name>
+    <message>
+        <source> Inching operation</source>
+        <translation> インチング操作</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>現在位置</translation>
+    </message>
+    <message>
+        <source>Passing speed</source>
+        <translation>送り速度</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Position clear</source>
+        <translation>位置クリア</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Excitation
+ON</source>
+        <translation>励磁
+ON</translation>
+    </message>
+    <message>
+        <source>Excitation
+OFF</source>
+        <translation>励磁
+OFF</translation>
+    </message>
+    <message>
+        <source>Current
+down ON</source>
+        <translation>カレント
+ダウン ON</translation>
+    </message>
+    <message>
+        <source>Current
+down OFF</source>
+        <translation>カレント
+ダウン OFF</translation>
+    </message>
+    <message>
+        <source>Passing speed in pps, 1 to 8191</source>
+        <translation>送り速度 (pps)、1～8191</translation>
+    </message>
+    <message>
+        <source>Direction of motion: click to change</source>
+        <translation>移動方向: クリックで切り替え</translation>
+    </message>
+    <message>
+        <source>Position shown in decimal (dec) or hexadecimal (hex): click to change</source>
+        <translation>現在位置の表示を 10 進 (dec) / 16 進 (hex) で切り替え: クリックで切り替え</translation>
+    </message>
+    <message>
+        <source>Please set the value from 1 to 8191.</source>
+        <translation>1～8191 の値を設定してください。</translation>
+    </message>
+    <message>
+        <source>Please set the value from 1 to %1.</source>
+        <translation>1～%1 の値を設定してください。</translation>
+    </message>
+</context>
+<context>
+    <name>InputBoxDialog</name>
+    <message>
+        <source> Input data</source>
+        <translation> データ入力</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Please set the value from %1 to %2.</source>
+        <translation>%1～%2 の値を設定してください。</translation>
+    </message>
+</context>
+<context>
+    <name>MagnificationDialog</name>
+    <message>
+        <source>Clock</source>
+        <translation>クロック</translation>
+    </message>
+    <message>
+        <source>Multiplication</source>
+        <translation>逓倍</translation>
+    </message>
+    <message>
+        <source>It is not possible to set this value</source>
+        <translation>この値は設定できません</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source> KVR48 program development</source>
+        <translation> KVR48 プログラム開発</translation>
+    </message>
+    <message>
+        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
+        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
+    </message>
+    <message>
+        <source>It has already started. </source>
+        <translation>すでに起動しています。</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBoxDialog</name>
+    <message>
+        <source>  Message</source>
+        <translation>  メッセージ</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>はい</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>いいえ</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorWindow</name>
+    <message>
+        <source>%1 (%2 bit %3): %4
+Lit while the bit is 1.</source>
+        <translation>%1（%2 ビット %3）: %4
+ビットが 1 の間点灯します。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>NewProjectDialog</name>
+    <message>
+        <source> New project making</source>
+        <translation> 新規プロジェクト作成</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>参照</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Select a folder</source>
+        <translation>フォルダの選択</translation>
+    </message>
+    <message>
+        <source>A project name cannot contain &quot;/&quot; or &quot;\&quot; and cannot be &quot;.&quot; or &quot;..&quot;.</source>
+        <translation>プロジェクト名には &quot;/&quot; と &quot;\&quot; を使えません。また &quot;.&quot; や &quot;..&quot; にはできません。</translation>
+    </message>
+</context>
+<context>
+    <name>PatternDataFile</name>
+    <message>
+        <source>Not open file</source>
+        <translation>ファイルを開けません</translation>
+    </message>
+    <message>
+        <source>Register set file select</source>
+        <translation>レジスタ設定ファイルの選択</translation>
+    </message>
+    <message>
+        <source>Register set files(*.EDT) (*.edt);;All files(*.*) (*)</source>
+        <translation>レジスタ設定ファイル(*.EDT) (*.edt);;すべてのファイル(*.*) (*)</translation>
+    </message>
+    <message>
+        <source>EEPROM set file select</source>
+        <translation>EEPROM 設定ファイルの選択</translation>
+    </message>
+    <message>
+        <source>EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)</source>
+        <translation>EEPROM 設定ファイル(*.EDT) (*.edt);;すべてのファイル(*.*) (*)</translation>
+    </message>
+    <message>
+        <source>Do you overwrite ?</source>
+        <translation>上書きしますか？</translation>
+    </message>
+</context>
+<context>
+    <name>PatternDesignerWindow</name>
+    <message>
+        <source>Excitation
+ON</source>
+        <translation>励磁
+ON</translation>
+    </message>
+    <message>
+        <source>Excitation
+OFF</source>
+        <translation>励磁
+OFF</translation>
+    </message>
+    <message>
+        <source>Current
+down ON</source>
+        <translation>カレント
+ダウン ON</translation>
+    </message>
+    <message>
+        <source>Current
+down OFF</source>
+        <translation>カレント
+ダウン OFF</translation>
+    </message>
+    <message>
+        <source>FH</source>
+        <translation>FH</translation>
+    </message>
+    <message>
+        <source>FL</source>
+        <translation>FL</translation>
+    </message>
+    <message>
+        <source>Accel.</source>
+        <translation>加速時間</translation>
+    </message>
+    <message>
+        <source>Decel.</source>
+        <translation>減速時間</translation>
+    </message>
+    <message>
+        <source>Pulses</source>
+        <translation>パルス数</translation>
+    </message>
+    <message>
+        <source>Clock</source>
+        <translation>クロック</translation>
+    </message>
+    <message>
+        <source>Save measured samples</source>
+        <translation>測定サンプルの保存</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation>CSV ファイル (*.csv);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Not open file</source>
+        <translation>ファイルを開けません</translation>
+    </message>
+    <message>
+        <source> Select the save number of EEPROM  ( %1 )</source>
+        <translation> EEPROM の保存番号を選択  ( %1 )</translation>
+    </message>
+    <message>
+        <source> Save data to file  ( %1 )</source>
+        <translation> データをファイルに保存  ( %1 )</translation>
+    </message>
+    <message>
+        <source>  Design the data of pattern</source>
+        <translation>  パターンデータの設計</translation>
+    </message>
+    <message>
+        <source>Pattern Number</source>
+        <translation>パターン番号</translation>
+    </message>
+    <message>
+        <source>MODE</source>
+        <translation>動作モード</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>COMMAND</source>
+        <translation>コマンド</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>コメント</translation>
+    </message>
+    <message>
+        <source>x 0.5: FH 4095 pps</source>
+        <translation>×0.5: FH 4095 pps</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>総移動量</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>上へ</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>下へ</translation>
+    </message>
+    <message>
+        <source>select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>execute</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Stops the motion at once (STOP command)</source>
+        <translation>動作を直ちに停止します（STOP コマンド）</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>demo</source>
+        <translation>デモ</translation>
+    </message>
+    <message>
+        <source>Save measured samples (CSV)...</source>
+        <translation>測定サンプルを保存 (CSV)...</translation>
+    </message>
+    <message>
+        <source>FH: the top speed in pps (pulses per second).
+The chip runs it in steps of the magnification (1 to 8191 steps, RFH1).</source>
+        <translation>FH: 最高速度 (pps、1 秒あたりのパルス数)。
+チップは倍率の刻みで出力します（1～8191 ステップ、RFH1）。</translation>
+    </message>
+    <message>
+        <source>FL: the start and stop speed in pps (pulses per second), below FH.
+The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
+        <translation>FL: 起動・停止速度 (pps)、FH より低い値。
+チップは倍率の刻みで出力します（1～8191 ステップ、RFL）。</translation>
+    </message>
+    <message>
+        <source>Acceleration time from FL to FH in ms (RUR, up to 65535).</source>
+        <translation>FL から FH までの加速時間 (ms)（RUR、最大 65535）。</translation>
+    </message>
+    <message>
+        <source>Deceleration time from FH to FL in ms (RDR, up to 65535).</source>
+        <translation>FH から FL までの減速時間 (ms)（RDR、最大 65535）。</translation>
+    </message>
+    <message>
+        <source>Number of pulses to output (RMV, 1 to 268435455).</source>
+        <translation>出力するパルス数（RMV、1～268435455）。</translation>
+    </message>
+    <message>
+        <source>Clock of the HXM5847 in MHz (above 0, at most 20; the KVR48 runs at 9.8304).</source>
+        <translation>HXM5847 の基準クロック (MHz)（0 より大きく 20 以下。KVR48 は 9.8304）。</translation>
+    </message>
+    <message>
+        <source>Accelerate and decelerate along an S-curve instead of a straight ramp.</source>
+        <translation>直線加減速の代わりに S 字加減速を行います。</translation>
+    </message>
+    <message>
+        <source>Allow the half magnification (x 0.5) for top speeds of 4095 pps or less.</source>
+        <translation>FH が 4095 pps 以下のとき倍率 ×0.5 を使えるようにします。</translation>
+    </message>
+    <message>
+        <source>Run at the start speed FL only, without acceleration or deceleration.</source>
+        <translation>加減速なしで FL の速度のみで動作します（定速）。</translation>
+    </message>
+    <message>
+        <source>Pattern number 0 to 63 in the pattern table.</source>
+        <translation>パターンテーブルのパターン番号（0～63）。</translation>
+    </message>
+    <message>
+        <source>Operation the pattern runs (RMD operation mode).</source>
+        <translation>パターンが行う動作（RMD の動作モード）。</translation>
+    </message>
+    <message>
+        <source>Direction of motion: click to change between + and −.</source>
+        <translation>移動方向: クリックで + と − を切り替えます。</translation>
+    </message>
+    <message>
+        <source>Start command the pattern uses.</source>
+        <translation>パターンが使う起動コマンド。</translation>
+    </message>
+    <message>
+        <source>Comment stored with the pattern.</source>
+        <translation>パターンと一緒に保存するコメント。</translation>
+    </message>
+    <message>
+        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the synchronous start signal</source>
+        <translation>AI: パターン起動時に RMD の MSY をクリアし、同期スタート信号を待たずに直ちに起動します</translation>
+    </message>
+</context>
+<context>
+    <name>PatternEnvironmentDialog</name>
+    <message>
+        <source> Output pulse details </source>
+        <translation> 出力パルス仕様 </translation>
+    </message>
+    <message>
+        <source> Slow down signal </source>
+        <translation> 減速信号 </translation>
+    </message>
+    <message>
+        <source> END limit signals </source>
+        <translation> エンドリミット信号 </translation>
+    </message>
+    <message>
+        <source> Origin signal </source>
+        <translation> 原点信号 </translation>
+    </message>
+    <message>
+        <source>   Setting 1   </source>
+        <translation>   設定 1   </translation>
+    </message>
+    <message>
+        <source>   Setting 2   </source>
+        <translation>   設定 2   </translation>
+    </message>
+</context>
+<context>
+    <name>PatternGridDialog</name>
+    <message>
+        <source>Mode</source>
+        <translation>モード</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>コメント</translation>
+    </message>
+    <message>
+        <source>Pattern data</source>
+        <translation>パターンデータ</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Load data from file</source>
+        <translation>ファイルからデータ読み込み</translation>
+    </message>
+    <message>
+        <source> Save data to file</source>
+        <translation> ファイルにデータ保存</translation>
+    </message>
+    <message>
+        <source> Select the pattern number  ( %1 )</source>
+        <translation> パターン番号の選択  ( %1 )</translation>
+    </message>
+    <message>
+        <source>Plus</source>
+        <translation>プラス</translation>
+    </message>
+    <message>
+        <source>Minus</source>
+        <translation>マイナス</translation>
+    </message>
+</context>
+<context>
+    <name>PatternPickDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source> Select the pattern number  ( %1 )</source>
+        <translation> パターン番号の選択  ( %1 )</translation>
+    </message>
+</context>
+<context>
+    <name>PortDialog</name>
+    <message>
+        <source>Output value</source>
+        <translation>出力値</translation>
+    </message>
+</context>
+<context>
+    <name>PortMonitorWindow</name>
+    <message>
+        <source>PORT%1 (RIOP bit %1): the level of general-purpose port %1.
+Blue: the port is an input; yellow: an output. Lit while the level is 1.</source>
+        <translation>PORT%1（RIOP ビット %1）: 汎用ポート %1 のレベル。
+青: 入力、黄: 出力。レベルが 1 の間点灯します。</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileChartWidget</name>
+    <message>
+        <source>X  too few pulses for the ramps: no constant section</source>
+        <translation>X  加減速に対してパルス数が不足: 定速区間がありません</translation>
+    </message>
+    <message>
+        <source>X  invalid: </source>
+        <translation>X  不正: </translation>
+    </message>
+    <message>
+        <source>planned</source>
+        <translation>計画値</translation>
+    </message>
+    <message>
+        <source>measured speed</source>
+        <translation>測定速度</translation>
+    </message>
+    <message>
+        <source>pulses moved (right)</source>
+        <translation>移動パルス数 (右軸)</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramWindow</name>
+    <message>
+        <source>Program set files(*.vaz *.VAZ);;All files(*)</source>
+        <translation>プログラムファイル(*.vaz *.VAZ);;すべてのファイル(*)</translation>
+    </message>
+    <message>
+        <source>Program files(*.vaz *.VAZ);;All files(*)</source>
+        <translation>プログラムファイル(*.vaz *.VAZ);;すべてのファイル(*)</translation>
+    </message>
+    <message>
+        <source>Program file select</source>
+        <translation>プログラムファイルの選択</translation>
+    </message>
+    <message>
+        <source>  Program</source>
+        <translation>  プログラム</translation>
+    </message>
+    <message>
+        <source>Load program</source>
+        <translation>プログラム読み込み</translation>
+    </message>
+    <message>
+        <source>Save program</source>
+        <translation>プログラム保存</translation>
+    </message>
+    <message>
+        <source>Select program pattern numbers</source>
+        <translation>プログラムに入れるパターン番号の選択</translation>
+    </message>
+    <message>
+        <source>Select command</source>
+        <translation>コマンド選択</translation>
+    </message>
+    <message>
+        <source>Assemble</source>
+        <translation>アセンブル</translation>
+    </message>
+    <message>
+        <source>Step execution</source>
+        <translation>ステップ実行</translation>
+    </message>
+    <message>
+        <source>Execution</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>中断</translation>
+    </message>
+    <message>
+        <source>View register</source>
+        <translation>レジスタ表示</translation>
+    </message>
+    <message>
+        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the synchronous start signal</source>
+        <translation>AI: パターン起動時に RMD の MSY をクリアし、同期スタート信号を待たずに直ちに起動します</translation>
+    </message>
+    <message>
+        <source>Real simulation: run the program on the module</source>
+        <translation>リアルシミュレーション: モジュール上でプログラムを実行します</translation>
+    </message>
+    <message>
+        <source>Excitation of the motor (on/off)</source>
+        <translation>モータの励磁 (ON/OFF)</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>上へ</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>下へ</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>大文字と小文字を区別</translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation>単語単位</translation>
+    </message>
+    <message>
+        <source>Find Next</source>
+        <translation>次を検索</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Find what:</source>
+        <translation>検索する文字列:</translation>
+    </message>
+    <message>
+        <source>WAIT time = %1 msec</source>
+        <translation>WAIT 時間 = %1 msec</translation>
+    </message>
+    <message>
+        <source>Line = [%1]</source>
+        <translation>行 = [%1]</translation>
+    </message>
+    <message>
+        <source>Jump Label input</source>
+        <translation>ジャンプラベルの入力</translation>
+    </message>
+    <message>
+        <source>This line is not command.</source>
+        <translation>この行はコマンドではありません。</translation>
+    </message>
+    <message>
+        <source>Cannot read [%1] : %2</source>
+        <translation>[%1] を読めません : %2</translation>
+    </message>
+    <message>
+        <source>Not Make [%1.vaz] file !!</source>
+        <translation>[%1.vaz] ファイルを作成できません！！</translation>
+    </message>
+    <message>
+        <source>Do you overwrite ?</source>
+        <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>Not Make [%1] file !!</source>
+        <translation>[%1] ファイルを作成できません！！</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectController</name>
+    <message>
+        <source>Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*</source>
+        <translation>プロジェクトファイル(*.VXJ)|*.vxj|すべてのファイル(*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Register set files(*.DAT)|*.dat|All files(*.*)|*.*</source>
+        <translation>レジスタ設定ファイル(*.DAT)|*.dat|すべてのファイル(*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Register set files(*.EDT)|*.edt|All files(*.*)|*.*</source>
+        <translation>レジスタ設定ファイル(*.EDT)|*.edt|すべてのファイル(*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Register set file select</source>
+        <translation>レジスタ設定ファイルの選択</translation>
+    </message>
+    <message>
+        <source>Demo</source>
+        <translation>デモ</translation>
+    </message>
+    <message>
+        <source>Do you overwrite ?</source>
+        <translation>上書きしますか？</translation>
+    </message>
+</context>
+<context>
+    <name>PulseModePicker</name>
+    <message>
+        <source>Positive direction</source>
+        <translation>正方向</translation>
+    </message>
+    <message>
+        <source>Negative direction</source>
+        <translation>負方向</translation>
+    </message>
+    <message>
+        <source>OUT output</source>
+        <translation>OUT 出力</translation>
+    </message>
+    <message>
+        <source>DIR output</source>
+        <translation>DIR 出力</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterDialog</name>
+    <message>
+        <source>  Set  RENV1</source>
+        <translation>  RENV1 の設定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>  Set  RENV2</source>
+        <translation>  RENV2 の設定</translation>
+    </message>
+    <message>
+        <source>  Set RMD</source>
+        <translation>  RMD の設定</translation>
+    </message>
+    <message>
+        <source>  Set RMG</source>
+        <translation>  RMG の設定</translation>
+    </message>
+    <message>
+        <source>  Set RIOP</source>
+        <translation>  RIOP の設定</translation>
+    </message>
+    <message>
+        <source> Environmental setting</source>
+        <translation> 環境設定</translation>
+    </message>
+    <message>
+        <source>Fixed by the wiring of the KVR48 module: changeable only in adjustment mode
+(pattern designer: Setting &gt; Adjustment mode).</source>
+        <translation>KVR48 モジュールの配線で決まる設定です。調整モードでのみ変更できます
+（パターン設計ウィンドウの［設定］→［調整モード］）。</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPanel</name>
+    <message>
+        <source>Double click: select; right click: hexadecimal / decimal</source>
+        <translation>ダブルクリック: 選択、右クリック: 16 進 / 10 進の切り替え</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>書き込み</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
+        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterViewerWindow</name>
+    <message>
+        <source>Value of register</source>
+        <translation>レジスタの値</translation>
+    </message>
+    <message>
+        <source>INT on</source>
+        <translation>INT オン</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>RistMonitorWindow</name>
+    <message>
+        <source>Clear RIST</source>
+        <translation>RIST クリア</translation>
+    </message>
+</context>
+<context>
+    <name>RstsMonitorWindow</name>
+    <message>
+        <source>Phase excitation monitor</source>
+        <translation>励磁相モニタ</translation>
+    </message>
+    <message>
+        <source>PH%1 (RSTS bit %2): excitation phase output %1 of the motor driver
+Lit while the bit is 1.</source>
+        <translation>PH%1（RSTS ビット %2）: モータドライバの励磁相出力 %1
+ビットが 1 の間点灯します。</translation>
+    </message>
+    <message>
+        <source>Direction change timer is working</source>
+        <translation>方向切り替えタイマ動作中</translation>
+    </message>
+</context>
+<context>
+    <name>VersionDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>KVR48 by HXM5847</source>
+        <translation>HXM5847 搭載 KVR48</translation>
+    </message>
+</context>
+</TS>
