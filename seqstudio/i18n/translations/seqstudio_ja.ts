@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>BridgeChooserDialog</name>
+    <message>
+        <source>Choose the module</source>
+        <translation>モジュールの選択</translation>
+    </message>
+    <message>
+        <source>Several modules are attached. Which one should the program connect to?</source>
+        <translation>複数のモジュールが接続されています。どのモジュールに接続しますか?</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>シリアル番号</translation>
+    </message>
+    <message>
+        <source>USB port</source>
+        <translation>USB ポート</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>接続</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>CommandWindow</name>
     <message>
         <source>  Command select</source>
@@ -174,6 +205,10 @@
         <source>M0018 : HXM5847 is not found.</source>
         <translation>M0018 : HXM5847 が見つかりません。</translation>
     </message>
+    <message>
+        <source>The module %1 cannot be opened: %2</source>
+        <translation>モジュール %1 を開けません: %2</translation>
+    </message>
 </context>
 <context>
     <name>InchingWindow</name>
@@ -329,6 +364,45 @@ Lit while the bit is 1.</source>
     <message>
         <source>Close</source>
         <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>MotionTimelineWindow</name>
+    <message>
+        <source>No run recorded yet: choose Real simulation and Go.</source>
+        <translation>実行の記録はまだありません: 実シミュレーションを選んで実行してください。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Running: %1 s, %n pattern start(s)</source>
+        <translation>
+            <numerusform>実行中: %1 秒、パターン起動 %n 回</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Last run: %1 s, %n pattern start(s)</source>
+        <translation>
+            <numerusform>前回の実行: %1 秒、パターン起動 %n 回</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save the motion trace</source>
+        <translation>モーション記録の保存</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation>%1 を保存できません: %2</translation>
+    </message>
+    <message>
+        <source>Motion timeline</source>
+        <translation>モーションタイムライン</translation>
+    </message>
+    <message>
+        <source>Save as CSV</source>
+        <translation>CSV で保存</translation>
     </message>
 </context>
 <context>
@@ -591,6 +665,10 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the synchronous start signal</source>
         <translation>AI: パターン起動時に RMD の MSY をクリアし、同期スタート信号を待たずに直ちに起動します</translation>
     </message>
+    <message>
+        <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
+        <translation>%1 - STA なしで起動するには: STOP、AI をオン、もう一度実行</translation>
+    </message>
 </context>
 <context>
     <name>PatternEnvironmentDialog</name>
@@ -698,14 +776,45 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     </message>
 </context>
 <context>
+    <name>ProfileChart</name>
+    <message>
+        <source>magnification</source>
+        <translation>倍率</translation>
+    </message>
+    <message>
+        <source>FL</source>
+        <translation>FL</translation>
+    </message>
+    <message>
+        <source>FH</source>
+        <translation>FH</translation>
+    </message>
+    <message>
+        <source>pulses</source>
+        <translation>パルス数</translation>
+    </message>
+    <message>
+        <source>acceleration time</source>
+        <translation>加速時間</translation>
+    </message>
+    <message>
+        <source>deceleration time</source>
+        <translation>減速時間</translation>
+    </message>
+    <message>
+        <source>constant-speed section</source>
+        <translation>定速区間</translation>
+    </message>
+    <message>
+        <source>out of range: %1</source>
+        <translation>範囲外: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProfileChartWidget</name>
     <message>
         <source>X  too few pulses for the ramps: no constant section</source>
         <translation>X  加減速に対してパルス数が不足: 定速区間がありません</translation>
-    </message>
-    <message>
-        <source>X  invalid: </source>
-        <translation>X  不正: </translation>
     </message>
     <message>
         <source>planned</source>
@@ -854,6 +963,26 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <source>Not Make [%1] file !!</source>
         <translation>[%1] ファイルを作成できません！！</translation>
     </message>
+    <message>
+        <source>Undo</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>やり直し</translation>
+    </message>
+    <message>
+        <source>Motion timeline (&amp;M)</source>
+        <translation>モーションタイムライン (&amp;M)</translation>
+    </message>
+    <message>
+        <source>Stopped at breakpoint, line %1</source>
+        <translation>ブレークポイントで停止しました (%1 行)</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>%1 行: %2</translation>
+    </message>
 </context>
 <context>
     <name>ProjectController</name>
@@ -998,6 +1127,13 @@ Lit while the bit is 1.</source>
     <message>
         <source>Direction change timer is working</source>
         <translation>方向切り替えタイマ動作中</translation>
+    </message>
+</context>
+<context>
+    <name>SpeedProfile</name>
+    <message>
+        <source>FL must be below FH</source>
+        <translation>FL は FH より小さくしてください</translation>
     </message>
 </context>
 <context>
