@@ -861,7 +861,7 @@ void PatternDesignerWindow::retranslate()
     SelCommand->setToolTip(tr("Start command the pattern uses."));
     E_com->setToolTip(tr("Comment stored with the pattern."));
     AIm->setToolTip(tr("AI: clears MSY in RMD when a pattern starts, so the pattern starts at once "
-                       "without waiting for the synchronous start signal"));
+                       "without waiting for the STA input (the synchronous start signal)"));
 }
 
 void PatternDesignerWindow::showAiFlag()

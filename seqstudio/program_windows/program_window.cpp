@@ -200,7 +200,7 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     button(BT_reg, "BT_reg", QT_TR_NOOP("View register"), QStyle::SP_FileDialogDetailedView, nullptr);
     row->addSpacing(6);
     AIm = addSwitch(bar, "AIm", "AI", QT_TR_NOOP("AI: clears MSY in RMD when a pattern starts, so the pattern starts at once "
-                                               "without waiting for the synchronous start signal"));
+                                               "without waiting for the STA input (the synchronous start signal)"));
     AIm->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: #808080; padding: 2px 4px; }"
                                       "QToolButton:checked { color: black; background: %1; }")
                            .arg(QLatin1String(AppState::kAiOnColourName)));

@@ -662,8 +662,8 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <translation>パターンと一緒に保存するコメント。</translation>
     </message>
     <message>
-        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the synchronous start signal</source>
-        <translation>AI: パターン起動時に RMD の MSY をクリアし、同期スタート信号を待たずに直ちに起動します</translation>
+        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the STA input (the synchronous start signal)</source>
+        <translation>AI: パターン起動時に RMD の MSY をクリアし、STA 入力 (同期スタート信号) を待たずに直ちに起動します</translation>
     </message>
     <message>
         <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
@@ -888,8 +888,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>レジスタ表示</translation>
     </message>
     <message>
-        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the synchronous start signal</source>
-        <translation>AI: パターン起動時に RMD の MSY をクリアし、同期スタート信号を待たずに直ちに起動します</translation>
+        <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the STA input (the synchronous start signal)</source>
+        <translation>AI: パターン起動時に RMD の MSY をクリアし、STA 入力 (同期スタート信号) を待たずに直ちに起動します</translation>
     </message>
     <message>
         <source>Real simulation: run the program on the module</source>
