@@ -246,6 +246,13 @@ void MainWindow::fitBeside(QWidget &w)
     // Wholly on the screen: larger windows shrink as far as they allow.
     const QSize outer = fittedSize(w.size() + edges, w.minimumSize() + edges, area);
     w.resize(outer - edges);
+    // Side by side when the screen has room for both but not beside this
+    // window where it stands: this window steps left to make the room.
+    const QRect mine = frameGeometry();
+    const bool fitsRight = mine.right() + 1 + outer.width() <= area.right() + 1;
+    const bool fitsLeft = mine.left() - outer.width() >= area.left();
+    if (!fitsRight && !fitsLeft && mine.width() + outer.width() <= area.width())
+        move(pos() - QPoint(mine.right() + 1 + outer.width() - (area.right() + 1), 0));
     w.move(placeNear(frameGeometry(), outer, area));
 }
 
