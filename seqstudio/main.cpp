@@ -3,19 +3,32 @@
 #include "base/app_info.h"
 #include "core/data_locations.h"
 #include "app/main_window.h"
-#include "app/test_drive_ui.h"
 #include "service/link_status.h"
+#include "common/register_map.h"
+#include "pattern_windows/inching_window.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "program_windows/program_window.h"
+#include "registers/command_window.h"
+#include "registers/register_panel.h"
+#include "registers/status_monitor_window.h"
 #include "linkbridge/linkbridge.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QObject>
+#include <QPushButton>
+#include <QString>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +116,212 @@ int parseArguments(int argc, char **argv, Options *options)
 }
 
 } // namespace
+
+
+// TestDrive: drives the real program through its menus, unattended, for the
+// start-and-close test (SEQSTUDIO_TEST_DRIVE=all-windows with --simulate).
+// It opens every window through its menu item, closes each modal window
+// (message boxes, file dialogs, detail dialogs) as soon as it waits, runs
+// the pattern designer's execute on the form's defaults with AI on until
+// the chip has moved and stopped, and ends with File > Exit. A step that does
+// not finish within its limit ends the program with a non-zero status that
+// names the step. Nothing of this runs in a normal start.
+class TestDrive : public QObject {
+public:
+    // The value of SEQSTUDIO_TEST_DRIVE this drive answers to.
+    static constexpr const char *kAllWindows = "all-windows";
+    static constexpr int kStepLimitMs = 30000;
+
+    explicit TestDrive(MainWindow &window, QObject *parent = nullptr);
+
+    // Starts the drive once the start-up has run (call after the first show).
+    void start();
+    // 0 when every step finished, otherwise 3.
+    int status() const { return failedStep_.isEmpty() ? 0 : 3; }
+
+private:
+    struct Step {
+        QString name;
+        std::function<void()> begin;
+        std::function<bool()> done; // empty: done once begun
+    };
+    void buildSteps();
+    void runNext();
+    void check();
+    void fail(const QString &reason);
+    // Closes the modal window that waits now, if any, and says which.
+    void closeActiveModal();
+
+    MainWindow &window_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    QTimer poll_;
+    QTimer modalCloser_;
+    QElapsedTimer stepClock_;
+    QString failedStep_;
+    // The designer's run: the position counter at its start.
+    qint64 startPosition_ = 0;
+    bool moved_ = false;
+};
+
+namespace {
+
+void say(const QString &text)
+{
+    std::printf("test drive: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TestDrive::TestDrive(MainWindow &window, QObject *parent) : QObject(parent), window_(window)
+{
+    poll_.setInterval(50);
+    connect(&poll_, &QTimer::timeout, this, &TestDrive::check);
+    // Modal windows that open on their own (a notice from a service tick)
+    // are closed too, so that no step waits for a person.
+    modalCloser_.setInterval(100);
+    connect(&modalCloser_, &QTimer::timeout, this, &TestDrive::closeActiveModal);
+    buildSteps();
+}
+
+void TestDrive::start()
+{
+    modalCloser_.start();
+    runNext();
+}
+
+void TestDrive::closeActiveModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    say(QStringLiteral("closing modal window %1 \"%2\"").arg(modal->objectName(), modal->windowTitle()));
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+void TestDrive::buildSteps()
+{
+    MainWindow &w = window_;
+    auto menuItem = [this, &w](QAction *action, const QString &name, std::function<bool()> done) {
+        steps_.push_back({name,
+                          [this, action, name] {
+                              if (!action || !action->isEnabled() || !action->isVisible()) {
+                                  fail(QStringLiteral("the menu item is not available"));
+                                  return;
+                              }
+                              // A modal window this opens is closed from its own loop.
+                              QTimer::singleShot(0, this, &TestDrive::closeActiveModal);
+                              action->trigger();
+                          },
+                          std::move(done)});
+    };
+    auto shown = [](auto getter) -> std::function<bool()> {
+        return [getter] { return getter() && getter()->isVisible(); };
+    };
+
+    steps_.push_back({QStringLiteral("start-up"), [] {}, [&w] {
+                          return w.StartupState == 1 && w.requests().LinkUp == 1
+                                 && w.requests().ChipAddress >= 0;
+                      }});
+    menuItem(w.findChild<QAction *>(QStringLiteral("Demo2")), QStringLiteral("Demo > Demo"),
+             [&w] { return w.state().project().isSet(); });
+    menuItem(w.SimpleoperationO1, QStringLiteral("Tool > Design the data of pattern"),
+             shown([&w] { return w.patternDesignerIfMade(); }));
+    menuItem(w.DesignProgram, QStringLiteral("Tool > Design the program"),
+             shown([&w] { return w.programWindowIfMade(); }));
+    menuItem(w.InchingOperationM1, QStringLiteral("Tool > Inching operation"),
+             shown([&w] { return w.inchingWindowIfMade(); }));
+    // Polling pauses while the inching window is open: close it again.
+    steps_.push_back({QStringLiteral("close the inching window"), [&w] { w.inchingWindow().close(); },
+                      [&w] { return !w.inchingWindow().isVisible(); }});
+    menuItem(w.v_RSTS, QStringLiteral("Tool > RSTS window"), shown([&w] { return &w.rstsMonitor(); }));
+    menuItem(w.v_RIST, QStringLiteral("Tool > RIST window"), shown([&w] { return &w.ristMonitor(); }));
+    menuItem(w.Comsel, QStringLiteral("Tool > Selection of instruction"),
+             shown([&w] { return &w.commandWindow(); }));
+    // Modal ones: each is closed as soon as it waits.
+    menuItem(w.Version, QStringLiteral("Other > Version"), {});
+    menuItem(w.NewProjectN1, QStringLiteral("File > New Project"), {});
+    menuItem(w.LoadProjectY1, QStringLiteral("File > Load Project"), {});
+    for (int index : {regmap::RENV1, regmap::RENV2, regmap::RMG, regmap::RMD, regmap::RIOP}) {
+        steps_.push_back({QStringLiteral("register detail dialog %1").arg(index), [this, &w, index] {
+                              QTimer::singleShot(0, this, &TestDrive::closeActiveModal);
+                              w.registerPanel()->detailDialogs.at(index)();
+                          }, {}});
+    }
+    // The designer's execute on the form's defaults, interrupts (AI) on.
+    steps_.push_back({QStringLiteral("designer execute"),
+                      [this, &w] {
+                          PatternDesignerWindow &d = w.patternDesigner();
+                          w.showWindow(d);
+                          if (!w.state().aiFlag())
+                              d.TForm14_AImClick();
+                          if (!w.state().aiFlag()) {
+                              fail(QStringLiteral("AI did not switch on"));
+                              return;
+                          }
+                          startPosition_ = w.requests().RegisterImage[regmap::RCUN];
+                          moved_ = false;
+                          d.B_GO->click();
+                      },
+                      [this, &w] {
+                          const auto &image = w.requests().RegisterImage;
+                          if (image[regmap::RCUN] != startPosition_)
+                              moved_ = true;
+                          const uint32_t scm = (uint32_t(image[regmap::RSTS]) >> 24) & 0xF;
+                          const uint32_t speed = uint32_t(image[regmap::RSDP]) & 0xFFFF;
+                          return moved_ && w.requests().ServiceState != 1 && scm == 0 && speed == 0;
+                      }});
+    steps_.push_back({QStringLiteral("File > Exit"), [this, &w] {
+                          say(QStringLiteral("all windows opened, the chip moved and stopped; exiting"));
+                          poll_.stop();
+                          w.End->trigger();
+                      }, {}});
+}
+
+void TestDrive::runNext()
+{
+    while (failedStep_.isEmpty() && next_ < steps_.size()) {
+        Step &step = steps_[next_];
+        say(step.name);
+        stepClock_.start();
+        step.begin();
+        if (!failedStep_.isEmpty())
+            return;
+        if (step.done && !step.done()) {
+            poll_.start();
+            return;
+        }
+        ++next_;
+    }
+}
+
+void TestDrive::check()
+{
+    if (next_ >= steps_.size() || !failedStep_.isEmpty())
+        return;
+    if (steps_[next_].done()) {
+        poll_.stop();
+        ++next_;
+        runNext();
+        return;
+    }
+    if (stepClock_.elapsed() > kStepLimitMs)
+        fail(QStringLiteral("did not finish within %1 s").arg(kStepLimitMs / 1000));
+}
+
+void TestDrive::fail(const QString &reason)
+{
+    failedStep_ = next_ < steps_.size() ? steps_[next_].name : QStringLiteral("?");
+    poll_.stop();
+    std::fprintf(stderr, "test drive failed at \"%s\": %s\n", failedStep_.toLocal8Bit().constData(),
+                 reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    window_.End->trigger();
+}
 
 int main(int argc, char **argv)
 {
