@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 
 namespace seqprog {
@@ -38,6 +39,11 @@ struct RunResult {
 // The run's time: now() in milliseconds and idle(), which lets about a
 // millisecond pass (a sleep, or a step of a virtual clock).
 struct RunClock {
+    // Both are required: a run without a clock could not wait.
+    RunClock(std::function<int64_t()> nowMs, std::function<void()> letTimePass)
+        : now(std::move(nowMs)), idle(std::move(letTimePass))
+    {
+    }
     std::function<int64_t()> now;
     std::function<void()> idle;
     // The monotonic clock with 1 ms sleeps.
