@@ -31,6 +31,7 @@ BridgeChooserDialog::BridgeChooserDialog(const std::vector<LinkBridgeInfo> &cand
             list_->setItem(row, column++, new QTableWidgetItem(QString::fromUtf8(text)));
     }
     list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     list_->selectRow(0);
     layout->addWidget(list_);
 
