@@ -101,7 +101,7 @@ namespace {
 // Collects the points of one pixel column and keeps first, min, max, last.
 class ColumnThinner {
 public:
-    explicit ColumnThinner(std::vector<QPointF> &out) : out_(out) {}
+    explicit ColumnThinner(std::vector<QLineF> &out) : out_(out) {}
     void add(double x, double y)
     {
         const long column = std::lround(std::floor(x));
@@ -123,22 +123,22 @@ public:
     {
         if (count_ == 0)
             return;
-        out_.push_back(first_);
-        if (count_ > 1) {
-            // Min and max in the order they came.
-            const bool loFirst = lo_.x() <= hi_.x();
-            out_.push_back(loFirst ? lo_ : hi_);
-            out_.push_back(loFirst ? hi_ : lo_);
-            out_.push_back(last_);
-        }
+        if (havePrevious_)
+            out_.emplace_back(previousLast_, first_);
+        if (count_ > 1)
+            out_.emplace_back(lo_, hi_);
+        previousLast_ = last_;
+        havePrevious_ = true;
         count_ = 0;
     }
 
 private:
-    std::vector<QPointF> &out_;
+    std::vector<QLineF> &out_;
     long column_ = 0;
     int count_ = 0;
     QPointF first_, last_, lo_, hi_;
+    QPointF previousLast_;
+    bool havePrevious_ = false;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "pattern/profile_chart.h"
 #include "program/motion_trace.h"
 
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 
@@ -45,12 +46,14 @@ double timelineX(const QRectF &plot, const TimelineScale &scale, double ms);
 double speedY(const QRectF &plot, const TimelineScale &scale, double pps);
 double positionY(const QRectF &plot, const TimelineScale &scale, double position);
 
-// The measured speed and position as polylines in `plot`, thinned so that
-// each pixel column keeps its first, lowest, highest and last point: a long
-// run draws as fast as a short one and loses no peak.
+// The measured speed and position as line segments in `plot`, thinned to
+// the pixel columns: each column is one vertical span from its lowest to its
+// highest point, joined to the next column from its last point to that
+// column's first. A long run draws as fast as a short one, loses no peak, and
+// no pixel is drawn twice over.
 struct TimelineCurves {
-    std::vector<QPointF> speed;
-    std::vector<QPointF> position;
+    std::vector<QLineF> speed;
+    std::vector<QLineF> position;
 };
 TimelineCurves measuredCurves(const QRectF &plot, const TimelineScale &scale,
                               const std::vector<TraceSample> &samples);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainterPath>
 
+
 namespace {
 
 using seqprog::TimelineBand;
@@ -101,20 +102,25 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
 
     // Bands behind everything: painted column by column into a one-pixel
     // high strip and stretched over the plot in one call, as a thousand
-    // separate fills cost the raster engine many times more.
+    // separate fills cost the raster engine many times more. The strip is
+    // opaque, its colours laid over the white ground already, so that the
+    // stretch is a plain copy.
     const int columns = std::max(1, int(std::ceil(plot.width())));
-    QImage strip(columns, 1, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
+    QImage strip(columns, 1, QImage::Format_RGB32);
+    strip.fill(Qt::white);
     auto *pixels = reinterpret_cast<QRgb *>(strip.scanLine(0));
-    std::vector<double> edges;
+    const auto overWhite = [](const QColor &c) {
+        const auto mix = [&](int v) { return (v * c.alpha() + 255 * (255 - c.alpha())) / 255; };
+        return qRgb(mix(c.red()), mix(c.green()), mix(c.blue()));
+    };
     const QColor bandColours[3] = {kPatternBand, kWaitBand, kSelectedBand};
     for (size_t i = 0; i < data.bands.size(); ++i) {
         const TimelineBand &b = data.bands[i];
         const double x0 = timelineX(plot, scale, double(b.startMs)) - plot.left();
         const double x1 = timelineX(plot, scale, double(b.open() ? openEndMs : b.endMs)) - plot.left();
         const int kind = int(i) == selectedBand ? 2 : b.kind == TimelineBand::Kind::Wait ? 1 : 0;
-        const QRgb colour = qPremultiply(bandColours[kind].rgba());
-        const QRgb edge = qPremultiply(bandColours[kind].darker(180).rgba());
+        const QRgb colour = overWhite(bandColours[kind]);
+        const QRgb edge = overWhite(bandColours[kind].darker(180));
         const int first = std::clamp(int(x0), 0, columns - 1);
         const int last = std::clamp(std::max(int(std::ceil(x1)) - 1, first), 0, columns - 1);
         for (int x = first; x <= last; ++x)
@@ -167,20 +173,24 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
 
     // Measured curves, thinned to the plot's pixel columns.
     const TimelineCurves curves = measuredCurves(plot, scale, data.samples);
-    p.setPen(QPen(kPositionColor, 1.5));
-    // One-pixel cosmetic pens take the raster engine's fast line path; the
-    // speed is drawn twice, a pixel apart, to stand out.
+    // One-pixel cosmetic pens take the raster engine's fast line path. The
+    // speed stands out two pixels thick: its slanted segments are drawn
+    // again a pixel higher (a column's vertical span is already as thick
+    // as it gets, and redrawing it would double the pixels painted).
     QPen positionPen(kPositionColor, 1);
     positionPen.setCosmetic(true);
     p.setPen(positionPen);
-    p.drawPolyline(curves.position.data(), int(curves.position.size()));
+    p.drawLines(curves.position.data(), int(curves.position.size()));
     QPen speedPen(kSpeedColor, 1);
     speedPen.setCosmetic(true);
     p.setPen(speedPen);
-    p.drawPolyline(curves.speed.data(), int(curves.speed.size()));
-    p.translate(0, -1);
-    p.drawPolyline(curves.speed.data(), int(curves.speed.size()));
-    p.translate(0, 1);
+    p.drawLines(curves.speed.data(), int(curves.speed.size()));
+    std::vector<QLineF> slanted;
+    slanted.reserve(curves.speed.size());
+    for (const QLineF &segment : curves.speed)
+        if (std::abs(segment.dx()) >= 0.5)
+            slanted.push_back(segment.translated(0, -1));
+    p.drawLines(slanted.data(), int(slanted.size()));
 
     // The planned lane: each pattern's computed profile from where the run
     // started it, each WAIT's time as a bar, on the same time axis.
