@@ -10,6 +10,7 @@
 #include "program/command_table.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
@@ -46,10 +47,12 @@ enum AssemblerMessage : int {
 };
 
 // Failures that have no language text: they come with a fixed English text
-// and message number 0.
-inline constexpr const char *kLineTooLongText = "The line is longer than 255 characters.";
-inline constexpr const char *kTokenTooLongText = "A word of the line is longer than 255 bytes.";
-inline constexpr const char *kTooManyLinesText = "The program has more than 10000 lines.";
+// and message number 0; a window shows them through the "Assembler"
+// translation context.
+inline constexpr const char *kLineTooLongText = QT_TRANSLATE_NOOP("Assembler", "The line is longer than 255 characters.");
+inline constexpr const char *kTokenTooLongText =
+    QT_TRANSLATE_NOOP("Assembler", "A word of the line is longer than 255 bytes.");
+inline constexpr const char *kTooManyLinesText = QT_TRANSLATE_NOOP("Assembler", "The program has more than 10000 lines.");
 
 struct ProgramImage {
     std::array<uint8_t, kImageSlots> bytes{};

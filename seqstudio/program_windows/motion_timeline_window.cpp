@@ -50,7 +50,7 @@ void MotionTimelineWindow::refresh()
     save_->setEnabled(!trace.samples().empty());
     const size_t patterns = trace.patternBands().size();
     if (trace.empty())
-        status_->setText(tr("No run recorded yet: choose Real simulation and Go."));
+        status_->setText(tr("No run recorded yet: choose Real simulation, then Execution."));
     else if (recorder_.recording())
         status_->setText(tr("Running: %1 s, %n pattern start(s)", nullptr, int(patterns)).arg(now / 1000.0, 0, 'f', 1));
     else

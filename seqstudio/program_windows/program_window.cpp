@@ -635,7 +635,7 @@ int ProgramWindow::assembleProgram()
         sim_.setAssembled(false);
         makePlain();
         selectLine(r.errorLine);
-        const QString error = r.errorMessage ? text(r.errorMessage) : QString::fromLatin1(r.errorText);
+        const QString error = r.errorMessage ? text(r.errorMessage) : QCoreApplication::translate("Assembler", r.errorText);
         ShowMessage(r.errorLine >= 0 ? tr("Line %1: %2").arg(r.errorLine).arg(error) : error);
         return -1;
     }

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>Assembler</name>
+    <message>
+        <source>The line is longer than 255 characters.</source>
+        <translation>行が 255 文字を超えています。</translation>
+    </message>
+    <message>
+        <source>A word of the line is longer than 255 bytes.</source>
+        <translation>行の中の語が 255 バイトを超えています。</translation>
+    </message>
+    <message>
+        <source>The program has more than 10000 lines.</source>
+        <translation>プログラムが 10000 行を超えています。</translation>
+    </message>
+</context>
+<context>
     <name>BridgeChooserDialog</name>
     <message>
         <source>Choose the module</source>
@@ -191,7 +206,7 @@
     <name>HardwareService</name>
     <message>
         <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
-        <translation>USB から応答がありません。   [ツール]→[USB ターゲットの検索] で接続し直してください。</translation>
+        <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>
     </message>
     <message>
         <source>M0017 : USB device is not found.</source>
@@ -369,8 +384,8 @@ Lit while the bit is 1.</source>
 <context>
     <name>MotionTimelineWindow</name>
     <message>
-        <source>No run recorded yet: choose Real simulation and Go.</source>
-        <translation>実行の記録はまだありません: 実シミュレーションを選んで実行してください。</translation>
+        <source>No run recorded yet: choose Real simulation, then Execution.</source>
+        <translation>実行の記録はまだありません: 実機シミュレーションを選んで実行してください。</translation>
     </message>
     <message numerus="yes">
         <source>Running: %1 s, %n pattern start(s)</source>
@@ -667,7 +682,7 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     </message>
     <message>
         <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
-        <translation>%1 - STA なしで起動するには: STOP、AI をオン、もう一度実行</translation>
+        <translation>%1 - STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
     </message>
 </context>
 <context>
@@ -893,7 +908,7 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     </message>
     <message>
         <source>Real simulation: run the program on the module</source>
-        <translation>リアルシミュレーション: モジュール上でプログラムを実行します</translation>
+        <translation>実機シミュレーション: モジュール上でプログラムを実行します</translation>
     </message>
     <message>
         <source>Excitation of the motor (on/off)</source>
