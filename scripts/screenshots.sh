@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Makes the screenshots of the user's guide (docs/images/*.png): starts
-# seqstudio on the simulated module under Xvfb, opens each window through
-# its menu with xdotool and captures the screen, trimmed to the windows.
+# Makes the screenshots of the user's guides, English (docs/images/*.png)
+# and Japanese (docs/images/ja/*.png): starts seqstudio on the simulated
+# module under Xvfb, opens each window through its menu with xdotool and
+# captures it (or the screen, trimmed to the windows).
 # Run it again after a window changes, then look at the pictures.
-#   scripts/screenshots.sh [DISPLAY_NUMBER]     (default 915)
+#   scripts/screenshots.sh [DISPLAY_NUMBER [NAME...]]
+# DISPLAY_NUMBER defaults to 915; NAMEs (for example motion-timeline) make
+# only those shots, in both languages.
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 install_missing_packages xvfb xauth xdotool x11-utils imagemagick
@@ -11,6 +14,8 @@ install_missing_packages xvfb xauth xdotool x11-utils imagemagick
 stage_data
 
 display=:${1:-915}
+shift || true
+only=("$@")
 # Never share another session's display: its windows would get our keys.
 if [ -e "/tmp/.X${display#:}-lock" ]; then
   echo "display $display is in use; give a free display number" >&2
@@ -132,67 +137,121 @@ open_menu() { # KEYS... (for example alt+t d), or click:X,Y[,2] on the main wind
   done
 }
 
+# Runs THEN steps in a window: keys, click:X,Y[,2] inside the window, or
+# sleep:SECONDS.
+then_steps() { # WINDOW_ID STEPS...
+  local id=$1 step x y n
+  shift
+  # Raised first: windows opened together may lie on top of each other.
+  xdotool windowraise "$id" || true
+  xdotool mousemove --window "$id" 5 5 windowfocus --sync "$id" mousemove 1599 999 || true
+  for step in "$@"; do
+    case $step in
+      sleep:*) sleep "${step#sleep:}" ;;
+      click:*)
+        IFS=, read -r x y n <<<"${step#click:}"
+        xdotool mousemove --window "$id" "$x" "$y" click --repeat "${n:-1}" --delay 150 1 || true
+        sleep 0.5 ;;
+      *) xdotool key "$step" || true; sleep 0.4 ;;
+    esac
+  done
+}
+
 # One shot a line: NAME | PROJECT | KEYS | THEN | TITLE
 #   PROJECT  "project": open the example project first (the designer, program
 #            and inching windows need one; opening it shows the designer and
 #            the program window)
 #   KEYS     keys, or clicks click:X,Y[,2] on the main window (a register's
-#            name, then Detail), that open the window from the main window
-#   THEN     keys for the window once it is open
-#   TITLE    capture the visible window whose title matches, instead of the
-#            window the keys opened
+#            name, then Detail), that open the window from the main window;
+#            English and Japanese forms separated by "~" where they differ
+#            (the Japanese window's rows are taller)
+#   THEN     steps (keys, click:X,Y inside the window, sleep:S) for the
+#            window once it is open, English~Japanese where they differ; a
+#            window they open is captured instead
+#   TITLE    the visible window whose title matches takes the THEN steps or
+#            is captured, instead of the window the keys opened; English and
+#            Japanese titles separated by "~"
 shots=(
   "tool-menu        |         | alt+t |  |"
-  "pattern-designer | project |       |  | Design the data of pattern"
+  "pattern-designer | project |       |  | Design the data of pattern~パターンデータの設計"
   "program-window   | project |       | alt+p a alt+p s alt+p s | [.]sdc"
   "inching          | project | alt+t m |  |"
   "rsts-monitor     |         | alt+t s |  |"
   "rist-monitor     |         | alt+t i |  |"
   "command-select   |         | alt+t c |  |"
   "version          |         | alt+o v |  |"
-  "renv1-dialog     |         | click:35,57,2 click:320,213 |  |"
-  "rmd-dialog       |         | click:35,255,2 click:320,213 |  |"
+  "renv1-dialog     |         | click:35,57,2 click:320,213~click:35,66,2 click:317,236 |  |"
+  "rmd-dialog       |         | click:35,255,2 click:320,213~click:35,289,2 click:317,236 |  |"
+  "renv2-dialog     |         | click:35,39,2 click:320,213~click:35,45,2 click:317,236 |  |"
+  "rmg-dialog       |         | click:35,147,2 click:320,213~click:35,167,2 click:317,236 |  |"
+  "rcom-dialog      |         | click:35,273,2 click:320,213~click:35,309,2 click:317,236 |  |"
+  "riop-dialog      |         | click:205,75,2 click:320,213~click:205,86,2 click:317,236 |  |"
+  "new-project      |         | alt+f n |  |"
+  "load-project     |         | alt+f y |  |"
+  "pattern-environment | project |    | alt+s s | Design the data of pattern~パターンデータの設計"
+  "pattern-select   | project |       | click:372,38~click:349,45 | Design the data of pattern~パターンデータの設計"
+  "program-find     | project |       | ctrl+f | [.]sdc"
+  "register-viewer  | project |       | alt+t v | [.]sdc"
+  "motion-timeline  |         | click:227,10 Down Return~click:250,12 Down Return | F5 sleep:9 alt+t m | [.]sdc"
 )
 
 trim() { local v=$1; v=${v#"${v%%[![:space:]]*}"}; echo "${v%"${v##*[![:space:]]}"}"; }
 
-# Each window gets a fresh program, so no window of an earlier shot is left
-# on the screen (without a window manager only dialogs close on Escape).
-start_program C.UTF-8 English
-shot main-window
-for entry in "${shots[@]}"; do
-  IFS='|' read -r name project keys then_keys title <<<"$entry"
-  name=$(trim "$name"); project=$(trim "$project"); title=$(trim "$title")
-  start_program C.UTF-8 English
-  [ "$project" = project ] && open_recent_project
-  before=$(toplevels)
-  # shellcheck disable=SC2086
-  [ -n "$(trim "$keys")" ] && open_menu $keys
-  sleep 1
-  if [ -n "$title" ]; then
-    opened=
-    for id in $(toplevels); do
-      xdotool getwindowname "$id" | grep -- "$title" >/dev/null && { opened=$id; break; }
-    done
-  else
-    opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+# Every shot of one language, each with a fresh program, so no window of an
+# earlier shot is left on the screen (without a window manager only dialogs
+# close on Escape).
+shoot_language() { # LOCALE LANGUAGE_NAME FOLDER_PREFIX
+  local locale=$1 language=$2 prefix=$3 entry name project keys then_keys title opened before after id
+  if [ ${#only[@]} -eq 0 ]; then
+    start_program "$locale" "$language"
+    shot "${prefix}main-window"
   fi
-  if [ "$name" = tool-menu ]; then
-    shot "$name"
-  elif [ -n "$(open_menus)" ]; then
-    echo "skipped $name: its menu item is disabled or missing"
-  elif [ -z "$opened" ]; then
-    echo "skipped $name: no window opened"
-  else
-    if [ -n "$(trim "$then_keys")" ]; then
-      xdotool mousemove --window "$opened" 5 5 windowfocus --sync "$opened" mousemove 1599 999 || true
-      # shellcheck disable=SC2086
-      xdotool key --delay 400 $then_keys || true
+  for entry in "${shots[@]}"; do
+    IFS='|' read -r name project keys then_keys title <<<"$entry"
+    name=$(trim "$name"); project=$(trim "$project"); title=$(trim "$title")
+    if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qxF "$name"; then continue; fi
+    if [ "$language" = Japanese ]; then
+      title=${title#*~} keys=${keys#*~} then_keys=${then_keys#*~}
+    else
+      title=${title%~*} keys=${keys%~*} then_keys=${then_keys%~*}
     fi
-    shot "$name" "$opened"
-  fi
-done
+    start_program "$locale" "$language"
+    [ "$project" = project ] && open_recent_project
+    before=$(toplevels)
+    # shellcheck disable=SC2086
+    [ -n "$(trim "$keys")" ] && open_menu $keys
+    sleep 1
+    opened=
+    if [ -n "$title" ]; then
+      for id in $(toplevels); do
+        xdotool getwindowname "$id" | grep -- "$title" >/dev/null && { opened=$id; break; }
+      done
+    else
+      opened=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+    fi
+    if [ "$name" = tool-menu ]; then
+      shot "$prefix$name"
+    elif [ -n "$(open_menus)" ]; then
+      echo "skipped $prefix$name: its menu item is disabled or missing"
+    elif [ -z "$opened" ]; then
+      echo "skipped $prefix$name: no window opened"
+    else
+      if [ -n "$(trim "$then_keys")" ]; then
+        before=$(toplevels)
+        # shellcheck disable=SC2086
+        then_steps "$opened" $then_keys
+        sleep 1
+        after=$(toplevels | grep -vxF "$before" | tail -n1 || true)
+        [ -n "$after" ] && opened=$after
+      fi
+      shot "$prefix$name" "$opened"
+    fi
+  done
+}
 
-start_program ja_JP.UTF-8 Japanese
-shot main-window-ja
+mkdir -p "$out/ja"
+shoot_language C.UTF-8 English ""
+shoot_language ja_JP.UTF-8 Japanese ja/
+# The English guide shows the main window in Japanese once.
+[ ${#only[@]} -eq 0 ] && cp "$out/ja/main-window.png" "$out/main-window-ja.png"
 pkill_ours

@@ -1,5 +1,5 @@
 // seqtool run: runs a project's program in real simulation on a module, as
-// the program window's Go does, without a window; prints how it ended and
+// the program window's Execution does, without a window; prints how it ended and
 // what each pattern did as JSON, and can write the motion trace as CSV.
 
 #include "commands.h"
@@ -33,9 +33,9 @@ void printUsage(FILE *out)
         "Assembles the project's program (the .vaz file beside the project file) with\n"
         "the project's data file (.edt), connects to the module, finds the chip and\n"
         "runs the program from address 0 in real simulation, as the program window's\n"
-        "Go does: each pattern start sends the pattern to the chip and waits until it\n"
-        "has finished, WAITs take their time, excitation changes and interrupts go to\n"
-        "the module.\n\n"
+        "Execution does: each pattern start sends the pattern to the chip and waits\n"
+        "until it has finished, WAITs take their time, excitation changes and\n"
+        "interrupts go to the module.\n\n"
         "Options:\n",
         out);
     std::fputs(kLinkOptionsHelp, out);

@@ -1,5 +1,5 @@
 // seqtool simulate: runs the virtual simulation of a sequencer program, as
-// the program window's Go does, and prints where it ended as JSON, so that
+// the program window's Execution does, and prints where it ended as JSON, so that
 // scripts can test programs without the window.
 
 #include "commands.h"

@@ -20,7 +20,9 @@ const QColor kPatternBand(120, 170, 240, 60);
 const QColor kWaitBand(150, 150, 150, 55);
 const QColor kSelectedBand(255, 210, 0, 110);
 
-QString tl(const char *text) { return QCoreApplication::translate("MotionTimeline", text); }
+// The plot is painted outside any widget (the benchmark paints into an
+// image), so its texts name their translation context themselves.
+using Text = QCoreApplication;
 
 QString axisNumber(double v)
 {
@@ -29,8 +31,8 @@ QString axisNumber(double v)
 
 QString bandLabel(const TimelineBand &b)
 {
-    const QString head = b.kind == TimelineBand::Kind::Wait ? tl("WAIT") : QStringLiteral("P%1").arg(b.pattern);
-    return b.line >= 0 ? QStringLiteral("%1 \u00b7 %2").arg(head, tl("line %1").arg(b.line + 1)) : head;
+    const QString head = b.kind == TimelineBand::Kind::Wait ? Text::translate("MotionTimeline", "WAIT") : QStringLiteral("P%1").arg(b.pattern);
+    return b.line >= 0 ? QStringLiteral("%1 \u00b7 %2").arg(head, Text::translate("MotionTimeline", "line %1").arg(b.line + 1)) : head;
 }
 
 void drawTimeAxis(QPainter &p, const QRectF &plot, const seqprog::TimelineScale &scale, double textH, bool labels)
@@ -197,7 +199,7 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::black);
     p.drawText(QRectF(lane.left(), lane.top() - textH * 1.3, lane.width(), textH), Qt::AlignLeft | Qt::AlignVCenter,
-               tl("Planned (each pattern's computed profile, each WAIT's time)"));
+               Text::translate("MotionTimeline", "Planned (each pattern's computed profile, each WAIT's time)"));
     drawTimeAxis(p, lane, scale, textH, true);
     p.drawText(QRectF(lane.right() + 4, lane.bottom() + 2, area.right() - lane.right() - 4, textH),
                Qt::AlignRight | Qt::AlignTop, QStringLiteral("ms"));
@@ -233,9 +235,9 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     p.setPen(Qt::black);
     p.drawText(QPointF(area.left() + 4, y + fm.ascent()), QStringLiteral("pps"));
     const std::tuple<QColor, Qt::PenStyle, QString> legend[] = {
-        {kSpeedColor, Qt::SolidLine, tl("measured speed")},
-        {kPositionColor, Qt::SolidLine, tl("position (right axis)")},
-        {kPlanColor, Qt::DashLine, tl("planned speed")}};
+        {kSpeedColor, Qt::SolidLine, Text::translate("MotionTimeline", "measured speed")},
+        {kPositionColor, Qt::SolidLine, Text::translate("MotionTimeline", "position (right axis)")},
+        {kPlanColor, Qt::DashLine, Text::translate("MotionTimeline", "planned speed")}};
     for (const auto &[colour, style, name] : legend) {
         p.setPen(QPen(colour, 2, style));
         p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 18, y + textH / 2));
@@ -243,7 +245,7 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
         p.drawText(QPointF(x + 22, y + fm.ascent()), name);
         x += 36 + fm.horizontalAdvance(name);
     }
-    const std::pair<QColor, QString> bands[] = {{kPatternBand, tl("pattern")}, {kWaitBand, tl("WAIT")}};
+    const std::pair<QColor, QString> bands[] = {{kPatternBand, Text::translate("MotionTimeline", "pattern")}, {kWaitBand, Text::translate("MotionTimeline", "WAIT")}};
     for (const auto &[colour, name] : bands) {
         p.fillRect(QRectF(x, y + 2, 14, textH - 4), colour.darker(110));
         p.drawText(QPointF(x + 18, y + fm.ascent()), name);

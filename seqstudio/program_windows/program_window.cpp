@@ -72,8 +72,10 @@ QToolButton *addSwitch(QWidget *parent, const char *name, const char *face, cons
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromLatin1(face));
-    Retranslated(b, [b, tip] { b->setToolTip(QCoreApplication::translate("ProgramWindow", tip)); });
+    Retranslated(b, [b, face, tip] {
+        b->setText(QCoreApplication::translate("ProgramWindow", face));
+        b->setToolTip(QCoreApplication::translate("ProgramWindow", tip));
+    });
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: #808080; padding: 2px 4px; }"
@@ -176,10 +178,13 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
                             const char *face) {
         b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
-        Retranslated(b, [b, hint] { b->setToolTip(tr(hint)); });
+        Retranslated(b, [b, hint, face] {
+            b->setToolTip(tr(hint));
+            if (face)
+                b->setText(tr(face));
+        });
         b->setAutoRaise(true);
         if (face) {
-            b->setText(QString::fromLatin1(face));
             b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; padding: 2px 4px; }"));
         } else {
             b->setIcon(style()->standardIcon(icon));
@@ -190,7 +195,7 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     button(BT_sv, "BT_sv", QT_TR_NOOP("Save program"), QStyle::SP_DialogSaveButton, nullptr);
     row->addSpacing(6);
     button(BT_SelPrg, "BT_SelPrg", QT_TR_NOOP("Select program pattern numbers"), QStyle::SP_CustomBase, "P#");
-    button(BT_SelCom, "BT_SelCom", QT_TR_NOOP("Select command"), QStyle::SP_CustomBase, "Cmd");
+    button(BT_SelCom, "BT_SelCom", QT_TR_NOOP("Select command"), QStyle::SP_CustomBase, QT_TR_NOOP("Cmd"));
     row->addSpacing(6);
     button(BT_Assenble, "BT_Assenble", QT_TR_NOOP("Assemble"), QStyle::SP_CustomBase, "ASM");
     button(BT_step, "BT_step", QT_TR_NOOP("Step execution"), QStyle::SP_MediaSkipForward, nullptr);
@@ -204,8 +209,8 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     AIm->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: #808080; padding: 2px 4px; }"
                                       "QToolButton:checked { color: black; background: %1; }")
                            .arg(QLatin1String(AppState::kAiOnColourName)));
-    RIm = addSwitch(bar, "RIm", "REAL", QT_TR_NOOP("Real simulation: run the program on the module"));
-    Ex_state = addSwitch(bar, "Ex_state", "EX", QT_TR_NOOP("Excitation of the motor (on/off)"));
+    RIm = addSwitch(bar, "RIm", QT_TR_NOOP("REAL"), QT_TR_NOOP("Real simulation: run the program on the module"));
+    Ex_state = addSwitch(bar, "Ex_state", QT_TR_NOOP("EX"), QT_TR_NOOP("Excitation of the motor (on/off)"));
     for (QToolButton *b : {AIm, RIm, Ex_state})
         row->addWidget(b);
     row->addStretch(1);
@@ -352,8 +357,8 @@ void ProgramWindow::buildInsertMenu()
     Settime2->setVisible(false);
     QMenu *excitation = addMenu(this, "Excitation1", "Change excitation");
     PopupMenu1->addMenu(excitation);
-    excitationON = addItem(excitation, "excitationON", QStringLiteral("Eexcitation ON"));
-    eexcitationOFF = addItem(excitation, "eexcitationOFF", QStringLiteral("Eexcitation OFF"));
+    excitationON = addItem(excitation, "excitationON", QStringLiteral("Excitation ON"));
+    eexcitationOFF = addItem(excitation, "eexcitationOFF", QStringLiteral("Excitation OFF"));
     QMenu *regs = addMenu(this, "REGset", "REG");
     QMenu *decs = addMenu(this, "DECset", "DEC");
     QMenu *jumps = addMenu(this, "JMP1", "JMP");

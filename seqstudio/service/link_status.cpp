@@ -5,8 +5,8 @@
 QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese)
 {
     if (!linkUp) {
-        return japanese ? QStringLiteral("モジュールとの接続なし（[Tool] のサーチで接続）")
-                        : QStringLiteral("No link to the module (connect with the searches of the Tool menu)");
+        return japanese ? QStringLiteral("モジュール未接続（［ツール］→［USB ターゲット検索］）")
+                        : QStringLiteral("No link to the module (Tool \u2192 Search USB target)");
     }
     const QString bridge = QString::fromLatin1(HardwareService::kBridgeDescription);
     QString where;

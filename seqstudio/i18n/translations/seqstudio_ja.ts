@@ -382,6 +382,37 @@ Lit while the bit is 1.</source>
     </message>
 </context>
 <context>
+    <name>MotionTimeline</name>
+    <message>
+        <source>WAIT</source>
+        <translation>WAIT</translation>
+    </message>
+    <message>
+        <source>line %1</source>
+        <translation>%1 行目</translation>
+    </message>
+    <message>
+        <source>Planned (each pattern&apos;s computed profile, each WAIT&apos;s time)</source>
+        <translation>計画（各パターンの計算上の速度プロファイル、各 WAIT の時間）</translation>
+    </message>
+    <message>
+        <source>measured speed</source>
+        <translation>実測速度</translation>
+    </message>
+    <message>
+        <source>position (right axis)</source>
+        <translation>位置（右軸）</translation>
+    </message>
+    <message>
+        <source>planned speed</source>
+        <translation>計画速度</translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation>パターン</translation>
+    </message>
+</context>
+<context>
     <name>MotionTimelineWindow</name>
     <message>
         <source>No run recorded yet: choose Real simulation, then Execution.</source>
@@ -837,7 +868,7 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     </message>
     <message>
         <source>measured speed</source>
-        <translation>測定速度</translation>
+        <translation>実測速度</translation>
     </message>
     <message>
         <source>pulses moved (right)</source>
@@ -997,6 +1028,18 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Line %1: %2</source>
         <translation>%1 行: %2</translation>
+    </message>
+    <message>
+        <source>Cmd</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>REAL</source>
+        <translation>実機</translation>
+    </message>
+    <message>
+        <source>EX</source>
+        <translation>励磁</translation>
     </message>
 </context>
 <context>

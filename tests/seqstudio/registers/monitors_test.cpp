@@ -202,7 +202,7 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
         {true, 1, true, false, "Simulated module, chip at address 1"},
         {true, 2, false, false, "USB bridge \"Dual RS232 A\", chip at address 2"},
         {true, -1, false, false, "USB bridge \"Dual RS232 A\", no HXM5847 found"},
-        {false, 1, true, false, "No link to the module (connect with the searches of the Tool menu)"},
+        {false, 1, true, false, "No link to the module (Tool \u2192 Search USB target)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(linkStatusText(c.up, c.address, c.simulated, c.japanese), c.text);
