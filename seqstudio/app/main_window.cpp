@@ -616,11 +616,11 @@ void MainWindow::createState()
     case CommandFileStatus::Loaded:
         break;
     case CommandFileStatus::NotFound:
-        ShowMessage(QString::fromLatin1(kCommandFileNotFoundMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kCommandFileNotFoundMessage));
         FatalExitCode = 1;
         break;
     case CommandFileStatus::Overflow:
-        ShowMessage(QString::fromLatin1(kCommandTableOverflowMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kCommandTableOverflowMessage));
         FatalExitCode = 1;
         break;
     }
@@ -644,7 +644,7 @@ void MainWindow::writeSettings()
     s.language = currentLanguage();
     QString message;
     if (!WriteSettingsFile(SettingsFilePath(state_->baseDirectory()), s, &message))
-        ShowMessage(message.isEmpty() ? QString::fromLatin1(kSettingsWriteErrorMessage) : message);
+        ShowMessage(message.isEmpty() ? QCoreApplication::translate("Messages", kSettingsWriteErrorMessage) : message);
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -672,7 +672,7 @@ void MainWindow::Activate()
         close();
         break;
     case -2:
-        ShowMessage(QString::fromLatin1(kLanguageFileNotFoundMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage));
         ClosingFlag = 1;
         close();
         break;

@@ -262,7 +262,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
     StoredProject stored;
     switch (readProjectFile(path, &stored)) {
     case ProjectReadStatus::NotOpened:
-        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
         return;
     case ProjectReadStatus::NotProjectFile:
         ShowMessage(state_.languageText(7));
@@ -326,7 +326,7 @@ void ProjectController::SaveRegisterSet()
     for (int i = 0; i < regset::kRegisterSetCount; ++i)
         values[i] = image[i + 1];
     if (!regset::writeRegisterSetFile(path, values, state_.service().versionText()))
-        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
 }
 
 void ProjectController::LoadRegisterSet()
@@ -337,7 +337,7 @@ void ProjectController::LoadRegisterSet()
     path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
     regset::RegisterSetRead read{};
     if (!QFileInfo(path).isFile() || !regset::readRegisterSetFile(path, &read)) {
-        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
+        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
         return;
     }
     ServiceRequests &req = state_.requests();

@@ -1,12 +1,14 @@
 #include "i18n/language_choice.h"
 
+#include <QCoreApplication>
+
 LanguageStartUp StartUpLanguage(MessageCatalog &catalog, const QString &startDir,
                                 const QString &wanted)
 {
     LanguageStartUp result;
     result.found = DiscoverLanguages(startDir);
     if (!result.found.anyFound()) {
-        result.messages << QString::fromLatin1(kLanguageFileNotFoundMessage);
+        result.messages << QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage);
         return result;
     }
     result.language = ResolveLanguage(result.found, wanted, startDir);

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-inline constexpr const char *kLanguageFileNotFoundMessage = "The language file is not found.";
+inline constexpr const char *kLanguageFileNotFoundMessage =
+    QT_TRANSLATE_NOOP("Messages", "The language file is not found.");
 
 // "Japanese" when the user's locale is Japanese, otherwise "English".
 QString DefaultLanguageName();

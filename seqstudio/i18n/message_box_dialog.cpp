@@ -150,12 +150,12 @@ int MessageBoxDialog::askExecuteCancel(const QString &text)
     answer_ = 0;
     setText(text);
     setQuestionButtons(true);
-    B_YES->setText(QStringLiteral("Execute"));
-    B_NO->setText(QStringLiteral("Cansel"));
+    B_YES->setText(tr("Execute"));
+    B_NO->setText(tr("Cancel"));
     runModal();
     setQuestionButtons(false);
-    B_YES->setText(QStringLiteral("YES"));
-    B_NO->setText(QStringLiteral("NO"));
+    B_YES->setText(tr("YES"));
+    B_NO->setText(tr("NO"));
     return answer_;
 }
 

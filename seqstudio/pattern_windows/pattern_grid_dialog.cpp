@@ -171,7 +171,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
 
     QString remembered[3];
     if (save) {
-        Set->setText(QStringLiteral("Set"));
+        Set->setText(tr("Set"));
         Cancel->setVisible(true);
         for (int c = 0; c < 3; ++c)
             remembered[c] = cellText(p, c);

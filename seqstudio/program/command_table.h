@@ -58,9 +58,12 @@ enum class CommandFileStatus {
 
 // The two fatal start-up messages; the program ends with exit status 1 after
 // showing either.
+// Windows show these fixed messages through the "Messages" translation
+// context.
 inline constexpr const char *kCommandFileNotFoundMessage =
-    "commands\\VAZ_COM.kvr file is not found.";
-inline constexpr const char *kCommandTableOverflowMessage = "Assembly buffer is over flow.";
+    QT_TRANSLATE_NOOP("Messages", "commands\\VAZ_COM.kvr file is not found.");
+inline constexpr const char *kCommandTableOverflowMessage =
+    QT_TRANSLATE_NOOP("Messages", "Assembly buffer is over flow.");
 
 // The file beside the program, relative to the start directory.
 inline constexpr const char *kCommandFileRelativePath = "commands/VAZ_COM.kvr";

@@ -15,7 +15,8 @@
 #include <optional>
 
 inline constexpr const char *kProjectFileTitle = "  KVR48 Project file";
-inline constexpr const char *kNotOpenFileMessage = "Not open file";
+// Shown through the "Messages" translation context.
+inline constexpr const char *kNotOpenFileMessage = QT_TRANSLATE_NOOP("Messages", "Not open file");
 
 struct ProjectInfo {
     QString folder;   // full path of the folder holding the project's files

@@ -3,6 +3,7 @@
 #include "i18n/language_folder.h"
 #include "base/text_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cmath>
@@ -184,6 +185,6 @@ bool WriteSettingsFile(const QString &path, const SettingsFile &settings, QStrin
     if (textfile::writeAtomically(path, FormatSettings(settings)))
         return true;
     if (message)
-        *message = QString::fromLatin1(kSettingsWriteErrorMessage);
+        *message = QCoreApplication::translate("Messages", kSettingsWriteErrorMessage);
     return false;
 }

@@ -367,6 +367,37 @@ down OFF</source>
         <source>NO</source>
         <translation>いいえ</translation>
     </message>
+    <message>
+        <source>Execute</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>The language file is not found.</source>
+        <translation>言語ファイルが見つかりません。</translation>
+    </message>
+    <message>
+        <source>commands\VAZ_COM.kvr file is not found.</source>
+        <translation>commands\VAZ_COM.kvr ファイルが見つかりません。</translation>
+    </message>
+    <message>
+        <source>Assembly buffer is over flow.</source>
+        <translation>アセンブル用バッファがあふれました。</translation>
+    </message>
+    <message>
+        <source>Not open file</source>
+        <translation>ファイルを開けません</translation>
+    </message>
+    <message>
+        <source>It is not possible to write in &apos;HXM5847.ini&apos;.</source>
+        <translation>HXM5847.ini に書き込めません。</translation>
+    </message>
 </context>
 <context>
     <name>MonitorWindow</name>

@@ -93,7 +93,7 @@ TEST_F(MessageBoxTest, ExecuteCancelCaptionsAreRestoredAfterwards)
 {
     whenOpen([&] {
         EXPECT_EQ(box().B_YES->text(), "Execute");
-        EXPECT_EQ(box().B_NO->text(), "Cansel");
+        EXPECT_EQ(box().B_NO->text(), "Cancel");
         box().B_YES->click();
     });
     EXPECT_EQ(box().askExecuteCancel("Write the EEPROM?"), 1);
