@@ -65,7 +65,7 @@ Environment1Dialog::Environment1Dialog(AppState &state, QWidget *parent)
     QComboBox *cdws = captionedList(fields_, this, right, "Label15", "CDWS");
     QCheckBox *eroe = fields_.check(this, "EROE");
     right->addWidget(eroe);
-    QLabel *label16 = secondLine(this, right, "Label16", "or 'EMGSP'command, ERC is automatically output.");
+    QLabel *label16 = secondLine(this, right, "Label16", "or 'EMGSP' command, ERC is automatically output.");
     QCheckBox *eror = fields_.check(this, "EROR");
     right->addWidget(eror);
     right->addWidget(fields_.check(this, "PHMK"));

@@ -58,7 +58,7 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
     auto *sd = new QVBoxLayout(P_SD);
     S_MSDE = rmd_.check(P_SD, "MSDE", "S_");
     sd->addWidget(S_MSDE);
-    addCaptioned(sd, regui::caption(P_SD, "Label2", QStringLiteral("Select the process , when the SD input is turned.")),
+    addCaptioned(sd, regui::caption(P_SD, "Label2", QStringLiteral("Select the process when the SD input turns on.")),
                  renv1_.list(P_SD, "SDM"));
     sd->addWidget(renv1_.check(P_SD, "SDLT"));
     addCaptioned(sd, regui::caption(P_SD, "Label3", QStringLiteral("Select SD signal input logic.")),
