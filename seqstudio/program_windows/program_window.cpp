@@ -331,6 +331,14 @@ void ProgramWindow::buildMenus()
     connect(MotionTimeline1, &QAction::triggered, this, [this] {
         MotionTimelineWindow &w = motionTimeline();
         w.refresh();
+        // Beside this window on its first showing (over it, not over the
+        // main window, when the screen has no free place); later where the
+        // user left it.
+        if (!w.isVisible() && !w.property("placed").toBool()) {
+            if (const QScreen *screen = this->screen())
+                w.move(placeNear(frameGeometry(), w.frameGeometry().size(), screen->availableGeometry()));
+            w.setProperty("placed", true);
+        }
         w.show();
         w.raise();
     });

@@ -186,6 +186,8 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     pw.BT_goClick();
     EXPECT_TRUE(pw.runActive());
     EXPECT_TRUE(waitFor([&] { return position() != from; }, 10000));
+    // ... and runs on to its HALT.
+    EXPECT_TRUE(waitFor([&] { return !pw.runActive() && !w->state().programRunning(); }, 20000));
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
 }
 

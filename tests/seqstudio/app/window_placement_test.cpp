@@ -9,6 +9,7 @@
 #include "i18n/message_box_dialog.h"
 #include "pattern_windows/inching_window.h"
 #include "pattern_windows/pattern_designer_window.h"
+#include "program_windows/motion_timeline_window.h"
 #include "program_windows/program_window.h"
 #include "program_windows/register_viewer_window.h"
 #include "registers/command_window.h"
@@ -73,6 +74,9 @@ TEST(SmallScreen, EveryWindowOpensWhollyOnTheScreenBesideTheMainWindow)
     program.show();
     program.BT_regMouseDown();
     EXPECT_TRUE(area.contains(program.registerViewer()->frameGeometry()));
+    // The motion timeline likewise.
+    program.MotionTimeline1->trigger();
+    EXPECT_TRUE(area.contains(program.motionTimeline().frameGeometry()));
     MessageService::instance().stopScript();
 }
 
