@@ -112,13 +112,15 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
         auto w = start(c.requested);
         EXPECT_EQ(choosers, c.choosers);
         EXPECT_EQ(w->requests().LinkUp, c.opened.isEmpty() ? 0 : 1);
-        if (!c.opened.isEmpty())
+        if (!c.opened.isEmpty()) {
             EXPECT_TRUE(device->calls.contains(c.opened)) << device->calls.join(", ").toStdString();
-        else
+        } else {
             EXPECT_FALSE(device->calls.join(",").contains("InitUsb"));
-        if (!c.message.isEmpty())
+        }
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(MessageService::instance().texts(Kind::Message).contains(c.message))
                 << MessageService::instance().texts(Kind::Message).join(" / ").toStdString();
+        }
         // A choice that was not made is not remembered.
         EXPECT_TRUE(w->settings().bridge.isEmpty());
         w->ClosingFlag = 1;
