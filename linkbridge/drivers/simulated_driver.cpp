@@ -315,15 +315,10 @@ UsbStatus SimulatedDriver::close()
     return status::Ok;
 }
 
-bool SimulatedDriver::dropHostBytes()
+void SimulatedDriver::consumeDelivered(uint32_t count)
 {
-    if (!usable() || silentReads_)
-        return false;
-    const uint32_t here = deliveredBy(linkclock::now());
-    if (here == 0)
-        return false;
-    queue_.erase(queue_.begin(), queue_.begin() + here);
-    for (uint32_t left = here; left > 0;) {
+    queue_.erase(queue_.begin(), queue_.begin() + count);
+    for (uint32_t left = count; left > 0;) {
         Part &head = parts_.front();
         const uint32_t taken = std::min(left, head.count);
         head.count -= taken;
@@ -331,6 +326,16 @@ bool SimulatedDriver::dropHostBytes()
         if (head.count == 0)
             parts_.pop_front();
     }
+}
+
+bool SimulatedDriver::dropHostBytes()
+{
+    if (!usable() || silentReads_)
+        return false;
+    const uint32_t here = deliveredBy(linkclock::now());
+    if (here == 0)
+        return false;
+    consumeDelivered(here);
     return true;
 }
 
@@ -356,15 +361,7 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
         return status::Ok;
     got = std::min(wanted, deliveredBy(end));
     std::copy_n(queue_.begin(), got, buffer);
-    queue_.erase(queue_.begin(), queue_.begin() + got);
-    for (uint32_t left = got; left > 0;) {
-        Part &head = parts_.front();
-        const uint32_t taken = std::min(left, head.count);
-        head.count -= taken;
-        left -= taken;
-        if (head.count == 0)
-            parts_.pop_front();
-    }
+    consumeDelivered(got);
     return status::Ok;
 }
 

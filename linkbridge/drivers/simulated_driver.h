@@ -113,6 +113,8 @@ private:
     int64_t transfer();
     // Bytes at the head of the queue that a read ending at `time` delivers.
     uint32_t deliveredBy(int64_t time) const;
+    // Takes `count` delivered bytes off the front of the queue and its parts.
+    void consumeDelivered(uint32_t count);
     // Moves what the engine answered to the write just made into the
     // bridge's queue, each part with the time it reaches the host.
     void takeAnswers();

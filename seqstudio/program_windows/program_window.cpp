@@ -334,10 +334,10 @@ void ProgramWindow::buildMenus()
         // Beside this window on its first showing (over it, not over the
         // main window, when the screen has no free place); later where the
         // user left it.
-        if (!w.isVisible() && !w.property("placed").toBool()) {
+        if (!timelinePlaced_) {
             if (const QScreen *screen = this->screen())
                 w.move(placeNear(frameGeometry(), w.frameGeometry().size(), screen->availableGeometry()));
-            w.setProperty("placed", true);
+            timelinePlaced_ = true;
         }
         w.show();
         w.raise();

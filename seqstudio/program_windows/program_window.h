@@ -220,6 +220,7 @@ private:
     InputBoxDialog *Form18 = nullptr;
     seqprog::RunRecorder recorder_;
     MotionTimelineWindow *timeline_ = nullptr;
+    bool timelinePlaced_ = false; // placed once; then where the user leaves it
     bool runTimerWasActive_ = false;
     PatternPickDialog *pickDialog_ = nullptr;
     QActionGroup *modeGroup_ = nullptr;

@@ -5,6 +5,10 @@
 // windows would be told.
 
 #include "service/device_link.h"
+#include "base/text_file.h"
+#include "common/bit_fields.h"
+#include "common/register_map.h"
+#include "pattern/speed_profile.h"
 #include "app/main_window.h"
 #include "service/hardware_service.h"
 #include "i18n/message_service.h"
@@ -171,6 +175,33 @@ inline std::unique_ptr<MainWindow> startSimulatedWindow(DeviceLink &device, Main
                            .arg(QCoreApplication::applicationPid());
     options.attemptWait = [](int) {};
     return std::make_unique<MainWindow>(options);
+}
+
+// A file's bytes, empty when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QByteArray b;
+    textfile::readAll(path, &b);
+    return b;
+}
+
+// The designer's form defaults (2000 pulses) as pattern 0, started with
+// STAUD1: a pattern every program test can run on the simulated chip.
+inline void putFormDefaultPattern(MainWindow &main)
+{
+    pattern::ProfileState start;
+    start.registers = main.requests().DesignRegisters;
+    const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
+    pattern::PatternRecord &p = main.state().PatternTable[0];
+    const std::pair<int, double> words[] = {
+        {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},   {regmap::RUS, r.RUS},
+        {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},     {regmap::RMG, r.RMG},   {regmap::RDP, r.RDP},
+        {regmap::RFL, r.RFL},     {regmap::RFH1, r.RFH1},   {regmap::RFH2, r.RDP}, {regmap::RMV, r.RMV},
+        {regmap::RMD, r.RMD},     {regmap::RCOM, regmap::cmd::STAUD1}};
+    for (const auto &[index, value] : words)
+        p.setWord(index, regmap::registerFromDouble(value));
+    const pattern::ProfileInputs form;
+    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
 }
 
 } // namespace apptest

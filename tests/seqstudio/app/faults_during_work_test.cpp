@@ -146,20 +146,7 @@ TEST_F(FaultsDuringWork, UnpluggedWhileTheDesignerExecutes)
 
 TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
 {
-    // Pattern 0: the designer's form defaults (2000 pulses), started by STAUD1.
-    pattern::ProfileState start;
-    start.registers = w->requests().DesignRegisters;
-    const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
-    pattern::PatternRecord &p = w->state().PatternTable[0];
-    const std::pair<int, double> words[] = {
-        {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},   {regmap::RUS, r.RUS},
-        {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},     {regmap::RMG, r.RMG},   {regmap::RDP, r.RDP},
-        {regmap::RFL, r.RFL},     {regmap::RFH1, r.RFH1},   {regmap::RFH2, r.RDP}, {regmap::RMV, r.RMV},
-        {regmap::RMD, r.RMD},     {regmap::RCOM, regmap::cmd::STAUD1}};
-    for (const auto &[index, value] : words)
-        p.setWord(index, regmap::registerFromDouble(value));
-    const pattern::ProfileInputs form;
-    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
+    apptest::putFormDefaultPattern(*w);
 
     w->DesignProgram->trigger();
     ProgramWindow &pw = w->programWindow();

@@ -25,12 +25,7 @@ using Kind = MessageService::Kind;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray b;
-    textfile::readAll(path, &b);
-    return b;
-}
+using apptest::fileBytes;
 
 class WindowJoinsTest : public ::testing::Test {
 protected:

@@ -1,4 +1,6 @@
 // Putting the catalog onto a small tree of named windows, offscreen.
+#include "seqstudio/app/app_test_support.h"
+
 #include "i18n/apply_language_ui.h"
 #include "i18n/message_catalog.h"
 
@@ -17,16 +19,7 @@ namespace {
 
 class ApplyLanguageTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char *argv[] = {name, nullptr};
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { apptest::app(); }
 
     template <typename T>
     static T *named(QObject *parent, const char *name)

@@ -1,6 +1,8 @@
 // The program's own texts in Japanese: the compiled translation loads from
 // the data folders, windows re-set their texts at once on a change either
 // way, and a missing or damaged file leaves English without complaint.
+#include "seqstudio/app/app_test_support.h"
+
 #include "i18n/program_translation.h"
 #include "i18n/retranslate_ui.h"
 
@@ -15,16 +17,7 @@ namespace {
 
 class ProgramTranslationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char *argv[] = {name, nullptr};
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { apptest::app(); }
     void TearDown() override { i18n::UseProgramTranslation(false, {}); }
 
     // A folder holding translations/seqstudio_ja.qm with the given bytes.

@@ -24,15 +24,11 @@ using seqprog::TimelineBand;
 TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
 {
     apptest::app();
-    MessageService::instance().startScript();
     apptest::StartFolder folder;
-    ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    options.device = &device;
-    options.lockName = QStringLiteral("seqstudio-timeline-test-%1").arg(QCoreApplication::applicationPid());
-    options.attemptWait = [](int) {};
-    MainWindow main(options);
+    const auto window = apptest::startSimulatedWindow(device, options, "timeline");
+    MainWindow &main = *window;
     main.Activate();
     ASSERT_TRUE(pattern::readEepromDataFile(TEST_SOURCE_DIR "/data/demo/demo1.edt", main.state().PatternTable));
 

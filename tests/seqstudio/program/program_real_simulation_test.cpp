@@ -19,36 +19,16 @@
 
 namespace {
 
-// The designer's form defaults (2000 pulses) as pattern 0, started with STAUD1.
-void putFormDefaultPattern(MainWindow &main)
-{
-    pattern::ProfileState start;
-    start.registers = main.requests().DesignRegisters;
-    const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
-    pattern::PatternRecord &p = main.state().PatternTable[0];
-    const std::pair<int, double> words[] = {
-        {regmap::RENV2, r.RENV2}, {regmap::RENV1, r.RENV1}, {regmap::RDS, r.RDS},   {regmap::RUS, r.RUS},
-        {regmap::RDR, r.RDR},     {regmap::RUR, r.RUR},     {regmap::RMG, r.RMG},   {regmap::RDP, r.RDP},
-        {regmap::RFL, r.RFL},     {regmap::RFH1, r.RFH1},   {regmap::RFH2, r.RDP}, {regmap::RMV, r.RMV},
-        {regmap::RMD, r.RMD},     {regmap::RCOM, regmap::cmd::STAUD1}};
-    for (const auto &[index, value] : words)
-        p.setWord(index, regmap::registerFromDouble(value));
-    const pattern::ProfileInputs form;
-    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
-}
+using apptest::putFormDefaultPattern;
 
 TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
 {
     apptest::app();
-    MessageService::instance().startScript();
     apptest::StartFolder folder;
-    ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    options.device = &device;
-    options.lockName = QStringLiteral("seqstudio-program-test-%1").arg(QCoreApplication::applicationPid());
-    options.attemptWait = [](int) {};
-    MainWindow main(options);
+    const auto window = apptest::startSimulatedWindow(device, options, "program");
+    MainWindow &main = *window;
     main.Activate();
     ASSERT_TRUE(main.pollTimer().isActive());
     putFormDefaultPattern(main);

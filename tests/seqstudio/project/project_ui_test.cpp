@@ -29,12 +29,7 @@ using Kind = MessageService::Kind;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray b;
-    textfile::readAll(path, &b);
-    return b;
-}
+using apptest::fileBytes;
 
 class ProjectUiTest : public ::testing::Test {
 protected:
