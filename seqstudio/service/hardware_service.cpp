@@ -1,6 +1,7 @@
 #include "service/hardware_service.h"
 
 #include "service/bridge_choice.h"
+#include "service/link_failure_text.h"
 
 #include "base/app_info.h"
 #include "i18n/message_service.h"
@@ -274,9 +275,11 @@ void HardwareService::usbSearch(bool startup)
         if (!startup || stop || attempt >= kStartupAttempts - 1) {
             if (progressShown)
                 HideProgress();
-            ShowMessage(QCoreApplication::translate("HardwareService", "M0017 : USB device is not found."));
+            // One box: the reason, where there is one, under the message it explains.
+            QString text = QCoreApplication::translate("HardwareService", "M0017 : USB device is not found.");
             if (!reason.isEmpty())
-                ShowMessage(reason);
+                text += QLatin1Char('\n') + reason;
+            ShowMessage(text);
             req_.PollInterval = 0;
             host_.usbNotFound();
             return;
@@ -314,13 +317,13 @@ bool HardwareService::openBridge(QString *reason, bool *stop)
         if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0)
             return true;
         *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
-                      .arg(QString::fromStdString(choice.selector), QString::fromUtf8(LinkBridgeLastError()));
+                      .arg(QString::fromStdString(choice.selector), linkFailureText(LinkBridgeLastError()));
         return false;
     default:
         // The wrong selector will not become right by waiting.
         *stop = choice.kind == bridgechoice::Choice::UnknownSelector;
         *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
-                      .arg(QString::fromStdString(requestedBridge), QString::fromStdString(choice.reason));
+                      .arg(QString::fromStdString(requestedBridge), linkFailureText(choice.reason));
         return false;
     }
 }

@@ -320,6 +320,85 @@ down OFF</source>
     </message>
 </context>
 <context>
+    <name>LinkFailure</name>
+    <message>
+        <source>no bridge has the serial number or USB port &quot;%1&quot;</source>
+        <translation>シリアル番号または USB ポートが「%1」のブリッジはありません</translation>
+    </message>
+    <message>
+        <source>no USB bridge has the serial number or port &quot;%1&quot;</source>
+        <translation>シリアル番号またはポートが「%1」の USB ブリッジはありません</translation>
+    </message>
+    <message>
+        <source>no USB bridge channel is described as &quot;%1&quot;</source>
+        <translation>説明が「%1」の USB ブリッジのチャネルはありません</translation>
+    </message>
+    <message>
+        <source>no USB bridge is listed</source>
+        <translation>USB ブリッジが 1 台も見つかりません</translation>
+    </message>
+    <message>
+        <source>the USB bridges could not be listed</source>
+        <translation>USB ブリッジの一覧を取得できません</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program</source>
+        <translation>%1 はほかのプログラムが使用中です</translation>
+    </message>
+    <message>
+        <source>channel %1 could not be opened: %2</source>
+        <translation>チャネル %1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>channel %1 could not be opened</source>
+        <translation>チャネル %1 を開けません</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened</source>
+        <translation>%1 を開けません</translation>
+    </message>
+    <message>
+        <source>the bridge opened but did not answer its first request</source>
+        <translation>ブリッジは開きましたが、最初の要求に応答しません</translation>
+    </message>
+    <message>
+        <source>the bridge refused the latency timer or the MPSSE bit mode</source>
+        <translation>ブリッジがレイテンシタイマまたは MPSSE ビットモードの設定を受け付けません</translation>
+    </message>
+    <message>
+        <source>the bridge did not take the pin and clock set-up</source>
+        <translation>ブリッジがピンとクロックの設定を受け付けません</translation>
+    </message>
+    <message>
+        <source>the bridge failed while synchronising with its MPSSE engine</source>
+        <translation>MPSSE エンジンとの同期中にブリッジでエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>the MPSSE engine did not answer %1</source>
+        <translation>MPSSE エンジンから %1 の応答がありません</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; serial %2 port %3</source>
+        <translation>「%1」シリアル番号 %2 ポート %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; serial %2</source>
+        <translation>「%1」シリアル番号 %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; port %2</source>
+        <translation>「%1」ポート %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2 on USB port %3</source>
+        <translation>USB ポート %3 の「%1」%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; on USB port %2</source>
+        <translation>USB ポート %2 の「%1」</translation>
+    </message>
+</context>
+<context>
     <name>MagnificationDialog</name>
     <message>
         <source>Clock</source>

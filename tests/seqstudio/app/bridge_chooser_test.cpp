@@ -118,8 +118,11 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
             EXPECT_FALSE(device->calls.join(",").contains("InitUsb"));
         }
         if (!c.message.isEmpty()) {
-            EXPECT_TRUE(MessageService::instance().texts(Kind::Message).contains(c.message))
-                << MessageService::instance().texts(Kind::Message).join(" / ").toStdString();
+            // One box: the reason under M0017.
+            const QStringList shown = MessageService::instance().texts(Kind::Message);
+            ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+            EXPECT_TRUE(shown[0].startsWith("M0017 : USB device is not found.")) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(c.message)) << shown[0].toStdString();
         }
         // A choice that was not made is not remembered.
         EXPECT_TRUE(w->settings().bridge.isEmpty());
