@@ -1,13 +1,13 @@
 #include "pattern_windows/pattern_data_file_ui.h"
 #include <QCoreApplication>
 
+#include "base/file_dialog.h"
 #include "core/app_state.h"
 #include "i18n/message_service.h"
 #include "pattern/designer_rules.h"
 #include "pattern/eeprom_data_file.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace patternfiles {
@@ -28,9 +28,7 @@ QString chooseFile(bool save, const QString &title, const QString &filter, const
     if (chooser())
         return chooser()(save, title, filter, folder);
     // The dialog asks nothing about overwriting: the caller does.
-    return save ? QFileDialog::getSaveFileName(parent, title, folder, filter, nullptr,
-                                               QFileDialog::DontConfirmOverwrite)
-                : QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return askForPath(parent, save ? FileQuestion::Save : FileQuestion::Open, title, folder, filter);
 }
 
 } // namespace patternfiles

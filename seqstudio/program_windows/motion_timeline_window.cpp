@@ -1,12 +1,12 @@
 #include "program_windows/motion_timeline_window.h"
 
+#include "base/file_dialog.h"
 #include "base/text_file.h"
 #include "i18n/message_service.h"
 #include "pattern/designer_rules.h"
 #include "program_windows/motion_timeline_widget.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +18,7 @@ MotionTimelineWindow::MotionTimelineWindow(const seqprog::RunRecorder &recorder,
 {
     setObjectName(QStringLiteral("MotionTimeline"));
     chooseSavePath = [this](const QString &title, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, title, QString(), filter);
+        return askForPath(this, FileQuestion::SaveConfirmed, title, QString(), filter);
     };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

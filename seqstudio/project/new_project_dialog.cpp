@@ -1,10 +1,10 @@
 #include "project/new_project_dialog.h"
 #include "i18n/retranslate_ui.h"
 
+#include "base/file_dialog.h"
 #include "i18n/message_service.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +64,7 @@ NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *paren
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseFolder = [this](const QString &start) {
-        return QFileDialog::getExistingDirectory(this, tr("Select a folder"), start);
+        return askForPath(this, FileQuestion::Folder, tr("Select a folder"), start);
     };
 }
 

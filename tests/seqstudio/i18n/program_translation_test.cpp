@@ -6,9 +6,11 @@
 #include "i18n/program_translation.h"
 #include "i18n/retranslate_ui.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,6 +45,8 @@ TEST_F(ProgramTranslationTest, JapaneseComesFromTheFirstFolderThatHoldsAGoodFile
     EXPECT_EQ(total(), QString::fromUtf8("総移動量"));
     // Register names, mnemonics and units stay as they are.
     EXPECT_EQ(QCoreApplication::translate("PatternDesignerWindow", "FH"), "FH");
+    // The file dialog's type column, which Qt's own Japanese lacks.
+    EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QString::fromUtf8("フォルダ"));
 
     EXPECT_FALSE(i18n::UseProgramTranslation(false, {builtFolder()}));
     EXPECT_EQ(total(), "Total");
