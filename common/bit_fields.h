@@ -87,6 +87,9 @@ inline constexpr uint32_t ezdStored(int count)
 
 // SZC field value (bits 8-11 of RSTS) as shown: " %02d".
 std::string szcText(uint32_t szc);
+// SCM field (bits 24-27 of RSTS): what the chip is doing (0 stopped, 1
+// waiting for STA, ...).
+inline constexpr uint32_t scmCode(uint32_t rsts) { return (rsts >> 24) & 0xFu; }
 // Language text that names an SCM status code: 0-12 -> 215+code, 15 -> 228,
 // 13 and 14 -> 233.
 int scmTextNumber(uint32_t code);

@@ -1,6 +1,7 @@
 // seqstudio: the KVR48 development and evaluation program.
 
 #include "base/app_info.h"
+#include "common/bit_fields.h"
 #include "core/data_locations.h"
 #include "app/main_window.h"
 #include "service/link_status.h"
@@ -271,7 +272,7 @@ void TestDrive::buildSteps()
                           const auto &image = w.requests().RegisterImage;
                           if (image[regmap::RCUN] != startPosition_)
                               moved_ = true;
-                          const uint32_t scm = (uint32_t(image[regmap::RSTS]) >> 24) & 0xF;
+                          const uint32_t scm = regmap::scmCode(uint32_t(image[regmap::RSTS]));
                           const uint32_t speed = uint32_t(image[regmap::RSDP]) & 0xFFFF;
                           return moved_ && w.requests().ServiceState != 1 && scm == 0 && speed == 0;
                       }});

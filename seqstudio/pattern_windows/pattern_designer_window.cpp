@@ -734,7 +734,7 @@ void PatternDesignerWindow::onRegistersRefreshed()
         if (req.ServiceState == 1)
             return;
         // A chip that waits (for STA, or for its start) has nothing to record yet.
-        const uint32_t code = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
+        const uint32_t code = regmap::scmCode(uint32_t(req.RegisterImage[regmap::RSTS]));
         if (!pattern::motionBegun(code, position, positionAtExecute_, rsdp)) {
             // The motion begins after this poll: its time is the start.
             startMs_ = msClock();
@@ -753,7 +753,7 @@ void PatternDesignerWindow::onRegistersRefreshed()
     Chart->setSamples(samples_);
     SaveSamplesCsv->setEnabled(true);
     // The first stopped sample after the start ends the run's record.
-    const uint32_t scm = (uint32_t(req.RegisterImage[regmap::RSTS]) >> 24) & 0xF;
+    const uint32_t scm = regmap::scmCode(uint32_t(req.RegisterImage[regmap::RSTS]));
     if (samples_.size() > 1 && scm == 0 && rsdp == 0)
         recording_ = false;
 }
@@ -801,7 +801,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     }
     Timer1.setInterval(500);
     const uint32_t rsts = uint32_t(app_.requests().RegisterImage[regmap::RSTS]);
-    const uint32_t code = (rsts >> 24) & 0xF;
+    const uint32_t code = regmap::scmCode(rsts);
     const pattern::StatusLine line = pattern::statusLine(code, StatusTicks, moved_);
     StatusTicks = line.ticksLeft;
     // Waiting for STA names the way out: the AI switch starts without it.

@@ -2,7 +2,9 @@
 #include "i18n/retranslate_ui.h"
 
 #include "base/window_placement.h"
+#include "common/bit_fields.h"
 #include "core/app_state.h"
+#include "pattern/designer_rules.h"
 #include "i18n/message_service.h"
 #include "pattern_windows/pattern_data_file_ui.h"
 #include "program/editor_aids.h"
@@ -52,6 +54,8 @@ const QColor kRunningBackground(0xFF, 0xE0, 0xFF);
 constexpr const char *kProgramFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program set files(*.vaz *.VAZ);;All files(*)");
 constexpr const char *kSaveFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program files(*.vaz *.VAZ);;All files(*)");
 constexpr const char *kFileSelectTitle = QT_TRANSLATE_NOOP("ProgramWindow", "Program file select");
+constexpr const char *kPatternDefinedWhere = QT_TRANSLATE_NOOP(
+    "ProgramWindow", "A pattern is defined when the pattern designer saves it (Save) or a data file is loaded.");
 
 QAction *addItem(QMenu *menu, const char *name, const QString &caption)
 {
@@ -148,6 +152,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     connect(&state_, &AppState::excitationIndicatorsChanged, this, &ProgramWindow::showExcitation);
     connect(&state_, &AppState::programTimerStopRequested, this, &ProgramWindow::stopRunTimerFromService);
     connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::recordServiceTick);
+    connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::explainStaWait);
     connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
         if (!enabled)
             sim_.linkLost();
@@ -478,6 +483,7 @@ void ProgramWindow::followRunRecord()
         recorder_.stop();
     else
         return;
+    explainStaWait(); // a run that ended waits for nothing
     if (timeline_ && timeline_->isVisible())
         timeline_->refresh();
 }
@@ -492,6 +498,22 @@ void ProgramWindow::recordServiceTick()
         recorder_.stop();
     if (timeline_ && timeline_->isVisible())
         timeline_->refresh();
+}
+
+void ProgramWindow::explainStaWait()
+{
+    const uint32_t scm = regmap::scmCode(uint32_t(state_.requests().RegisterImage[regmap::RSTS]));
+    const bool waiting = recorder_.recording() && scm == pattern::kScmWaitingForSta;
+    if (waiting) {
+        staWaitNotice_ = tr("Line %1 waits for the STA input - to start without STA: Abort, switch AI on, Execution again")
+                             .arg(sim_.state().currentLine);
+        if (statusBar()->currentMessage() != staWaitNotice_)
+            statusBar()->showMessage(staWaitNotice_);
+    } else if (!staWaitNotice_.isEmpty()) {
+        if (statusBar()->currentMessage() == staWaitNotice_)
+            statusBar()->clearMessage();
+        staWaitNotice_.clear();
+    }
 }
 
 // --- the simulator's host ---------------------------------------------------
@@ -648,7 +670,10 @@ int ProgramWindow::assembleProgram()
         sim_.setAssembled(false);
         makePlain();
         selectLine(r.errorLine);
-        const QString error = r.errorMessage ? text(r.errorMessage) : QCoreApplication::translate("Assembler", r.errorText);
+        QString error = r.errorMessage ? text(r.errorMessage) : QCoreApplication::translate("Assembler", r.errorText);
+        // A pattern run in the designer is not yet in the table: say where it comes from.
+        if (r.errorMessage == seqprog::kMsgPatternUndefined)
+            error += QLatin1Char('\n') + tr(kPatternDefinedWhere);
         ShowMessage(r.errorLine >= 0 ? tr("Line %1: %2").arg(r.errorLine).arg(error) : error);
         return -1;
     }

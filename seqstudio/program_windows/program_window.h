@@ -211,6 +211,9 @@ private:
     // Starts and ends the run record as Go runs; records each service tick.
     void followRunRecord();
     void recordServiceTick();
+    // A pattern of a run on the chip that waits for STA says so, and how to
+    // go on without it, in the status line.
+    void explainStaWait();
 
     AppState &state_;
     const CommandTable &commands_;
@@ -222,6 +225,7 @@ private:
     MotionTimelineWindow *timeline_ = nullptr;
     bool timelinePlaced_ = false; // placed once; then where the user leaves it
     bool runTimerWasActive_ = false;
+    QString staWaitNotice_; // the status line's text while it is shown
     PatternPickDialog *pickDialog_ = nullptr;
     QActionGroup *modeGroup_ = nullptr;
 

@@ -205,7 +205,7 @@ void RstsMonitorWindow::RefreshRsts()
     led_SZC->setText(QString::fromStdString(regmap::szcText((rsts >> 8) & 0xFu)));
     for (; k < lamps.size() && uint32_t(lamps[k].mask) < 0x01000000u; ++k)
         drawLamp(lamps[k], regmap::RSTS, previousRsts, u'R');
-    led_SCM->setText(state_.languageText(regmap::scmTextNumber((rsts >> 24) & 0xFu)));
+    led_SCM->setText(state_.languageText(regmap::scmTextNumber(regmap::scmCode(rsts))));
     // Grows (never shrinks, so the window does not jump) for a longer text.
     if (led_SCM->sizeHint().width() > led_SCM->minimumWidth())
         led_SCM->setMinimumWidth(led_SCM->sizeHint().width());

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTimer>
 
@@ -70,6 +71,53 @@ TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w->simulator().state().currentLine, 2);
     EXPECT_EQ(w->simulator().state().pc, 2);
+    MessageService::instance().stopScript();
+}
+
+// A newcomer's first program, run without the AI switch: the pattern waits
+// for a start signal that never comes, and the status line says so and how to
+// go on; the notice goes once the run is aborted.
+TEST(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
+{
+    apptest::app();
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    const auto window = apptest::startSimulatedWindow(device, options, "program");
+    MainWindow &main = *window;
+    main.Activate();
+    putFormDefaultPattern(main);
+
+    ProgramWindow *w = &main.programWindow();
+    w->LoadProjectProgram(folder.path(), "R");
+    w->mm1->setPlainText("EX_ON\nP0\nHALT");
+    w->BT_AssenbleClick();
+    w->RealsimulationR1->trigger();
+    ASSERT_EQ(main.requests().AiFlag, 0);
+
+    const QString notice =
+        QStringLiteral("Line 1 waits for the STA input - to start without STA: Abort, switch AI on, Execution again");
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!seen && w->statusBar()->currentMessage() == notice) {
+            seen = true;
+            w->BT_Abort->click(); // Stop would wait for the chip to finish first
+
+        }
+    });
+    watch.start(50);
+    w->BT_goClick();
+    QElapsedTimer t;
+    t.start();
+    while ((!seen || w->simulator().busy()) && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch.stop();
+    EXPECT_TRUE(seen) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(w->simulator().busy());
+    for (int i = 0; i < 20 && !w->statusBar()->currentMessage().isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_NE(w->statusBar()->currentMessage(), notice);
     MessageService::instance().stopScript();
 }
 

@@ -181,6 +181,14 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
         EXPECT_EQ(w->mm1->textCursor().blockNumber(), c.line);
         EXPECT_EQ(w->mm1->textCursor().selectedText(), w->mm1->document()->findBlockByNumber(c.line).text());
     }
+    // The error a newcomer meets first says where patterns come from.
+    state.PatternTable[7] = pattern::PatternRecord{};
+    MessageService::instance().clearRecords();
+    setText("HALT\nP7");
+    w->BT_AssenbleClick();
+    EXPECT_EQ(messages(), QStringList{"Line 1: T295\nA pattern is defined when the pattern designer saves it (Save) "
+                                      "or a data file is loaded."});
+
     // A faulty line far down is scrolled into view.
     w->resize(600, 300);
     setText(QString("# filler\n").repeated(300) + "FOO 1");
