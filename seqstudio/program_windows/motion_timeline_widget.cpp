@@ -29,10 +29,11 @@ QString axisNumber(double v)
     return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4) : QString::number(v, 'g', 6);
 }
 
+// Lines are numbered as the editor's margin and line counter number them.
 QString bandLabel(const TimelineBand &b)
 {
     const QString head = b.kind == TimelineBand::Kind::Wait ? Text::translate("MotionTimeline", "WAIT") : QStringLiteral("P%1").arg(b.pattern);
-    return b.line >= 0 ? QStringLiteral("%1 \u00b7 %2").arg(head, Text::translate("MotionTimeline", "line %1").arg(b.line + 1)) : head;
+    return b.line >= 0 ? QStringLiteral("%1 \u00b7 %2").arg(head, Text::translate("MotionTimeline", "line %1").arg(b.line)) : head;
 }
 
 void drawTimeAxis(QPainter &p, const QRectF &plot, const seqprog::TimelineScale &scale, double textH, bool labels)
@@ -144,8 +145,8 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
             continue;
         // The full label, then shorter forms that still name the line.
         const QString forms[] = {bandLabel(b),
-                                 isPattern ? QStringLiteral("P%1 L%2").arg(b.pattern).arg(b.line + 1)
-                                           : QStringLiteral("L%1").arg(b.line + 1),
+                                 isPattern ? QStringLiteral("P%1 L%2").arg(b.pattern).arg(b.line)
+                                           : QStringLiteral("L%1").arg(b.line),
                                  isPattern ? QStringLiteral("P%1").arg(b.pattern) : QString()};
         QString shown;
         double w = 0;

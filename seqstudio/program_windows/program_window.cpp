@@ -505,7 +505,7 @@ void ProgramWindow::explainStaWait()
     const uint32_t scm = regmap::scmCode(uint32_t(state_.requests().RegisterImage[regmap::RSTS]));
     const bool waiting = recorder_.recording() && scm == pattern::kScmWaitingForSta;
     if (waiting) {
-        staWaitNotice_ = tr("Line %1 waits for the STA input - to start without STA: Abort, switch AI on, Execution again")
+        staWaitNotice_ = tr("Line %1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution")
                              .arg(sim_.state().currentLine);
         if (statusBar()->currentMessage() != staWaitNotice_)
             statusBar()->showMessage(staWaitNotice_);

@@ -212,7 +212,8 @@ private:
     void followRunRecord();
     void recordServiceTick();
     // A pattern of a run on the chip that waits for STA says so, and how to
-    // go on without it, in the status line.
+    // go on without it, in the status line. The way on assembles again: Go
+    // after Abort goes on past the aborted pattern, as after any abort.
     void explainStaWait();
 
     AppState &state_;

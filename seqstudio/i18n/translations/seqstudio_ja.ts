@@ -1156,8 +1156,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>パターンは、パターンデータの設計で［保存］するか、データファイルを読み込むと定義されます。</translation>
     </message>
     <message>
-        <source>Line %1 waits for the STA input - to start without STA: Abort, switch AI on, Execution again</source>
-        <translation>%1 行目は STA 入力待ち - STA なしで起動するには: 中断、AI をオン、もう一度実行</translation>
+        <source>Line %1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution</source>
+        <translation>%1 行目は STA 入力待ち - STA なしで起動するには: 中断、AI をオン、ASM、実行</translation>
     </message>
 </context>
 <context>

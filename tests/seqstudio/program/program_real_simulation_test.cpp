@@ -96,7 +96,7 @@ TEST(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     ASSERT_EQ(main.requests().AiFlag, 0);
 
     const QString notice =
-        QStringLiteral("Line 1 waits for the STA input - to start without STA: Abort, switch AI on, Execution again");
+        QStringLiteral("Line 1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution");
     bool seen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -118,6 +118,17 @@ TEST(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     for (int i = 0; i < 20 && !w->statusBar()->currentMessage().isEmpty(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_NE(w->statusBar()->currentMessage(), notice);
+
+    // The way on: with AI the pattern starts at once and the run reaches HALT.
+    w->AIm->click();
+    w->BT_AssenbleClick();
+    w->BT_goClick();
+    t.restart();
+    while (!w->simulator().restingOnHalt() && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(w->simulator().restingOnHalt());
+    EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
+    w->BT_brk->click();
     MessageService::instance().stopScript();
 }
 
