@@ -99,6 +99,7 @@ public:
     void showRstsMonitor() override;
     void showProgramWindow() override;
     void setMainCaption(const QString &caption) override { setWindowTitle(caption); }
+    void rememberSettings() override { writeSettings(); }
     // The windows made so far (nullptr before their first use).
     PatternDesignerWindow *patternDesignerIfMade() const;
     ProgramWindow *programWindowIfMade() const;

@@ -187,6 +187,7 @@ void ProjectController::updateRecentList()
     SettingsFile &s = state_.settings();
     s.recentProjects = updatedRecentList(s.recentProjects, Project.folder, Project.fileName);
     RebuildRecentMenu();
+    windows_.rememberSettings();
 }
 
 void ProjectController::RebuildRecentMenu()

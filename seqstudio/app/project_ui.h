@@ -40,6 +40,9 @@ public:
     virtual void showProgramWindow() = 0;
     // The main window's caption.
     virtual void setMainCaption(const QString &caption) = 0;
+    // Writes the settings file now, so that a project just opened is in the
+    // recent list even when the program does not end by its own close.
+    virtual void rememberSettings() = 0;
 };
 
 // The main window's items the project side enables, fills or adds to.

@@ -9,6 +9,7 @@
 #include "project/new_project_dialog.h"
 #include "app/project_ui.h"
 #include "project/register_set_file.h"
+#include "project/settings_file.h"
 #include "base/text_file.h"
 #include "program_windows/program_editor_widget.h"
 #include "program_windows/program_window.h"
@@ -87,6 +88,8 @@ TEST_F(ProjectUiTest, NewProjectMakesItsFilesAndMovedProjectsFollowTheirFolder)
     EXPECT_TRUE(fileBytes(m1 + "/M1.edt").contains("# PATTERN 31"));
     EXPECT_EQ(form->settings().recentProjects[0].folder, m1);
     EXPECT_EQ(form->settings().recentProjects[0].fileName, "M1.vxj");
+    // On disk at once: a program that is killed still offers it next time.
+    EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").recentProjects[0].folder, m1);
     EXPECT_TRUE(c->RecentItems[0]->isVisible());
     EXPECT_FALSE(c->RecentItems[1]->isVisible());
     EXPECT_EQ(c->RecentItems[0]->text(), "0  " + m1);
