@@ -108,10 +108,13 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
             EXPECT_EQ(b.pulses, expected[k].pulses);
             ASSERT_TRUE(b.plannedMs.has_value());
             // Measured on the 100 ms ticks: never shorter than planned, and
-            // at most one tick longer.
+            // at most one tick longer. A tick itself may come a few ms late
+            // (2101 ms for a 2000 ms pattern is one tick); two ticks would
+            // show as 200 ms.
+            const double kTickLateMs = 20;
             const double measured = double(b.endMs - b.startMs);
             EXPECT_GE(measured, *b.plannedMs - 1) << "pattern " << b.pattern;
-            EXPECT_LE(measured, *b.plannedMs + HardwareService::kPollPeriodMs) << "pattern " << b.pattern;
+            EXPECT_LE(measured, *b.plannedMs + HardwareService::kPollPeriodMs + kTickLateMs) << "pattern " << b.pattern;
         }
         EXPECT_EQ(patterns[size_t(4 + round * 4)].pattern, 0);
     }
