@@ -22,26 +22,37 @@ namespace {
 
 using apptest::putFormDefaultPattern;
 
-TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
-{
-    apptest::app();
+// The main window on the simulated module with the form's default pattern as
+// pattern 0, and the program window in real simulation with "EX_ON, P0, HALT"
+// assembled.
+class ProgramRealSimulation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = apptest::startSimulatedWindow(device, options, "program");
+        window->Activate();
+        ASSERT_TRUE(window->pollTimer().isActive());
+        putFormDefaultPattern(*window);
+        w = &window->programWindow();
+        w->LoadProjectProgram(folder.path(), "R");
+        w->mm1->setPlainText("EX_ON\nP0\nHALT");
+        w->BT_AssenbleClick();
+        ASSERT_TRUE(MessageService::instance().texts(MessageService::Kind::Message).isEmpty())
+            << MessageService::instance().lastText().toStdString();
+        w->RealsimulationR1->trigger();
+    }
+    void TearDown() override { MessageService::instance().stopScript(); }
+
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
     MainWindowOptions options;
-    const auto window = apptest::startSimulatedWindow(device, options, "program");
-    MainWindow &main = *window;
-    main.Activate();
-    ASSERT_TRUE(main.pollTimer().isActive());
-    putFormDefaultPattern(main);
+    std::unique_ptr<MainWindow> window;
+    ProgramWindow *w = nullptr;
+};
 
-    ProgramWindow *w = &main.programWindow();
-    ASSERT_NE(w, nullptr);
-    w->LoadProjectProgram(folder.path(), "R");
-    w->mm1->setPlainText("EX_ON\nP0\nHALT");
-    w->BT_AssenbleClick();
-    ASSERT_TRUE(MessageService::instance().texts(MessageService::Kind::Message).isEmpty())
-        << MessageService::instance().lastText().toStdString();
-    w->RealsimulationR1->trigger();
+TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
+{
+    MainWindow &main = *window;
     // Without the AI switch the pattern's MSY bit would make the chip wait
     // for a start signal.
     w->AIm->click();
@@ -71,28 +82,14 @@ TEST(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w->simulator().state().currentLine, 2);
     EXPECT_EQ(w->simulator().state().pc, 2);
-    MessageService::instance().stopScript();
 }
 
 // A newcomer's first program, run without the AI switch: the pattern waits
 // for a start signal that never comes, and the status line says so and how to
 // go on; the notice goes once the run is aborted.
-TEST(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
+TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
 {
-    apptest::app();
-    apptest::StartFolder folder;
-    apptest::RecordingDevice device;
-    MainWindowOptions options;
-    const auto window = apptest::startSimulatedWindow(device, options, "program");
     MainWindow &main = *window;
-    main.Activate();
-    putFormDefaultPattern(main);
-
-    ProgramWindow *w = &main.programWindow();
-    w->LoadProjectProgram(folder.path(), "R");
-    w->mm1->setPlainText("EX_ON\nP0\nHALT");
-    w->BT_AssenbleClick();
-    w->RealsimulationR1->trigger();
     ASSERT_EQ(main.requests().AiFlag, 0);
 
     const QString notice =
@@ -129,7 +126,6 @@ TEST(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     EXPECT_TRUE(w->simulator().restingOnHalt());
     EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
     w->BT_brk->click();
-    MessageService::instance().stopScript();
 }
 
 } // namespace
