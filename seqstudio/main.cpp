@@ -1,6 +1,7 @@
 // seqstudio: the KVR48 development and evaluation program.
 
 #include "base/app_info.h"
+#include "base/termination_requests.h"
 #include "common/bit_fields.h"
 #include "core/data_locations.h"
 #include "app/main_window.h"
@@ -346,6 +347,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("seqstudio"));
+    // From here on Ctrl+C and a polite kill wait for the event loop.
+    TerminationRequests termination;
 
     if (options.simulateAddress != 0) {
         const QByteArray eeprom =
@@ -368,6 +371,12 @@ int main(int argc, char **argv)
     // The event loop runs until the main window closes, whatever other
     // window is still open.
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Ctrl+C or a polite kill closes as File > Exit does: the module is reset
+    // and unsaved work is offered for saving before the program ends.
+    QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] {
+        window.ClosingFlag = 1;
+        window.close();
+    });
     window.show();
     // The start-and-close test drives the simulated program through its
     // menus; a user's start never reads this.

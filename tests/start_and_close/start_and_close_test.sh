@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the built seqstudio on the simulated module, offscreen, in a scratch
-# folder, and lets it close itself. Fails on an exit status other than 0 (a
+# folder, and lets it close itself, or ends it with SIGTERM and SIGINT. Fails on an exit status other than 0 (a
 # crash, a sanitizer's report, a leak), a hang, a Qt connection or layout
 # warning, or a close that did not go through the normal path (no settings
 # file). Under ./test.sh --sanitize this runs the real executable, with every
@@ -62,5 +62,37 @@ run start-up "start-up complete" -- --report-startup-time
 # Every window through its menu item, the designer's execute until the chip
 # has moved and stopped, then File > Exit.
 run all-windows "the chip moved and stopped; exiting" SEQSTUDIO_TEST_DRIVE=all-windows --
+
+# Ctrl+C or a polite kill while the program runs closes it as File > Exit
+# does: exit status 0 and the settings written.
+terminate() {
+    local signal="$1" scratch status
+    scratch=$(mktemp -d)
+    (cd "$scratch" && TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen \
+        exec "$program" --simulate >"$scratch/out" 2>"$scratch/err") &
+    local pid=$!
+    # Running its event loop once the start-up has opened the simulated module.
+    for _ in $(seq 600); do
+        [ -e "$scratch/simulated-module.eeprom.lock" ] && break
+        sleep 0.1
+    done
+    sleep 1
+    kill "-$signal" "$pid"
+    (sleep 60 && kill -KILL "$pid" 2>/dev/null) &
+    local watchdog=$!
+    wait "$pid"
+    status=$?
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
+    [ "$status" -eq 0 ] || fail "$signal: seqstudio exit status $status"
+    [ -f "$scratch/HXM5847.ini" ] || fail "$signal: no settings file written on close"
+    if grep -E "runtime error:|Sanitizer" "$scratch/err" >/dev/null; then
+        fail "$signal: sanitizer reports on standard error"
+        cat "$scratch/err" >&2
+    fi
+    rm -rf "$scratch"
+}
+terminate TERM
+terminate INT
 
 [ "$failures" -eq 0 ] || exit 1
