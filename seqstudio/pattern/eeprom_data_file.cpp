@@ -159,7 +159,7 @@ bool valueHasItsForm(int valueLine, const QString &line)
     if (valueLine <= 10)
         return v == u"0" || v == u"1";
     if (valueLine == 11)
-        return v.size() == 1 && v[0] >= u'0' && v[0] <= u'5';
+        return v.size() == 1 && v[0] >= u'0' && v[0] <= u'6'; // 6 reads back as 6, as the reader takes it
     if (valueLine == 12)
         return v.isEmpty() || v == u"P" || v == u"M" || v == u"p" || v == u"m";
     return isRegisterWord(v);
@@ -170,7 +170,7 @@ QString expectedForm(int valueLine)
     if (valueLine <= 10)
         return QStringLiteral("0 or 1");
     if (valueLine == 11)
-        return QStringLiteral("0 to 5");
+        return QStringLiteral("0 to 6");
     if (valueLine == 12)
         return QStringLiteral("P, M or a blank");
     return QStringLiteral("a 32-bit decimal number");

@@ -61,6 +61,7 @@ PatternTable variedTable()
     t[2] = feedPattern();
     t[2].comment = "#COMMENT-----";
     t[2].workValues[WorkClock] = "20";
+    t[2].modeIndex = 6; // the reader takes the digit 6, outside the designer's list
     for (int n = 3; n < kPatternCount; ++n) {
         t[n] = feedPattern();
         t[n].comment = QStringLiteral("pattern %1").arg(n);
@@ -172,7 +173,7 @@ TEST(EepromDataFile, StrictCheckNamesTheFirstLineOutOfPlace)
     const Case cases[] = {
         {replaced(2, "# some other file"), "no \"KVR48 EEPROM set data file\" header before the first pattern"},
         {replaced(3, "stray text"), "line 3: not a header line of an EEPROM data file: 'stray text'"},
-        {replaced(lineOf(3, 15), "6"), QStringLiteral("line %1: the mode index (0 to 5) of pattern 03 expected, found '6'").arg(lineOf(3, 15))},
+        {replaced(lineOf(3, 15), "7"), QStringLiteral("line %1: the mode index (0 to 6) of pattern 03 expected, found '7'").arg(lineOf(3, 15))},
         {replaced(lineOf(4, 20), "4294967296"), QStringLiteral("line %1: the RENV2 word").arg(lineOf(4, 20))},
         {replaced(lineOf(4, 20), "-2147483649"), QStringLiteral("line %1: the RENV2 word").arg(lineOf(4, 20))},
         {replaced(lineOf(7, 3), ""), QStringLiteral("line %1: empty comment line").arg(lineOf(7, 3))},
