@@ -464,6 +464,12 @@ void MainWindow::installRegisterDetails()
     };
 }
 
+void MainWindow::showStatusNotice(const QString &text)
+{
+    constexpr int kNoticeMs = 6000;
+    statusBar()->showMessage(text, kNoticeMs); // the link status returns after it
+}
+
 void MainWindow::installStatusLine()
 {
     auto *label = new QLabel(this);

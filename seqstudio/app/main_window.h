@@ -100,6 +100,7 @@ public:
     void showProgramWindow() override;
     void setMainCaption(const QString &caption) override { setWindowTitle(caption); }
     void rememberSettings() override { writeSettings(); }
+    void showStatusNotice(const QString &text) override;
     // The windows made so far (nullptr before their first use).
     PatternDesignerWindow *patternDesignerIfMade() const;
     ProgramWindow *programWindowIfMade() const;

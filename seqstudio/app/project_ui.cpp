@@ -110,13 +110,13 @@ bool ProjectController::writeProjectDataFile()
     return Project.isSet() && WriteProjectDataFile(state_, Project.filePath(".edt"));
 }
 
-void ProjectController::saveProgram()
+bool ProjectController::saveProgram()
 {
     if (!Project.isSet())
-        return;
+        return false;
     ProgramWindow &program = windows_.programWindow();
     program.setProject(Project.folder, Project.name);
-    program.SaveProgram();
+    return program.SaveProgram();
 }
 
 void ProjectController::loadProjectProgram()
@@ -291,9 +291,14 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
 
 void ProjectController::SaveProject()
 {
-    saveProgram();
-    if (writeProjectDataFile())
+    const bool programSaved = saveProgram();
+    const bool patternsSaved = writeProjectDataFile();
+    if (patternsSaved)
         state_.setPatternsModified(0);
+    // Each failure has shown its own message; only a whole save is confirmed,
+    // since the menu item greying out is easy to miss.
+    if (programSaved && patternsSaved)
+        windows_.showStatusNotice(tr("Project %1 saved").arg(Project.name)); // the caption shows where
 }
 
 void ProjectController::OpenRecentProject(int k)

@@ -43,6 +43,9 @@ public:
     // Writes the settings file now, so that a project just opened is in the
     // recent list even when the program does not end by its own close.
     virtual void rememberSettings() = 0;
+    // A passing word in the main window's status line, such as that the
+    // project was saved.
+    virtual void showStatusNotice(const QString &text) = 0;
 };
 
 // The main window's items the project side enables, fills or adds to.
@@ -73,7 +76,7 @@ public:
     // The steps the operations take on the windows.
     int readDataFile(const QString &path);
     bool writeProjectDataFile();
-    void saveProgram();
+    bool saveProgram(); // false when there is no project or the write failed
     void loadProjectProgram();
 
     // ---- dialogs, replaceable by tests ----

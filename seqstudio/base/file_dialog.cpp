@@ -1,13 +1,28 @@
 #include "base/file_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
 
 namespace {
+
+// The files this program makes. Without these names the type column guesses
+// from the contents ("MATLAB file" for a project).
+struct OwnFileType {
+    const char *suffix;
+    const char *description;
+};
+const OwnFileType kOwnFileTypes[] = {
+    {"vxj", QT_TRANSLATE_NOOP("FileTypes", "KVR48 project")},
+    {"edt", QT_TRANSLATE_NOOP("FileTypes", "EEPROM data file")},
+    {"vaz", QT_TRANSLATE_NOOP("FileTypes", "Program source")},
+    {"sdc", QT_TRANSLATE_NOOP("FileTypes", "Assembled program")},
+};
 
 // The widgets exist only in Qt's own dialog; a platform dialog has none of
 // them and is left as it is.
@@ -27,9 +42,33 @@ void makeRoomForTheTexts(QFileDialog &dialog)
 
 } // namespace
 
+QString ownFileType(const QFileInfo &file)
+{
+    if (!file.isFile())
+        return QString();
+    const QString suffix = file.suffix().toLower();
+    for (const OwnFileType &own : kOwnFileTypes)
+        if (suffix == QLatin1String(own.suffix))
+            return QCoreApplication::translate("FileTypes", own.description);
+    return QString();
+}
+
+QString OwnFileTypeNames::type(const QFileInfo &info) const
+{
+    const QString named = ownFileType(info);
+    return named.isEmpty() ? QFileIconProvider::type(info) : named;
+}
+
+void prepareFileDialog(QFileDialog &dialog, OwnFileTypeNames &names)
+{
+    dialog.setIconProvider(&names);
+    makeRoomForTheTexts(dialog);
+}
+
 QString askForPath(QWidget *parent, FileQuestion question, const QString &title, const QString &folder,
                    const QString &filter)
 {
+    OwnFileTypeNames names; // outlives the dialog, which only borrows it
     QFileDialog dialog(parent, title, folder, question == FileQuestion::Folder ? QString() : filter);
     switch (question) {
     case FileQuestion::Open:
@@ -47,7 +86,7 @@ QString askForPath(QWidget *parent, FileQuestion question, const QString &title,
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    makeRoomForTheTexts(dialog);
+    prepareFileDialog(dialog, names);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);

@@ -203,6 +203,25 @@
     </message>
 </context>
 <context>
+    <name>FileTypes</name>
+    <message>
+        <source>KVR48 project</source>
+        <translation>KVR48 プロジェクト</translation>
+    </message>
+    <message>
+        <source>EEPROM data file</source>
+        <translation>EEPROM データファイル</translation>
+    </message>
+    <message>
+        <source>Program source</source>
+        <translation>プログラムソース</translation>
+    </message>
+    <message>
+        <source>Assembled program</source>
+        <translation>アセンブル済みプログラム</translation>
+    </message>
+</context>
+<context>
     <name>HardwareService</name>
     <message>
         <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
@@ -1185,6 +1204,10 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Do you overwrite ?</source>
         <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>Project %1 saved</source>
+        <translation>プロジェクト「%1」を保存しました</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 
 using Kind = MessageService::Kind;
 
@@ -83,6 +84,24 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(w->SaveProjectK1->isEnabled());
     EXPECT_FALSE(d.SaveEEPROMdataD1->isEnabled());
+}
+
+TEST_F(WindowJoinsTest, SaveProjectIsConfirmedInTheStatusLineOnlyWhenEverythingIsWritten)
+{
+    w->state().setPatternsModified(1);
+    w->SaveProjectK1->trigger();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Project P1 saved"));
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+
+    // A data file that cannot be replaced: its message, and no confirmation.
+    w->statusBar()->clearMessage();
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    ASSERT_TRUE(QDir().mkdir(dataFile()));
+    w->state().setPatternsModified(1);
+    w->SaveProjectK1->trigger();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{QStringLiteral("Not open file")});
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(w->SaveProjectK1->isEnabled());
 }
 
 TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
