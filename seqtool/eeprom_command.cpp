@@ -3,6 +3,7 @@
 // procedures as seqstudio's EEPROM menu.
 
 #include "commands.h"
+#include "every_module.h"
 #include "module_link.h"
 #include "program_input.h"
 
@@ -32,7 +33,8 @@ void printUsage(FILE *out)
         "       seqtool eeprom write-data FILE.edt    [LINK] [--verify]\n"
         "       seqtool eeprom write-program FILE.sdc [LINK] [--verify]\n"
         "       seqtool eeprom read OUT.edt           [LINK]\n"
-        "LINK is --simulate[=ADDRESS] and/or --bridge SELECTOR.\n"
+        "LINK is --simulate[=ADDRESS] and/or --bridge SELECTOR; a write also takes\n"
+        "--every-module in place of --bridge.\n"
         "Writes into or reads from the KVR48 module's EEPROM, as seqstudio's\n"
         "\"Write to EEPROM\" and \"Read EEPROM to file\" do.\n\n"
         "  write          the project's patterns in use and its program image (the\n"
@@ -48,6 +50,11 @@ void printUsage(FILE *out)
     std::fputs(kLinkOptionsHelp, out);
     std::fputs(
         "  --verify              after a write, read the written areas back and compare\n"
+        "  --every-module        write every module attached, all at once, one process\n"
+        "                        each; prints a JSON array with one object per module\n"
+        "                        (serial, port, result \"written\" or \"failed\", exit,\n"
+        "                        message); exit status 1 when any module failed or\n"
+        "                        none is attached\n"
         "  --help                show this text\n\n"
         "Messages go to standard error. Exit status: 0 done, 1 a device, transfer or\n"
         "verify failure (also: no module, an unknown --bridge, a module in use),\n"
@@ -99,6 +106,7 @@ struct Options {
     QString path;
     LinkOptions link;
     bool verify = false;
+    bool everyModule = false;
     bool help = false;
 };
 
@@ -110,6 +118,8 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
             o->help = true;
         } else if (!std::strcmp(arg, "--verify")) {
             o->verify = true;
+        } else if (!std::strcmp(arg, "--every-module")) {
+            o->everyModule = true;
         } else if (const LinkOptionResult r = takeLinkOption("eeprom", argc, argv, i, o->link);
                    r != LinkOptionResult::NotLinkOption) {
             if (r == LinkOptionResult::UsageError)
@@ -135,6 +145,10 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
         return usageError("no file given");
     if (o->action == QLatin1String("read") && o->verify)
         return usageError("--verify goes with a write");
+    if (o->action == QLatin1String("read") && o->everyModule)
+        return usageError("--every-module goes with a write (a read names one module with --bridge)");
+    if (o->everyModule && !o->link.bridge.empty())
+        return usageError("--every-module and --bridge exclude each other");
     return std::nullopt;
 }
 
@@ -208,6 +222,13 @@ int runWrite(const Options &o, ConsoleUi &ui)
     WriteJob job;
     if (const int status = prepareWrite(o, &job))
         return status;
+    if (o.everyModule) {
+        // The files are good: each module's process writes them again.
+        QStringList arguments{o.action, o.path};
+        if (o.verify)
+            arguments << QStringLiteral("--verify");
+        return writeEveryModule(arguments, o.link.simulate);
+    }
     if (const int status = openLink(o.link))
         return status;
     int status = 0;

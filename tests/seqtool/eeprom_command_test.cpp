@@ -236,4 +236,60 @@ TEST_F(SeqtoolEeprom, ListPrintsEveryChannelAsJson)
     EXPECT_EQ(seqtooltest::runSeqtool({"list", "--bridge", "x"}, dir.path()).exitCode, 2);
 }
 
+TEST_F(SeqtoolEeprom, EveryModuleIsWrittenAtOnceAndEachResultReported)
+{
+    makeProject();
+    // Another program holds SIM2: that module fails, the others are written.
+    const int held = ::open(dir.filePath("simulated-module-SIM2.eeprom.lock").toLocal8Bit().constData(),
+                            O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QStringList writeAll{"eeprom", "write", "proj/P.vxj", "--simulate", "--every-module", "--verify"};
+    seqtooltest::ToolRun r = seqtooltest::runSeqtool(writeAll, dir.path(), setModulesInChild);
+    ::close(held);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    QJsonParseError error;
+    QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    ASSERT_EQ(results.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        const QJsonObject o = results[k].toObject();
+        EXPECT_EQ(o["serial"].toString(), QString("SIM%1").arg(k + 1));
+        EXPECT_EQ(o["port"].toString(), QString("sim-%1").arg(k + 1));
+        EXPECT_EQ(o["result"].toString(), k == 1 ? "failed" : "written");
+        EXPECT_EQ(o["exit"].toInt(), k == 1 ? 1 : 0);
+        EXPECT_TRUE(o["message"].toString().contains(k == 1 ? "in use by another program" : "complete"))
+            << o["message"].toString().toStdString();
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString("simulated-module-SIM%1.eeprom").arg(k + 1))), k != 1);
+    }
+    // The operator sees each module's messages, led by its name.
+    EXPECT_TRUE(r.err.contains("[SIM2] ")) << r.err.toStdString();
+
+    r = seqtooltest::runSeqtool(writeAll, dir.path(), setModulesInChild);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    results = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(results.size(), 3);
+    for (const QJsonValue v : results)
+        EXPECT_EQ(v.toObject()["result"].toString(), "written");
+
+    // Refused before any module is touched.
+    struct Case {
+        QStringList args;
+        const char *message;
+    };
+    const Case refusals[] = {
+        {{"eeprom", "write", "proj/P.vxj", "--simulate", "--every-module", "--bridge", "SIM1"}, "exclude each other"},
+        {{"eeprom", "read", "back", "--simulate", "--every-module"}, "goes with a write"},
+        {{"eeprom", "write", "proj/missing.vxj", "--simulate", "--every-module"}, "missing.vxj"},
+    };
+    for (const Case &c : refusals) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        r = seqtooltest::runSeqtool(c.args, dir.path(), setModulesInChild);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
 } // namespace

@@ -1,0 +1,144 @@
+#include "every_module.h"
+#include "module_link.h"
+
+#include "service/bridge_choice.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Far beyond a whole EEPROM written and verified; a process still running
+// then is stuck and is ended, so that the line does not wait for ever.
+constexpr int kProcessLimitMs = 10 * 60 * 1000;
+
+struct ModuleJob {
+    LinkBridgeInfo bridge{};
+    QString selector;
+    std::unique_ptr<QProcess> process;
+    bool timedOut = false;
+};
+
+// A serial number names one module only when no other module shares it
+// (cheap adapters often carry none, or all the same); the port path always
+// names one.
+QString selectorFor(const std::vector<LinkBridgeInfo> &modules, const LinkBridgeInfo &bridge)
+{
+    const std::string serial = bridge.serial;
+    int sharing = 0;
+    for (const LinkBridgeInfo &other : modules)
+        sharing += serial == other.serial ? 1 : 0;
+    return QString::fromUtf8(!serial.empty() && sharing == 1 ? bridge.serial : bridge.port);
+}
+
+QString lastLine(const QString &text)
+{
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+} // namespace
+
+int writeEveryModule(const QStringList &arguments, int simulate)
+{
+    // QProcess needs an application object for its notifiers.
+    static int argc = 1;
+    static char name[] = "seqtool";
+    static char *argv[] = {name, nullptr};
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
+
+    selectSimulatedModule(simulate);
+    std::vector<LinkBridgeInfo> listing;
+    std::string reason;
+    if (!bridgechoice::listBridges(&listing, &reason)) {
+        std::fprintf(stderr, "seqtool eeprom: %s\n", reason.c_str());
+        return 1;
+    }
+    std::vector<LinkBridgeInfo> modules;
+    for (const LinkBridgeInfo &b : listing)
+        if (std::string(b.description) == bridgechoice::ModuleDescription)
+            modules.push_back(b);
+    if (modules.empty()) {
+        std::fprintf(stderr, "seqtool eeprom: no module attached\n");
+        std::fputs("[]\n", stdout);
+        return 1;
+    }
+
+    std::vector<ModuleJob> jobs(modules.size());
+    QEventLoop loop;
+    size_t running = 0;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        ModuleJob &job = jobs[i];
+        job.bridge = modules[i];
+        job.selector = selectorFor(modules, modules[i]);
+        QStringList childArguments = QStringList{QStringLiteral("eeprom")} + arguments;
+        childArguments << QStringLiteral("--bridge") << job.selector;
+        if (simulate)
+            childArguments << QStringLiteral("--simulate=%1").arg(simulate);
+        job.process = std::make_unique<QProcess>();
+        QObject::connect(job.process.get(), &QProcess::finished, &loop, [&] {
+            if (--running == 0)
+                loop.quit();
+        });
+        QObject::connect(job.process.get(), &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            // A process that never started sends no finished().
+            if (e == QProcess::FailedToStart && --running == 0)
+                loop.quit();
+        });
+        ++running;
+        job.process->start(QCoreApplication::applicationFilePath(), childArguments);
+    }
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        for (ModuleJob &job : jobs)
+            if (job.process->state() != QProcess::NotRunning) {
+                job.timedOut = true;
+                job.process->kill();
+            }
+    });
+    limit.start(kProcessLimitMs);
+    if (running > 0)
+        loop.exec();
+
+    bool allWritten = true;
+    std::fputs("[", stdout);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ModuleJob &job = jobs[i];
+        const QString messages = QString::fromLocal8Bit(job.process->readAllStandardError());
+        for (const QString &line : messages.split(u'\n', Qt::SkipEmptyParts))
+            std::fprintf(stderr, "[%s] %s\n", job.selector.toLocal8Bit().constData(), line.toLocal8Bit().constData());
+        const bool started = job.process->error() != QProcess::FailedToStart;
+        const bool normal = started && !job.timedOut && job.process->exitStatus() == QProcess::NormalExit;
+        const int exitCode = normal ? job.process->exitCode() : -1;
+        const bool written = exitCode == 0;
+        allWritten = allWritten && written;
+        QString message = lastLine(messages);
+        if (!started)
+            message = QStringLiteral("could not start %1").arg(QCoreApplication::applicationFilePath());
+        else if (job.timedOut)
+            message = QStringLiteral("no end after %1 minutes; stopped").arg(kProcessLimitMs / 60000);
+        else if (!normal)
+            message = QStringLiteral("ended by a signal");
+        const QJsonObject entry{{"serial", QString::fromUtf8(job.bridge.serial)},
+                                {"port", QString::fromUtf8(job.bridge.port)},
+                                {"result", written ? "written" : "failed"},
+                                {"exit", exitCode},
+                                {"message", message}};
+        std::printf("%s\n  %s", i == 0 ? "" : ",", QJsonDocument(entry).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fputs("\n]\n", stdout);
+    std::fflush(stdout);
+    return allWritten ? 0 : 1;
+}
