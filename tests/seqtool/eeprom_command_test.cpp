@@ -60,6 +60,19 @@ protected:
         ASSERT_TRUE(textfile::writeAtomically(folder + "/P.sdc", lines));
     }
 
+    // Takes simulated module SIMk's lock as another program holding it does;
+    // the descriptor (-1 on failure) is to be closed by the caller.
+    int holdModule(int k) const
+    {
+        const int fd = ::open(dir.filePath(QString("simulated-module-SIM%1.eeprom.lock").arg(k)).toLocal8Bit().constData(),
+                              O_RDWR | O_CREAT, 0644);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     QString err;
     pattern::PatternTable table{};
     QByteArray image;
@@ -176,10 +189,8 @@ TEST_F(SeqtoolEeprom, ChoosingAModule)
 {
     makeProject();
     // Another program holds SIM2: its lock, as a seqtool in the middle of a write holds it.
-    const int held = ::open(dir.filePath("simulated-module-SIM2.eeprom.lock").toLocal8Bit().constData(),
-                            O_RDWR | O_CREAT, 0644);
+    const int held = holdModule(2);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     struct Case {
         QStringList args;
@@ -214,10 +225,8 @@ TEST_F(SeqtoolEeprom, ChoosingAModule)
 
 TEST_F(SeqtoolEeprom, ListPrintsEveryChannelAsJson)
 {
-    const int held = ::open(dir.filePath("simulated-module-SIM3.eeprom.lock").toLocal8Bit().constData(),
-                            O_RDWR | O_CREAT, 0644);
+    const int held = holdModule(3);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const seqtooltest::ToolRun r = seqtooltest::runSeqtool({"list", "--simulate"}, dir.path(), setModulesInChild);
     ::close(held);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -240,10 +249,8 @@ TEST_F(SeqtoolEeprom, EveryModuleIsWrittenAtOnceAndEachResultReported)
 {
     makeProject();
     // Another program holds SIM2: that module fails, the others are written.
-    const int held = ::open(dir.filePath("simulated-module-SIM2.eeprom.lock").toLocal8Bit().constData(),
-                            O_RDWR | O_CREAT, 0644);
+    const int held = holdModule(2);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const QStringList writeAll{"eeprom", "write", "proj/P.vxj", "--simulate", "--every-module", "--verify"};
     seqtooltest::ToolRun r = seqtooltest::runSeqtool(writeAll, dir.path(), setModulesInChild);
     ::close(held);
