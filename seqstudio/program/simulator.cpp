@@ -2,6 +2,8 @@
 
 #include "common/register_map.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 namespace seqprog {
@@ -139,7 +141,7 @@ void Simulator::jumpTo(uint8_t target)
 
 bool Simulator::restingOnHalt() const
 {
-    return s_.started && byteAt(s_.pc) == kHaltByte && scm() == 0 && s_.PatternWait != -2;
+    return !executing_ && s_.started && byteAt(s_.pc) == kHaltByte && scm() == 0 && s_.PatternWait != -2;
 }
 
 void Simulator::clearPumpGuard()
@@ -252,6 +254,7 @@ void Simulator::timedWait(int ms)
 
 StepResult Simulator::executeOne()
 {
+    const QScopedValueRollback<bool> executing(executing_, true);
     ServiceRequests &req = host_.requests();
     const bool real = s_.mode == SimulationMode::Real;
     const uint8_t b = byteAt(s_.pc);

@@ -212,6 +212,9 @@ private:
     bool chipWaitActive_ = false;
     bool designerGo_ = true;
     bool pumping_ = false;
+    // Inside executeOne: the counter already stands past the instruction
+    // while its waits still run (a WAIT before a HALT is not yet resting).
+    bool executing_ = false;
     int pumpSkips_ = 0;
     long long executed_ = 0;
 };

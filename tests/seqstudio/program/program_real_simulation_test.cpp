@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 namespace {
 
@@ -87,6 +88,22 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
 // A newcomer's first program, run without the AI switch: the pattern waits
 // for a start signal that never comes, and the status line says so and how to
 // go on; the notice goes once the run is aborted.
+TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
+{
+    w->mm1->setPlainText("EX_ON\nWAIT 50\nHALT");
+    w->BT_AssenbleClick();
+    QElapsedTimer t;
+    t.start();
+    w->BT_goClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->runActive(); }, 5000));
+    EXPECT_GE(t.elapsed(), 500);
+    const seqprog::MotionTrace &trace = w->runRecorder().trace();
+    ASSERT_EQ(trace.bands().size(), 1u);
+    const seqprog::TimelineBand &wait = trace.bands()[0];
+    EXPECT_EQ(wait.line, 1);
+    EXPECT_GE(wait.endMs - wait.startMs, 500) << wait.startMs << ".." << wait.endMs;
+}
+
 TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
 {
     MainWindow &main = *window;
