@@ -28,18 +28,6 @@ struct ModuleJob {
     bool timedOut = false;
 };
 
-// A serial number names one module only when no other module shares it
-// (cheap adapters often carry none, or all the same); the port path always
-// names one.
-QString selectorFor(const std::vector<LinkBridgeInfo> &modules, const LinkBridgeInfo &bridge)
-{
-    const std::string serial = bridge.serial;
-    int sharing = 0;
-    for (const LinkBridgeInfo &other : modules)
-        sharing += serial == other.serial ? 1 : 0;
-    return QString::fromUtf8(!serial.empty() && sharing == 1 ? bridge.serial : bridge.port);
-}
-
 QString lastLine(const QString &text)
 {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
@@ -81,7 +69,7 @@ int writeEveryModule(const QStringList &arguments, int simulate)
     for (size_t i = 0; i < modules.size(); ++i) {
         ModuleJob &job = jobs[i];
         job.bridge = modules[i];
-        job.selector = selectorFor(modules, modules[i]);
+        job.selector = QString::fromStdString(bridgechoice::selectorOf(modules[i], modules));
         QStringList childArguments = QStringList{QStringLiteral("eeprom")} + arguments;
         childArguments << QStringLiteral("--bridge") << job.selector;
         if (simulate)

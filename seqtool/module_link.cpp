@@ -82,7 +82,7 @@ int openModuleLink(const char *command, const LinkOptions &options)
                      "number or USB port:\n",
                      command, choice.candidates.size());
         for (const LinkBridgeInfo &b : choice.candidates)
-            std::fprintf(stderr, "  --bridge %-12s (serial \"%s\", port %s%s)\n", bridgechoice::selectorOf(b).c_str(),
+            std::fprintf(stderr, "  --bridge %-12s (serial \"%s\", port %s%s)\n", bridgechoice::selectorOf(b, choice.candidates).c_str(),
                          b.serial, b.port, b.in_use ? ", in use" : "");
         return 2;
     case bridgechoice::Choice::UnknownSelector:

@@ -51,5 +51,5 @@ std::string BridgeChooserDialog::chosenSelector() const
     const int row = list_->currentRow();
     if (row < 0 || row >= int(candidates_.size()))
         return {};
-    return bridgechoice::selectorOf(candidates_[size_t(row)]);
+    return bridgechoice::selectorOf(candidates_[size_t(row)], candidates_);
 }

@@ -31,9 +31,12 @@ std::string describe(const LinkBridgeInfo &b)
 
 } // namespace
 
-std::string selectorOf(const LinkBridgeInfo &bridge)
+std::string selectorOf(const LinkBridgeInfo &bridge, const std::vector<LinkBridgeInfo> &modules)
 {
-    return bridge.serial[0] ? std::string(bridge.serial) : std::string(bridge.port);
+    const std::string serial = bridge.serial;
+    const auto sameSerial = [&serial](const LinkBridgeInfo &other) { return serial == other.serial; };
+    const bool unique = std::count_if(modules.begin(), modules.end(), sameSerial) <= 1;
+    return !serial.empty() && unique ? serial : std::string(bridge.port);
 }
 
 Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::string &requested,

@@ -29,9 +29,10 @@ struct Choice {
     std::vector<LinkBridgeInfo> candidates; // the modules, in listing order
 };
 
-// The selector that names this channel: its serial number, or its port path
-// when it has none.
-std::string selectorOf(const LinkBridgeInfo &bridge);
+// The selector that names this module among `modules`: its serial number, or
+// its port path when it has none or another module carries the same one
+// (adapters without their own serial often share one).
+std::string selectorOf(const LinkBridgeInfo &bridge, const std::vector<LinkBridgeInfo> &modules);
 
 // `requested` (e.g. --bridge) wins and must match; otherwise a `remembered`
 // selector that still names a listed module is taken; otherwise one module or

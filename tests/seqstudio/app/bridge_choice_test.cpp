@@ -63,6 +63,11 @@ TEST(BridgeChoice, SelectorRememberedChoiceAndSeveralModules)
 
     const bridgechoice::Choice ask = bridgechoice::chooseBridge(two, "", "");
     ASSERT_EQ(ask.candidates.size(), 2u);
-    EXPECT_EQ(bridgechoice::selectorOf(ask.candidates[0]), "KV1A");
-    EXPECT_EQ(bridgechoice::selectorOf(ask.candidates[1]), "1-4.3"); // no serial: its port
+    EXPECT_EQ(bridgechoice::selectorOf(ask.candidates[0], ask.candidates), "KV1A");
+    EXPECT_EQ(bridgechoice::selectorOf(ask.candidates[1], ask.candidates), "1-4.3"); // no serial: its port
+    // Two modules with the same serial are told apart by their ports.
+    const std::vector<LinkBridgeInfo> twins = {bridge("Dual RS232 A", "KV1A", "1-4.2"),
+                                               bridge("Dual RS232 A", "KV1A", "1-4.5")};
+    EXPECT_EQ(bridgechoice::selectorOf(twins[0], twins), "1-4.2");
+    EXPECT_EQ(bridgechoice::selectorOf(twins[1], twins), "1-4.5");
 }
