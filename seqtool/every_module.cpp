@@ -53,10 +53,7 @@ int writeEveryModule(const QStringList &arguments, int simulate)
         std::fprintf(stderr, "seqtool eeprom: %s\n", reason.c_str());
         return 1;
     }
-    std::vector<LinkBridgeInfo> modules;
-    for (const LinkBridgeInfo &b : listing)
-        if (std::string(b.description) == bridgechoice::ModuleDescription)
-            modules.push_back(b);
+    const std::vector<LinkBridgeInfo> modules = bridgechoice::chooseBridge(listing, {}).candidates;
     if (modules.empty()) {
         std::fprintf(stderr, "seqtool eeprom: no module attached\n");
         std::fputs("[]\n", stdout);
