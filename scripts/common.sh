@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 set -euo pipefail
 
-PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev qt6-svg-dev
           libftdi1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk
           python3-pytest qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n)
 

@@ -299,6 +299,7 @@ PatternDesignerWindow &MainWindow::patternDesigner()
 {
     if (!designer_) {
         designer_ = new PatternDesignerWindow(*state_, patternGrid(), commentBox(), patternEnvironment(), this);
+        connect(designer_, &PatternDesignerWindow::statusNotice, this, &MainWindow::showStatusNotice);
         inching_ = &designer_->inchingWindow();
         adopt(designer_, true);
         adopt(inching_, false);

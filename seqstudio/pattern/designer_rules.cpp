@@ -8,8 +8,7 @@ namespace pattern {
 
 namespace {
 
-// A refused output: "XXX ..." or a red text in words ("FL must be below FH").
-bool startsWithX(const ProfileText &t) { return !t.valid || t.text.startsWith(u'X'); }
+bool startsWithX(const ProfileText &t) { return t.text.startsWith(u'X'); }
 
 int modCode(int modeIndex)
 {
@@ -69,10 +68,10 @@ std::vector<ExecuteFinding> executeFindings(const ProfileDisplay &display,
     return out;
 }
 
-StatusLine statusLine(uint32_t scmCode, int statusTicks, bool moved)
+StatusLine statusLine(uint32_t scmCode, int statusTicks)
 {
     if (scmCode == 0)
-        return {statusTicks == kStatusTicksAfterExecute || !moved ? 215 : 258, statusTicks - 1};
+        return {statusTicks == kStatusTicksAfterExecute ? 215 : 258, statusTicks - 1};
     return {regmap::scmTextNumber(scmCode), statusTicks};
 }
 

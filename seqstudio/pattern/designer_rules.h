@@ -53,9 +53,10 @@ struct StatusLine {
     int text;
     int ticksLeft;
 };
-// Without any motion seen since the execute, a stopped chip is "Stopped",
-// never "Operation complete" (a STOP while it waited for STA).
-StatusLine statusLine(uint32_t scmCode, int statusTicks, bool moved = true);
+// A stopped chip reads text 215 on the first stopped tick after an execute
+// and text 258 on the ones after it (whether the run ended by itself or by
+// a STOP: text 258 says the run has ended, not that it was completed).
+StatusLine statusLine(uint32_t scmCode, int statusTicks);
 // SCM code of a chip that waits for the STA input (RMD's MSY set).
 inline constexpr uint32_t kScmWaitingForSta = 1;
 // Whether a run has begun moving: the position counter left where it was at

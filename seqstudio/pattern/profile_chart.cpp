@@ -179,6 +179,30 @@ ChartScale chartScale(const PlannedChart &plan, const std::vector<MeasuredSample
     return scale;
 }
 
+QString axisLabel(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const double magnitude = std::abs(value);
+    const char *unit = "";
+    double shown = value;
+    if (magnitude >= 1e6 - 0.5) {
+        shown = value / 1e6;
+        unit = "M";
+    } else if (magnitude >= 10000) {
+        shown = value / 1000;
+        unit = "k";
+    }
+    QString text = QString::number(shown, 'f', 3);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text + QLatin1String(unit);
+}
+
 QPointF chartPosition(const QRectF &plot, const ChartScale &scale, double ms, double pps)
 {
     return {plot.left() + plot.width() * ms / scale.msMax,

@@ -71,6 +71,11 @@ ChartScale chartScale(const PlannedChart &plan, const std::vector<MeasuredSample
 // Rounds up to 1, 2 or 5 times a power of ten (1 for anything not above 0).
 double niceCeiling(double value);
 
+// A number on a chart axis in plain digits: as it is below 10000, in
+// thousands with "k" below a million, in millions with "M" above; at most
+// three decimals, trailing zeros dropped ("2500", "12.5k", "250M").
+QString axisLabel(double value);
+
 // Where a value lands in the plot rectangle (y grows downwards).
 QPointF chartPosition(const QRectF &plot, const ChartScale &scale, double ms, double pps);
 QPointF positionPoint(const QRectF &plot, const ChartScale &scale, double ms, double position);

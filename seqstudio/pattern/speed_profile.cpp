@@ -199,9 +199,10 @@ private:
         if (!(d > 0) || !(q_.RampClock > 0) || !std::isfinite(q_.RampClock)) {
             reg = 1;
             caption = invalid("XXX h");
-            // Two usable speeds in the wrong order: say so in the user's words.
-            const bool speedsUsable = out_.RealFHpps.valid && out_.RealFLpps.valid;
-            real = speedsUsable && !(d > 0) ? ProfileText{flNotBelowFhText(), false} : invalid("XXX ms");
+            real = invalid("XXX ms");
+            // Two usable speeds in the wrong order: the reason, in words.
+            if (out_.RealFHpps.valid && out_.RealFLpps.valid && !(d > 0))
+                real.why = flNotBelowFhText();
             return;
         }
         double v = (ms * 0.001) * q_.RampClock / d - 1;
@@ -272,13 +273,10 @@ private:
         const int64_t up = truncate((fh * fh - fl * fl) * (r_.RUR + 1) * k / rampUnits() + 0.01);
         const int64_t down = truncate((fh * fh - fl * fl) * (r_.RDR + 1) * k / rampUnits() + 0.01);
         const int64_t top = saturatedSub(total_, saturatedAdd(up, down));
+        // The ramp counts are shown as computed, never red: with FL above FH
+        // the ramp times already say what is wrong.
         out_.RealUpCnt = valid("%lld pulse", static_cast<long long>(up));
         out_.RealDwCnt = valid("%lld pulse", static_cast<long long>(down));
-        // Speeds in the wrong order give ramps of no meaning (negative or
-        // rounded to 0): red like the rest.
-        const bool ordered = !(fl > fh);
-        out_.RealUpCnt.valid = up >= 0 && ordered;
-        out_.RealDwCnt.valid = down >= 0 && ordered;
         if (top < 0) {
             out_.RealTopCnt = invalid("XXX pulse");
             out_.RealTopSec = invalid("XXX ms");

@@ -38,14 +38,17 @@ struct ProfileQuantities {
     int64_t RealTopSpeed = 0;   // pps of the constant section
 };
 
-// One display text; an invalid one starts with "X" (or is the "0" of an
-// overflowing ramp register) and shows red.
-// The ramp times' text when FL is not below FH (in the user's language).
+// Why the ramp times are invalid when FL is not below FH (in the user's
+// language): the designer's tooltip on the red "XXX ms" and the chart's note.
 QString flNotBelowFhText();
 
+// One display text; an invalid one starts with "X" (or is the "0" of an
+// overflowing ramp register) and shows red. `why` says in words what makes
+// it invalid where the "X" alone does not tell (empty otherwise).
 struct ProfileText {
     QString text;
     bool valid = true;
+    QString why;
     bool operator==(const ProfileText &) const = default;
 };
 

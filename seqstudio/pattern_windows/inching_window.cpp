@@ -1,6 +1,7 @@
 #include "pattern_windows/inching_window.h"
 #include "i18n/retranslate_ui.h"
 
+#include "common/bit_fields.h"
 #include "core/app_state.h"
 #include "i18n/message_service.h"
 #include "pattern_windows/pattern_controls_widget.h"
@@ -55,7 +56,7 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     SelMode->addItems({QStringLiteral("Continuous run"), QStringLiteral("Step run")});
     e_step = new QLineEdit(QStringLiteral("1"), this);
     e_step->setObjectName(QStringLiteral("e_step"));
-    pulseLabel = new QLabel(QStringLiteral("pulse"), this);
+    pulseLabel = new QLabel(this);
     pulseLabel->setObjectName(QStringLiteral("Label5"));
     for (QLineEdit *e : {e_FL, e_step}) {
         e->installEventFilter(new NumberKeyFilter(e, false));
@@ -79,6 +80,10 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     Adj_mode = new QLabel(QStringLiteral("Adjustment mode"), this);
     Adj_mode->setObjectName(QStringLiteral("Adj_mode"));
     Adj_mode->hide();
+    staNote = new QLabel(this);
+    staNote->setObjectName(QStringLiteral("StaNote"));
+    staNote->setWordWrap(true);
+    staNote->hide();
 
     auto *grid = new QGridLayout;
     auto *positionCaption = new QLabel(this);
@@ -107,6 +112,7 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
     layout->addLayout(switches);
+    layout->addWidget(staNote);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     Retranslated(this, [this, positionCaption, speedCaption] {
         setWindowTitle(tr(" Inching operation"));
@@ -116,6 +122,9 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
         b_stop->setText(tr("stop"));
         Button1->setText(tr("Position clear"));
         b_exit->setText(tr("exit"));
+        pulseLabel->setText(tr("pulse"));
+        staNote->setText(tr("The chip waits for the STA input. To start without STA: stop, switch AI on "
+                            "in the pattern designer or the program window, and start again."));
         Ex_state->setText(Ex_state->property("on").toBool() ? tr("Excitation\nON") : tr("Excitation\nOFF"));
         Cd_state->setText(Cd_state->property("on").toBool() ? tr("Current\ndown ON") : tr("Current\ndown OFF"));
         e_FL->setToolTip(tr("Passing speed in pps, 1 to 8191"));
@@ -215,4 +224,10 @@ void InchingWindow::TForm20_Timer1Timer()
     const int32_t rcun = app_.requests().RegisterImage[regmap::RCUN];
     l_RCUN1->setText(l_base->text() == QLatin1String("dec") ? QString::number(rcun)
                                                             : QString::asprintf("%08X", uint32_t(rcun)));
+    // The start sets MSY (RMD 1080h..1095h): without the AI switch the chip
+    // waits for STA, and this note gives the way on.
+    const uint32_t scm = regmap::scmCode(uint32_t(app_.requests().RegisterImage[regmap::RSTS]));
+    const bool waiting = scm == pattern::kScmWaitingForSta;
+    if (staNote->isVisibleTo(this) != waiting)
+        staNote->setVisible(waiting);
 }

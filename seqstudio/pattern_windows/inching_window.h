@@ -28,6 +28,7 @@ public:
     QPushButton *b_start = nullptr, *b_stop = nullptr, *Button1 = nullptr, *b_exit = nullptr;
     ClickLabel *Ex_state = nullptr, *Cd_state = nullptr;
     QLabel *Adj_mode = nullptr;
+    QLabel *staNote = nullptr; // shown while the chip waits for the STA input
     QTimer Timer1;
 
     void TForm20_b_startClick();

@@ -31,6 +31,13 @@ QString chooseFile(bool save, const QString &title, const QString &filter, const
     return askForPath(parent, save ? FileQuestion::Save : FileQuestion::Open, title, folder, filter);
 }
 
+QString chooseSaveConfirmed(const QString &title, const QString &filter, const QString &folder, QWidget *parent)
+{
+    if (chooser())
+        return chooser()(true, title, filter, folder);
+    return askForPath(parent, FileQuestion::SaveConfirmed, title, folder, filter);
+}
+
 } // namespace patternfiles
 
 int ReadDataFile(AppState &app, const QString &givenPath)

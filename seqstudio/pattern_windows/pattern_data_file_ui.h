@@ -26,6 +26,8 @@ void setFileChooser(FileChooser chooser);
 // `folder` over `parent`; empty when cancelled.
 QString chooseFile(bool save, const QString &title, const QString &filter, const QString &folder = QString(),
                    QWidget *parent = nullptr);
+// A save whose dialog itself asks before an existing file is replaced.
+QString chooseSaveConfirmed(const QString &title, const QString &filter, const QString &folder, QWidget *parent);
 
 } // namespace patternfiles
 

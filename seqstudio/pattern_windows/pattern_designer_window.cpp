@@ -10,6 +10,7 @@
 #include "pattern_windows/pattern_grid_dialog.h"
 #include "pattern_windows/inching_window.h"
 #include "pattern_windows/profile_chart_widget.h"
+#include "base/chart_export_ui.h"
 #include "base/text_file.h"
 #include "registers/pattern_environment_dialog.h"
 
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -76,6 +78,9 @@ void showText(QLabel *label, const pattern::ProfileText &t)
     if (label->text() != t.text)
         label->setText(t.text);
     setTextColour(label, t.valid ? Qt::black : Qt::red);
+    // The red "X" text stays as it is; the reason, where there is one, is its tooltip.
+    if (label->toolTip() != t.why)
+        label->setToolTip(t.why);
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
@@ -434,6 +439,16 @@ void PatternDesignerWindow::buildMenus()
     SaveSamplesCsv = item(FILEF1, "SaveSamplesCsv", "Save measured samples (CSV)...");
     SaveSamplesCsv->setEnabled(false);
     FILEF1->addSeparator();
+    // The chart for reports: here and on the chart's right-click menu.
+    chartActions_ = chartexport::addChartActions(
+        Chart, [this] { return chartexport::chartOf(Chart, [this](QPainter &p, const QRectF &area) {
+                            paintProfileChart(p, area, Chart->plan(), Chart->samples());
+                        }, windowTitle().trimmed()); },
+        [this](const QString &title, const QString &filter) {
+            return patternfiles::chooseSaveConfirmed(title, filter, app_.documentsFolder(), this);
+        },
+        FILEF1);
+    FILEF1->addSeparator();
     EscapeX1 = item(FILEF1, "EscapeX1", "Escape (&X)");
     RegisterR1 = menu("RegisterR1", "Setting (&S)");
     SetRENV1A1 = item(RegisterR1, "SetRENV1A1", "Environmental setting (&S)");
@@ -446,9 +461,9 @@ void PatternDesignerWindow::buildMenus()
     connect(LoadEEPROMdataE1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_LoadEEPROMdataE1Click);
     connect(SaveEEPROMdataD1, &QAction::triggered, this, &PatternDesignerWindow::TForm14_SaveEEPROMdataD1Click);
     connect(SaveSamplesCsv, &QAction::triggered, this, [this] {
-        const QString path = patternfiles::chooseFile(true, tr("Save measured samples"),
-                                                      tr("CSV files (*.csv);;All files (*)"), app_.documentsFolder(),
-                                                      this);
+        const QString path = patternfiles::chooseSaveConfirmed(tr("Save measured samples"),
+                                                               tr("CSV files (*.csv);;All files (*)"),
+                                                               app_.documentsFolder(), this);
         if (path.isEmpty())
             return;
         QString error;
@@ -716,7 +731,6 @@ void PatternDesignerWindow::ExecutePattern()
     clearMeasuredRecord();
     recording_ = true;
     waitingForStart_ = true;
-    moved_ = false;
     stillPolled_ = false;
     positionAtExecute_ = req.RegisterImage[regmap::RCUN];
     runRmg_ = int64_t(regmap::registerFromDouble(d.RMG));
@@ -742,7 +756,6 @@ void PatternDesignerWindow::onRegistersRefreshed()
             return;
         }
         waitingForStart_ = false;
-        moved_ = true;
         if (!stillPolled_)
             startMs_ = msClock();
     }
@@ -802,7 +815,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     Timer1.setInterval(500);
     const uint32_t rsts = uint32_t(app_.requests().RegisterImage[regmap::RSTS]);
     const uint32_t code = regmap::scmCode(rsts);
-    const pattern::StatusLine line = pattern::statusLine(code, StatusTicks, moved_);
+    const pattern::StatusLine line = pattern::statusLine(code, StatusTicks);
     StatusTicks = line.ticksLeft;
     // Waiting for STA names the way out: the AI switch starts without it.
     MessSts->setText(code == pattern::kScmWaitingForSta
@@ -995,6 +1008,23 @@ void PatternDesignerWindow::FormActivate()
         ReloadOnActivate = false;
         LoadPattern(SelNum->currentIndex());
     }
+}
+
+void PatternDesignerWindow::noteChipStillRunning()
+{
+    const uint32_t scm = regmap::scmCode(uint32_t(app_.requests().RegisterImage[regmap::RSTS]));
+    if (!app_.chipReady() || scm == 0)
+        return;
+    emit statusNotice(tr("The pattern designer was closed while the chip is still running the pattern; "
+                         "open it again to follow the run or to stop it."));
+}
+
+// Every way of closing comes here: the close box, "Close", "Escape (&X)"
+// (QDialog's close event rejects) and the Esc key.
+void PatternDesignerWindow::reject()
+{
+    QDialog::reject();
+    noteChipStillRunning();
 }
 
 void PatternDesignerWindow::showEvent(QShowEvent *e)

@@ -8,6 +8,7 @@
 // requests. The computation is pattern/speed_profile, the rules
 // pattern/designer_rules, the chart geometry pattern/profile_chart.
 
+#include "base/chart_export_ui.h"
 #include "pattern/designer_rules.h"
 #include "pattern/profile_chart.h"
 #include "pattern/speed_profile.h"
@@ -72,6 +73,8 @@ public:
             *SaveSamplesCsv = nullptr, *EscapeX1 = nullptr, *SetRENV1A1 = nullptr,
             *AdjustmentmodeA1 = nullptr, *ExcitationONN1 = nullptr, *ExcitationOFFF1 = nullptr;
     QTimer Timer1; // status display and adjustment-mode blinking
+    // The chart saved as PNG or SVG, or copied (File menu and the chart's menu).
+    const chartexport::Actions &chartActions() const { return chartActions_; }
 
     // State.
     char direction = '+';
@@ -139,6 +142,12 @@ public:
     // Milliseconds of the sample times; the steady clock unless a test sets its own.
     std::function<int64_t()> msClock;
 
+    void reject() override;
+
+signals:
+    // A note for the main window's status line.
+    void statusNotice(const QString &text);
+
 protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
@@ -155,6 +164,8 @@ private:
     void selectNumberSilently(int n);
     void postExcitation(int mode, bool restoreOnTimeout); // 1 on, 0 off, -1 toggle
     QWidget *inchingAdjLabel() const;
+    // Closed while the chip runs: the main window's status line says so.
+    void noteChipStillRunning();
 
     AppState &app_;
     PatternGridDialog &grid_;
@@ -166,11 +177,11 @@ private:
     // Sampling of the current run.
     bool recording_ = false;
     bool waitingForStart_ = false;
-    bool moved_ = false;          // the chip has moved since the execute
     bool stillPolled_ = false;    // a poll after the start saw the chip not moving yet
     int64_t positionAtExecute_ = 0;
     int64_t startMs_ = 0;
     int64_t runRmg_ = 0;
     double runClock_ = 0;
     std::vector<pattern::MeasuredSample> samples_;
+    chartexport::Actions chartActions_;
 };

@@ -1,5 +1,4 @@
 #include "pattern_windows/profile_chart_widget.h"
-#include <QCoreApplication>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -11,12 +10,6 @@ const QColor kPlanColor(0, 90, 200);
 const QColor kInvalidColor(220, 0, 0);
 const QColor kSpeedColor(240, 130, 0);
 const QColor kPositionColor(0, 150, 60);
-
-QString axisNumber(double v)
-{
-    return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4)
-                                : QString::number(v, 'g', 6);
-}
 
 // The outputs the chart names, in the words of the window's fields.
 QStringList outputNames(const QStringList &outputs)
@@ -51,13 +44,22 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     p.fillRect(area, Qt::white);
     const QFontMetricsF fm(p.font());
     const double textH = fm.height();
-    const QRectF plot = area.adjusted(fm.horizontalAdvance(QStringLiteral("00000")) + 6, textH * 1.6,
-                                      -fm.horizontalAdvance(QStringLiteral("0000k")) - 6, -textH * 2.2);
+    const ChartScale scale = chartScale(plan, samples);
+    // The speed labels' column is as wide as its longest label, the
+    // position's as its one label.
+    double speedColumn = fm.horizontalAdvance(QStringLiteral("pps"));
+    for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep)
+        speedColumn = std::max(speedColumn, fm.horizontalAdvance(axisLabel(v)));
+    // The last time label is centred on the plot's right edge.
+    double positionColumn = std::max(fm.horizontalAdvance(QStringLiteral("0")),
+                                     fm.horizontalAdvance(axisLabel(scale.msMax)) / 2);
+    if (!samples.empty())
+        positionColumn = std::max(positionColumn, fm.horizontalAdvance(axisLabel(scale.positionMax)));
+    const QRectF plot = area.adjusted(speedColumn + 8, textH * 1.6, -positionColumn - 8, -textH * 2.2);
     if (plot.width() < 20 || plot.height() < 20) {
         p.restore();
         return;
     }
-    const ChartScale scale = chartScale(plan, samples);
 
     // Grid and axes.
     p.setPen(QPen(QColor(225, 225, 225), 1));
@@ -70,12 +72,12 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     p.drawLine(plot.bottomLeft(), plot.topLeft());
     for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
         const QPointF at = chartPosition(plot, scale, ms, 0);
-        p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisNumber(ms));
+        p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisLabel(ms));
     }
     for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep) {
         const QPointF at = chartPosition(plot, scale, 0, v);
         p.drawText(QRectF(area.left(), at.y() - textH / 2, plot.left() - area.left() - 4, textH),
-                   Qt::AlignRight | Qt::AlignVCenter, axisNumber(v));
+                   Qt::AlignRight | Qt::AlignVCenter, axisLabel(v));
     }
     p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 1.1, 80, textH), Qt::AlignRight, QStringLiteral("ms"));
     p.drawText(QRectF(area.left() + 4, area.top() + 2, plot.left() + 40, textH), Qt::AlignLeft, QStringLiteral("pps"));
@@ -135,7 +137,7 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         p.setBrush(Qt::NoBrush);
         p.setPen(kPositionColor);
         p.drawText(QRectF(plot.right() + 4, plot.top() - textH / 2, area.right() - plot.right() - 4, textH),
-                   Qt::AlignLeft, axisNumber(scale.positionMax));
+                   Qt::AlignLeft, axisLabel(scale.positionMax));
         p.drawText(QRectF(plot.right() + 4, plot.bottom() - textH / 2, area.right() - plot.right() - 4, textH),
                    Qt::AlignLeft, QStringLiteral("0"));
         // Legend.

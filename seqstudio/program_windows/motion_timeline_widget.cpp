@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include "pattern/profile_chart.h"
+
 
 namespace {
 
@@ -23,11 +25,6 @@ const QColor kSelectedBand(255, 210, 0, 110);
 // The plot is painted outside any widget (the benchmark paints into an
 // image), so its texts name their translation context themselves.
 using Text = QCoreApplication;
-
-QString axisNumber(double v)
-{
-    return std::abs(v) >= 10000 ? QStringLiteral("%1k").arg(v / 1000, 0, 'g', 4) : QString::number(v, 'g', 6);
-}
 
 // Lines are numbered as the editor's margin and line counter number them.
 QString bandLabel(const TimelineBand &b)
@@ -50,7 +47,7 @@ void drawTimeAxis(QPainter &p, const QRectF &plot, const seqprog::TimelineScale 
         return;
     for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
         const double x = seqprog::timelineX(plot, scale, ms);
-        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisNumber(ms));
+        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, pattern::axisLabel(ms));
     }
 }
 
@@ -65,7 +62,7 @@ void drawSpeedAxis(QPainter &p, const QRectF &area, const QRectF &plot, const se
     for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep * 2) {
         const double y = seqprog::speedY(plot, scale, v);
         p.drawText(QRectF(area.left(), y - textH / 2, plot.left() - area.left() - 4, textH),
-                   Qt::AlignRight | Qt::AlignVCenter, axisNumber(v));
+                   Qt::AlignRight | Qt::AlignVCenter, pattern::axisLabel(v));
     }
 }
 
@@ -171,7 +168,7 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
     for (double v : {scale.positionMin, scale.positionMax, 0.0}) {
         const double y = positionY(plot, scale, v);
         p.drawText(QRectF(plot.right() + 4, y - textH / 2, area.right() - plot.right() - 4, textH),
-                   Qt::AlignLeft | Qt::AlignVCenter, axisNumber(v));
+                   Qt::AlignLeft | Qt::AlignVCenter, pattern::axisLabel(v));
     }
 
     // Measured curves, thinned to the plot's pixel columns.
@@ -288,6 +285,9 @@ void MotionTimelineWidget::paintEvent(QPaintEvent *)
 
 void MotionTimelineWidget::mousePressEvent(QMouseEvent *e)
 {
+    // The right button opens the chart's menu and chooses no band.
+    if (e->button() != Qt::LeftButton)
+        return;
     const int band = bandAt(e->position());
     if (band < 0)
         return;

@@ -29,6 +29,7 @@ public:
     void setData(seqprog::TimelineData data, int64_t openEndMs);
     const seqprog::TimelineData &data() const { return data_; }
     int selectedBand() const { return selected_; }
+    int64_t openEndMs() const { return openEndMs_; }
     // The band under a point of the widget, -1 none.
     int bandAt(const QPointF &at) const;
     QSize sizeHint() const override { return {900, 420}; }

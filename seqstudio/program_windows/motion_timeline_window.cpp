@@ -1,5 +1,6 @@
 #include "program_windows/motion_timeline_window.h"
 
+#include "base/chart_export_ui.h"
 #include "base/file_dialog.h"
 #include "base/text_file.h"
 #include "i18n/message_service.h"
@@ -9,6 +10,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,6 +37,27 @@ MotionTimelineWindow::MotionTimelineWindow(const seqprog::RunRecorder &recorder,
     row->addWidget(save_);
     layout->addLayout(row);
     connect(save_, &QPushButton::clicked, this, &MotionTimelineWindow::saveClicked);
+
+    // File: the trace as CSV and the chart for reports (also on the chart's
+    // right-click menu), as the pattern designer's chart has them.
+    auto *bar = new QMenuBar(this);
+    layout->setMenuBar(bar);
+    fileMenu_ = bar->addMenu(QString());
+    fileMenu_->setObjectName(QStringLiteral("TimelineFile"));
+    saveCsvAction_ = fileMenu_->addAction(QString(), this, &MotionTimelineWindow::saveClicked);
+    saveCsvAction_->setObjectName(QStringLiteral("SaveCsvAction"));
+    fileMenu_->addSeparator();
+    chartActions_ = chartexport::addChartActions(
+        timeline_,
+        [this] {
+            return chartexport::chartOf(timeline_, [this](QPainter &p, const QRectF &area) {
+                paintMotionTimeline(p, area, timeline_->data(), timeline_->openEndMs(), timeline_->selectedBand());
+            }, windowTitle());
+        },
+        [this](const QString &title, const QString &filter) { return chooseSavePath(title, filter); }, fileMenu_);
+    fileMenu_->addSeparator();
+    closeAction_ = fileMenu_->addAction(QString(), this, &QWidget::close);
+    closeAction_->setObjectName(QStringLiteral("CloseAction"));
     connect(timeline_, &MotionTimelineWidget::bandClicked, this, [this](int band) {
         const auto &bands = timeline_->data().bands;
         if (band >= 0 && band < int(bands.size()) && bands[size_t(band)].line >= 0)
@@ -48,6 +73,7 @@ void MotionTimelineWindow::refresh()
     const int64_t now = recorder_.recording() ? recorder_.elapsedMs() : trace.lastTimeMs();
     timeline_->setData(seqprog::timelineData(trace, patterns_), now);
     save_->setEnabled(!trace.samples().empty());
+    saveCsvAction_->setEnabled(save_->isEnabled());
     const size_t patterns = trace.patternBands().size();
     if (trace.empty())
         status_->setText(tr("No run recorded yet: choose Real simulation, then Execution."));
@@ -77,6 +103,9 @@ void MotionTimelineWindow::retranslate()
 {
     setWindowTitle(tr("Motion timeline"));
     save_->setText(tr("Save as CSV"));
+    fileMenu_->setTitle(tr("File (&F)"));
+    saveCsvAction_->setText(tr("Save as CSV..."));
+    closeAction_->setText(tr("Close"));
     refresh();
 }
 

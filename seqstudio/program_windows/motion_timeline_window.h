@@ -4,6 +4,7 @@
 // on a band chooses its source line; "Save as CSV" writes the trace in the
 // columns of `seqtool run --trace`.
 
+#include "base/chart_export_ui.h"
 #include "pattern/pattern_table.h"
 #include "program/run_recorder.h"
 
@@ -12,7 +13,9 @@
 #include <functional>
 
 class MotionTimelineWidget;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 class MotionTimelineWindow : public QWidget {
@@ -29,6 +32,8 @@ public:
     MotionTimelineWidget *timeline() const { return timeline_; }
     QPushButton *saveButton() const { return save_; }
     QLabel *statusLabel() const { return status_; }
+    // The chart saved as PNG or SVG, or copied (File menu and the chart's menu).
+    const chartexport::Actions &chartActions() const { return chartActions_; }
 
     // The save dialog; returns the chosen path or an empty text (cancel).
     std::function<QString(const QString &title, const QString &filter)> chooseSavePath;
@@ -49,4 +54,8 @@ private:
     MotionTimelineWidget *timeline_ = nullptr;
     QLabel *status_ = nullptr;
     QPushButton *save_ = nullptr;
+    QMenu *fileMenu_ = nullptr;
+    QAction *saveCsvAction_ = nullptr;
+    QAction *closeAction_ = nullptr;
+    chartexport::Actions chartActions_;
 };

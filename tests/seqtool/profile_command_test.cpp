@@ -64,6 +64,20 @@ TEST(SeqtoolProfile, AnyInvalidOutputEndsWithStatusOne)
     }
 }
 
+TEST(SeqtoolProfile, RampCountsAreNeverInvalid)
+{
+    // FL above FH: the ramp times are invalid, the ramp counts (negative) are not.
+    const ToolRun run = seqtool({"profile", "--fh", "500", "--fl", "20000"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject outputs = json(run)["outputs"].toObject();
+    EXPECT_EQ(outputs["RealUpSec"].toObject()["text"].toString(), "XXX ms");
+    for (const char *name : {"RealUpCnt", "RealDwCnt"}) {
+        EXPECT_TRUE(outputs[name].toObject()["valid"].toBool()) << name;
+        EXPECT_TRUE(outputs[name].toObject()["text"].toString().startsWith('-')) << name;
+        EXPECT_FALSE(run.err.contains(name)) << run.err.toStdString();
+    }
+}
+
 TEST(SeqtoolProfile, ConstantSpeedStartsFromTheVariableRun)
 {
     const ToolRun run = seqtool({"profile", "--const"});

@@ -48,6 +48,45 @@
     </message>
 </context>
 <context>
+    <name>ChartExport</name>
+    <message>
+        <source>Save chart as SVG</source>
+        <translation>グラフを SVG で保存</translation>
+    </message>
+    <message>
+        <source>Save chart as PNG</source>
+        <translation>グラフを PNG で保存</translation>
+    </message>
+    <message>
+        <source>SVG images (*.svg)</source>
+        <translation>SVG 画像 (*.svg)</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 画像 (*.png)</translation>
+    </message>
+    <message>
+        <source>The chart could not be saved as %1: %2</source>
+        <translation>グラフを %1 に保存できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>the chart could not be drawn</source>
+        <translation>グラフを描画できませんでした</translation>
+    </message>
+    <message>
+        <source>Save chart as PNG...</source>
+        <translation>グラフを PNG で保存...</translation>
+    </message>
+    <message>
+        <source>Save chart as SVG...</source>
+        <translation>グラフを SVG で保存...</translation>
+    </message>
+    <message>
+        <source>Copy chart</source>
+        <translation>グラフをコピー</translation>
+    </message>
+</context>
+<context>
     <name>CommandWindow</name>
     <message>
         <source>  Command select</source>
@@ -318,6 +357,14 @@ down OFF</source>
         <source>Please set the value from 1 to %1.</source>
         <translation>1～%1 の値を設定してください。</translation>
     </message>
+    <message>
+        <source>pulse</source>
+        <translation>パルス</translation>
+    </message>
+    <message>
+        <source>The chip waits for the STA input. To start without STA: stop, switch AI on in the pattern designer or the program window, and start again.</source>
+        <translation>チップは STA 入力を待っています。STA なしで起動するには、停止してから、パターンデータの設計画面かプログラムの設計画面で AI をオンにし、もう一度開始してください。</translation>
+    </message>
 </context>
 <context>
     <name>InputBoxDialog</name>
@@ -578,6 +625,18 @@ Lit while the bit is 1.</source>
     <message>
         <source>Save as CSV</source>
         <translation>CSV で保存</translation>
+    </message>
+    <message>
+        <source>File (&amp;F)</source>
+        <translation>ファイル (&amp;F)</translation>
+    </message>
+    <message>
+        <source>Save as CSV...</source>
+        <translation>CSV で保存...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
     </message>
 </context>
 <context>
@@ -843,6 +902,10 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     <message>
         <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
         <translation>%1 - STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
+    </message>
+    <message>
+        <source>The pattern designer was closed while the chip is still running the pattern; open it again to follow the run or to stop it.</source>
+        <translation>パターンデータの設計画面を閉じましたが、チップはまだパターンを実行中です。経過の確認や停止は、設計画面を開き直して行ってください。</translation>
     </message>
 </context>
 <context>

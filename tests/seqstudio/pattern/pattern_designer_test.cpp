@@ -4,9 +4,12 @@
 // designer's sampling alike (see testClockNs).
 
 #include "seqstudio/app/app_test_support.h"
+#include "seqstudio/chart_export_checks.h"
 
 #include "app/main_window.h"
 #include "common/register_map.h"
+#include "i18n/program_translation.h"
+#include "pattern/profile_chart.h"
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/comment_box_dialog.h"
 #include "pattern_windows/inching_window.h"
@@ -19,6 +22,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -309,7 +315,7 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     EXPECT_TRUE(f.readLine().startsWith("time_ms,position,speed_pps"));
 }
 
-TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopThenClaimsNoCompletion)
+TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
 {
     connectModule();
     EXPECT_TRUE(d->AIm->toolTip().contains("STA")) << d->AIm->toolTip().toStdString();
@@ -322,15 +328,38 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopThenClaimsNoCompletion)
     EXPECT_TRUE(d->measuredSamples().empty()) << "nothing recorded while the chip waits";
     EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
 
-    std::set<QString> shown;
+    // The stopped ticks read as after any run: "Stopped", then the end of the run.
+    std::vector<QString> shown;
     d->F_Stop->click();
     ASSERT_TRUE(waitFor([&] {
-        shown.insert(d->MessSts->text());
+        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
+            shown.push_back(d->MessSts->text());
         return !d->Timer1.isActive();
     }, 15000));
-    EXPECT_EQ(shown.count(text(258)), 0u) << "a stop before any motion is no completion";
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], text(215));
+    EXPECT_EQ(shown.back(), text(258));
     EXPECT_EQ(req().RegisterImage[regmap::RCUN], 0);
     EXPECT_TRUE(d->measuredSamples().empty());
+}
+
+TEST_F(DesignerTest, AFieldEditedDuringARunLeavesTheStatusToTheChip)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("100"); // 200 ms at FL
+    d->ExecutePattern();
+    d->FHpps->setText("1200");   // drops the measured record before the chip moves
+    std::vector<QString> shown;
+    ASSERT_TRUE(waitFor([&] {
+        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
+            shown.push_back(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 100);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], text(215));
+    EXPECT_EQ(shown.back(), text(258));
 }
 
 TEST_F(DesignerTest, AMeasuredRecordIsDroppedByAChangeOfPlanNumberOrProject)
@@ -363,19 +392,28 @@ TEST_F(DesignerTest, AMeasuredRecordIsDroppedByAChangeOfPlanNumberOrProject)
     }
 }
 
-TEST_F(DesignerTest, FlAboveFhIsSaidInWordsAndNegativeResultsAreRed)
+TEST_F(DesignerTest, FlAboveFhShowsTheXTextsWithTheReasonAsTheirTooltip)
 {
     d->FLpps->setText("2000"); // FH stays 1000
-    EXPECT_EQ(d->RealUpSec->text(), "FL must be below FH");
-    EXPECT_EQ(d->RealDwSec->text(), "FL must be below FH");
-    for (QLabel *l : {d->RealUpSec, d->RealDwSec, d->RealUpCnt, d->RealDwCnt, d->SetRDP})
-        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString()
-                                                                               << " " << l->text().toStdString();
+    for (QLabel *l : {d->RealUpSec, d->RealDwSec}) {
+        EXPECT_EQ(l->text(), "XXX ms");
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(l->toolTip(), "FL must be below FH");
+    }
+    // The ramp counts are shown as computed, never red.
+    for (QLabel *l : {d->RealUpCnt, d->RealDwCnt}) {
+        EXPECT_TRUE(l->text().endsWith(" pulse")) << l->text().toStdString();
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::black)) << l->objectName().toStdString();
+    }
     EXPECT_TRUE(d->Chart->plan().flNotBelowFh);
     // The refusal keeps its place in the checks: acceleration time first.
     w->Activate();
     d->ExecutePattern();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{text(264)});
+
+    d->FLpps->setText("500");
+    EXPECT_EQ(d->RealUpSec->text(), "999.96 ms");
+    EXPECT_TRUE(d->RealUpSec->toolTip().isEmpty());
 }
 
 TEST_F(DesignerTest, SelNumClosedWithoutAChoiceReloadsThePattern)
@@ -657,6 +695,121 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
         EXPECT_EQ(ReadDataFile(w->state(), bad), -1) << bad.toStdString();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
     EXPECT_EQ(ReadDataFile(w->state()), -1); // cancelled: the chooser has no names left
+}
+
+TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
+{
+    connectModule();
+    d->show();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("100");
+    d->ExecutePattern();
+    ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
+    ASSERT_FALSE(d->measuredSamples().empty());
+
+    // On the chart's right-click menu and in the File menu.
+    const chartexport::Actions &actions = d->chartActions();
+    EXPECT_EQ(d->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (QAction *a : {actions.savePng, actions.saveSvg, actions.copy}) {
+        EXPECT_TRUE(d->Chart->actions().contains(a));
+        EXPECT_TRUE(d->FILEF1->actions().contains(a));
+    }
+    EXPECT_EQ(actions.savePng->text(), "Save chart as PNG...");
+
+    QString next;
+    QStringList asked;
+    patternfiles::setFileChooser([&](bool save, const QString &title, const QString &, const QString &) {
+        EXPECT_TRUE(save);
+        asked << title;
+        return next;
+    });
+    const chartchecks::Saved saved =
+        chartchecks::saveAndLoadBack(actions, d->Chart, folder.path(), [&](const QString &p) { next = p; });
+    EXPECT_EQ(asked.value(0), "Save chart as PNG");
+    const QStringList texts = chartchecks::svgTexts(saved.svg);
+    for (const char *shown : {"FH 1000 pps", "FL 500 pps", "planned", "measured speed", "ms"})
+        EXPECT_TRUE(texts.contains(shown)) << shown << " in " << texts.join(" | ").toStdString();
+}
+
+TEST_F(DesignerTest, SpeedAxisOfAHighFhReadsInPlainDigits)
+{
+    d->show();
+    d->FLpps->setText("10000");
+    d->FHpps->setText("2000000"); // x 300
+    ASSERT_EQ(d->bairitu->text(), "x 300");
+    const QString path = folder.path() + "/fast.svg";
+    ASSERT_TRUE(chartexport::saveChart(
+        path, chartexport::Format::Svg,
+        chartexport::chartOf(d->Chart, [this](QPainter &p, const QRectF &area) {
+            paintProfileChart(p, area, d->Chart->plan(), d->Chart->samples());
+        }, QString()), nullptr));
+    const QStringList texts = chartchecks::svgTexts(apptest::fileBytes(path));
+    EXPECT_TRUE(texts.contains("2M")) << texts.join(" | ").toStdString();
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains("e+")) << t.toStdString();
+}
+
+TEST_F(DesignerTest, ChartAndInchingWordsFollowTheJapaneseLanguage)
+{
+    QDir(folder.path()).mkpath("translations");
+    ASSERT_TRUE(QFile::copy(TEST_BINARY_DIR "/bin/translations/seqstudio_ja.qm",
+                            folder.path() + "/translations/seqstudio_ja.qm"));
+    w->Activate();
+    w->SelectLanguage("Japanese");
+    d->show();
+    d->FLpps->setText("2000"); // FH 1000: the chart says why it draws no curve
+    EXPECT_EQ(d->chartActions().savePng->text(), QString::fromUtf8("グラフを PNG で保存..."));
+    EXPECT_EQ(d->RealUpSec->text(), "XXX ms");
+    EXPECT_EQ(d->RealUpSec->toolTip(), pattern::flNotBelowFhText());
+    EXPECT_NE(pattern::flNotBelowFhText(), "FL must be below FH");
+    EXPECT_EQ(inching->pulseLabel->text(), QString::fromUtf8("パルス"));
+
+    QString next;
+    patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
+    const chartchecks::Saved saved =
+        chartchecks::saveAndLoadBack(d->chartActions(), d->Chart, folder.path(), [&](const QString &p) { next = p; });
+    // The SVG may break a text into runs: compare without the blanks.
+    const QString note = chartchecks::svgTexts(saved.svg).join(QString()).remove(u' ');
+    EXPECT_TRUE(note.contains(QString(pattern::flNotBelowFhText()).remove(u' '))) << note.toStdString();
+
+    w->SelectLanguage("English");
+    i18n::UseProgramTranslation(false, {});
+}
+
+TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("20000"); // about 20 s
+    d->show();
+    d->ExecutePattern();
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) != 0; }, 5000));
+    w->statusBar()->clearMessage();
+    d->B_Close->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("still running"))
+        << w->statusBar()->currentMessage().toStdString();
+
+    // Stopped: closing says nothing.
+    req().PendingCommand = regmap::cmd::STOP;
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) == 0; }, 5000));
+    w->statusBar()->clearMessage();
+    d->show();
+    d->B_Close->click();
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(DesignerTest, InchingWaitingForStaShowsTheWayOn)
+{
+    connectModule();
+    inching->show();
+    ASSERT_EQ(req().AiFlag, 0);
+    inching->e_FL->setText("100");
+    inching->TForm20_b_startClick(); // RMD 1080h: MSY set, the chip waits for STA
+    ASSERT_TRUE(waitFor([&] { return inching->staNote->isVisible(); }, 5000));
+    EXPECT_TRUE(inching->staNote->text().contains("AI")) << inching->staNote->text().toStdString();
+    inching->TForm20_b_stopClick();
+    ASSERT_TRUE(waitFor([&] { return !inching->staNote->isVisible(); }, 5000));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "pattern/designer_rules.h"
 #include "pattern/profile_chart.h"
 
@@ -108,6 +111,20 @@ TEST(ProfileChart, MeasuredSpeedScaleAndCsv)
         EXPECT_EQ(niceCeiling(value), nice) << value;
 }
 
+TEST(ProfileChart, AxisLabelsArePlainDigitsWithKOrM)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0, "0"},          {-0.0, "0"},        {0.5, "0.5"},        {0.30000000000000004, "0.3"},
+        {200, "200"},      {9999, "9999"},     {10000, "10k"},      {12500, "12.5k"},
+        {125000, "125k"},  {-20000, "-20k"},   {999999, "999.999k"}, {1000000, "1M"},
+        {2500000, "2.5M"}, {100000000, "100M"}, {268435455, "268.435M"}, {5e9, "5000M"},
+    };
+    for (const auto &[value, label] : cases)
+        EXPECT_EQ(axisLabel(value), label) << value;
+    EXPECT_EQ(axisLabel(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(axisLabel(std::nan("")), "");
+}
+
 TEST(DesignerRules, ComposeRmdKeepsUpperBitsAndSetsModeDirectionShape)
 {
     EXPECT_EQ(composeRmd(0x10A5, 4, true, true), 0x10B5u);  // positioning, '-', S-curve
@@ -123,14 +140,11 @@ TEST(DesignerRules, StatusLineCountsStoppedTicksOnly)
         int ticks;
         int text;
         int left;
-        bool moved = true;
     };
-    const Case cases[] = {{0, 6, 215, 5}, {0, 5, 258, 4}, {3, 6, 218, 6},
-                          {12, 2, 227, 2}, {15, 6, 228, 6}, {13, 1, 233, 1},
-                          // Stopped before it ever moved (STOP while waiting for STA).
-                          {0, 5, 215, 4, false}};
+    const Case cases[] = {{0, 6, 215, 5}, {0, 5, 258, 4}, {0, 1, 258, 0}, {3, 6, 218, 6},
+                          {12, 2, 227, 2}, {15, 6, 228, 6}, {13, 1, 233, 1}};
     for (const Case &c : cases) {
-        const StatusLine line = statusLine(c.scm, c.ticks, c.moved);
+        const StatusLine line = statusLine(c.scm, c.ticks);
         EXPECT_EQ(line.text, c.text) << c.scm;
         EXPECT_EQ(line.ticksLeft, c.left) << c.scm;
     }

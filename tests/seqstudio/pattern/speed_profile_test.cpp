@@ -107,14 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"RealRMV", "500 pulse", true}, {"SetRUR", "2665 h", true},
                      {"RealUpCnt", "749 pulse", true}}},
         ProfileCase{"FH equal to FL", [](ProfileInputs &i) { i.FLpps = "1000"; },
-                    {{"SetRUR", "XXX h", false}, {"RealUpSec", "FL must be below FH", false},
-                     {"SetRDR", "XXX h", false}, {"RealDwSec", "FL must be below FH", false},
+                    {{"SetRUR", "XXX h", false}, {"RealUpSec", "XXX ms", false},
+                     {"SetRDR", "XXX h", false}, {"RealDwSec", "XXX ms", false},
                      {"SetRDP", "000 h", true}, {"RealUpCnt", "0 pulse", true},
                      {"RealDwCnt", "0 pulse", true}, {"RealTopCnt", "2000 pulse", true}}},
         ProfileCase{"FH below FL: magnification from FL",
                     [](ProfileInputs &i) { i.FHpps = "500"; i.FLpps = "20000"; },
                     {{"bairitu", "x 5", true}, {"SetRUR", "XXX h", false},
-                     {"RealDwSec", "FL must be below FH", false}}},
+                     {"RealDwSec", "XXX ms", false}, {"RealUpCnt", "-16 pulse", true},
+                     {"RealDwCnt", "-16 pulse", true}}},
         ProfileCase{"FH empty", [](ProfileInputs &i) { i.FHpps = ""; },
                     {{"SetRFH1", "XXX h", false}, {"RealFHpps", "XXX pps", false},
                      {"RealFLpps", "500 pps", true}}},
@@ -189,15 +190,29 @@ TEST(SpeedProfile, RegistersOfTheFormDefaults)
     EXPECT_EQ(s.registers.RMD, 0x1085);
 }
 
-TEST(SpeedProfile, FlAboveFhMakesEveryNegativeOrOverflowingResultInvalid)
+TEST(SpeedProfile, RampTimesOfSpeedsInTheWrongOrderSayWhyInWords)
 {
-    ProfileInputs in;
-    in.FLpps = "2000"; // FH 1000
-    const ProfileState s = computeSpeedProfile(in, freshState());
-    for (const char *name : {"RealUpCnt", "RealDwCnt", "SetRDP", "RealUpSec", "RealDwSec"})
-        EXPECT_FALSE(output(s, name).valid) << name << " " << output(s, name).text.toStdString();
-    EXPECT_TRUE(output(s, "RealFHpps").valid);
-    EXPECT_TRUE(output(s, "RealFLpps").valid);
+    struct Case {
+        const char *fh, *fl, *clock;
+        bool explained; // both speeds usable, only their order is wrong
+    };
+    for (const Case &c : {Case{"1000", "2000", "9.8304", true}, Case{"1000", "1000", "9.8304", true},
+                          Case{"", "500", "9.8304", false}, Case{"1000", "500", "0", false}}) {
+        ProfileInputs in;
+        in.FHpps = c.fh;
+        in.FLpps = c.fl;
+        in.clks = c.clock;
+        const ProfileState s = computeSpeedProfile(in, freshState());
+        for (const char *name : {"RealUpSec", "RealDwSec"}) {
+            const ProfileText &t = output(s, name);
+            EXPECT_EQ(t.text, "XXX ms") << name << " FH " << c.fh << " FL " << c.fl;
+            EXPECT_FALSE(t.valid);
+            EXPECT_EQ(t.why, c.explained ? flNotBelowFhText() : QString()) << name << " FH " << c.fh;
+        }
+        // The ramp counts are never invalid.
+        EXPECT_TRUE(output(s, "RealUpCnt").valid);
+        EXPECT_TRUE(output(s, "RealDwCnt").valid);
+    }
 }
 
 TEST(SpeedProfile, ValuesARunDoesNotWriteKeepThePreviousRun)

@@ -3,6 +3,7 @@
 // choosing its line in the editor, and the CSV it saves.
 
 #include "seqstudio/app/app_test_support.h"
+#include "seqstudio/chart_export_checks.h"
 
 #include "app/main_window.h"
 #include "pattern/eeprom_data_file.h"
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -89,6 +92,30 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
     EXPECT_EQ(rows[0], "time_ms,position,speed_pps,line,pattern");
     EXPECT_EQ(rows.size() - 1, qsizetype(data.samples.size()));
     EXPECT_EQ(rows.back().split(',').value(1), "400");
+
+    // The chart for reports, from the File menu or the plot's right-click menu.
+    const chartexport::Actions &actions = timeline.chartActions();
+    EXPECT_EQ(plot->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QMenu *file = timeline.findChild<QMenu *>("TimelineFile");
+    ASSERT_NE(file, nullptr);
+    for (QAction *a : {actions.savePng, actions.saveSvg, actions.copy}) {
+        EXPECT_TRUE(plot->actions().contains(a));
+        EXPECT_TRUE(file->actions().contains(a));
+    }
+    QString next;
+    timeline.chooseSavePath = [&](const QString &, const QString &) { return next; };
+    const chartchecks::Saved saved =
+        chartchecks::saveAndLoadBack(actions, plot, out.path(), [&](const QString &p) { next = p; });
+    const QStringList texts = chartchecks::svgTexts(saved.svg);
+    for (const QString &shown : {QStringLiteral("WAIT"), QStringLiteral("measured speed")})
+        EXPECT_TRUE(texts.contains(shown)) << shown.toStdString() << " in " << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.filter(QRegularExpression("^P3( |$)")).isEmpty()) << texts.join(" | ").toStdString();
+    // A right click opens the menu and leaves the chosen line alone.
+    QMouseEvent right(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    w->mm1->moveCursor(QTextCursor::Start);
+    QCoreApplication::sendEvent(plot, &right);
+    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 0);
     MessageService::instance().stopScript();
 }
 
