@@ -868,7 +868,7 @@ void PatternDesignerWindow::retranslate()
     Scurve->setToolTip(tr("Accelerate and decelerate along an S-curve instead of a straight ramp."));
     bai->setToolTip(tr("Allow the half magnification (x 0.5) for top speeds of 4095 pps or less."));
     Const->setToolTip(tr("Run at the start speed FL only, without acceleration or deceleration."));
-    SelNum->setToolTip(tr("Pattern number 0 to 63 in the pattern table."));
+    SelNum->setToolTip(tr("Pattern number 0 to 31 in the pattern table."));
     SelMode->setToolTip(tr("Operation the pattern runs (RMD operation mode)."));
     Im_Direction->setToolTip(tr("Direction of motion: click to change between + and \u2212."));
     SelCommand->setToolTip(tr("Start command the pattern uses."));

@@ -876,8 +876,8 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <translation>加減速なしで FL の速度のみで動作します（定速）。</translation>
     </message>
     <message>
-        <source>Pattern number 0 to 63 in the pattern table.</source>
-        <translation>パターンテーブルのパターン番号（0～63）。</translation>
+        <source>Pattern number 0 to 31 in the pattern table.</source>
+        <translation>パターンテーブルのパターン番号（0～31）。</translation>
     </message>
     <message>
         <source>Operation the pattern runs (RMD operation mode).</source>
