@@ -10,7 +10,10 @@ namespace linkbridge {
 extern int DeviceAddress;
 // 1 after InitUsb succeeded, 0 after CloseUsb.
 extern int OpenFlag;
-// Bridge descriptions gathered by InitUsb, index 1..20 (only 1 and 2 are filled).
+// Descriptions of the listed bridge channels, index 1..20 in listing order:
+// InitUsb and InitUsbBySelector clear all twenty and fill one entry per
+// channel listed (at most 20), so an adapter listed before the module
+// cannot hide it.
 extern std::string DeviceList[21];
 // Values of the last AllRegRead, index 1..20; read back by GetRegs.
 extern int32_t RegisterCopy[21];

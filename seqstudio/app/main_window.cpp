@@ -336,26 +336,80 @@ ProgramWindow &MainWindow::programWindow()
 
 RstsMonitorWindow &MainWindow::rstsMonitor()
 {
-    if (!rsts_) {
-        rsts_ = new RstsMonitorWindow(*state_, *panel_, this);
-        connect(state_.get(), &AppState::registersRefreshed, rsts_, &RstsMonitorWindow::RefreshRsts);
-        adopt(rsts_, true);
-        rsts_->RefreshRsts();
-        placeBeside(*rsts_);
-    }
+    makeStatusMonitors();
     return *rsts_;
 }
 
 RistMonitorWindow &MainWindow::ristMonitor()
 {
+    makeStatusMonitors();
+    return *rist_;
+}
+
+void MainWindow::makeStatusMonitors()
+{
+    // Both at once: each one's place depends on the other's size.
+    if (rsts_ && rist_)
+        return;
+    if (!rsts_) {
+        rsts_ = new RstsMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, rsts_, &RstsMonitorWindow::RefreshRsts);
+        adopt(rsts_, true);
+        rsts_->RefreshRsts();
+    }
     if (!rist_) {
         rist_ = new RistMonitorWindow(*state_, *panel_, this);
         connect(state_.get(), &AppState::registersRefreshed, rist_, &RistMonitorWindow::RefreshRist);
         adopt(rist_, true);
         rist_->RefreshRist();
-        placeBeside(*rist_);
     }
-    return *rist_;
+    // This window makes room for them only when one is shown, not when
+    // they are merely made.
+    for (QWidget *monitor : {static_cast<QWidget *>(rsts_), static_cast<QWidget *>(rist_)}) {
+        fitStatusMonitor(*monitor, false);
+        QPointer<QWidget> window(monitor);
+        new PlaceAgainOnFirstShow(*monitor, [this, window] {
+            if (window)
+                fitStatusMonitor(*window, true);
+        });
+    }
+}
+
+void MainWindow::fitStatusMonitor(QWidget &w, bool makeRoom)
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !rsts_ || !rist_)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The pair's outer sizes; a window not yet shown borrows this window's
+    // frame edges, as in fitBeside.
+    auto outerSize = [this](QWidget &m) {
+        if (!m.testAttribute(Qt::WA_Resized))
+            m.adjustSize();
+        const QSize edges = m.isVisible() ? m.frameGeometry().size() - m.size()
+                                          : geometry().marginsAdded(frameMargins(*this)).size() - size();
+        return m.size() + edges;
+    };
+    const QSize first = outerSize(*rsts_), second = outerSize(*rist_);
+    const int pairWidth = first.width() + second.width();
+    const int pairHeight = std::max(first.height(), second.height());
+    // Below this window when the screen has room for both: this window steps
+    // up to make it, as it steps aside for a window beside it.
+    QRect mine = frameGeometry();
+    const int missing = mine.bottom() + 1 + pairHeight - (area.bottom() + 1);
+    if (makeRoom && missing > 0 && mine.height() + pairHeight <= area.height()) {
+        move(pos() - QPoint(0, std::min(missing, std::max(0, mine.top() - area.top()))));
+        mine = frameGeometry();
+    }
+    // A pair too wide or too tall for the screen is pushed against its
+    // edges: RSTS against the left one, RIST against the right one, both
+    // wholly on the screen.
+    const int left = std::max(area.left(), std::min(mine.left(), area.right() + 1 - pairWidth));
+    const int top = std::max(area.top(), std::min(mine.bottom() + 1, area.bottom() + 1 - pairHeight));
+    if (&w == rsts_)
+        w.move(left, top);
+    else
+        w.move(std::max(area.left(), std::min(left + first.width(), area.right() + 1 - second.width())), top);
 }
 
 PortMonitorWindow &MainWindow::portMonitor()
@@ -480,7 +534,8 @@ void MainWindow::installStatusLine()
     auto update = [this, label] {
         const ServiceRequests &req = requests();
         const bool simulated = qApp->property(kSimulatedModuleProperty).toInt() != 0;
-        const QString text = linkStatusText(req.LinkUp == 1, req.ChipAddress, simulated, state_->japanese());
+        const QString text = linkStatusText(req.LinkUp == 1, req.ChipAddress, simulated, state_->japanese(),
+                                            QString::fromStdString(service().connectedModule));
         if (label->text() != text)
             label->setText(text);
     };

@@ -192,6 +192,11 @@ private:
     // The placement itself: wholly on this window's screen, beside it where
     // there is room.
     void fitBeside(QWidget &w);
+    // The RSTS and RIST monitors, made together and placed side by side
+    // below this window (RSTS on the left).
+    void makeStatusMonitors();
+    // makeRoom: this window may step up so that the pair fits below it.
+    void fitStatusMonitor(QWidget &w, bool makeRoom);
     QList<QWidget *> windowsForLanguage();
 
     std::unique_ptr<DeviceLink> ownDevice_;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -375,18 +376,23 @@ void ProjectController::DemoClick()
 {
     if (DemoProjectName.isEmpty() || refusedWhileRunning())
         return;
+    // The demo replaces the open work as loading a project does.
+    OfferToSave();
     setProject(ProjectInfo{QDir(DemoBaseFolder).filePath(QStringLiteral("demo")), DemoProjectName,
                            DemoProjectName + QLatin1String(".vxj")});
     readDataFile(Project.filePath(".edt"));
     loadProjectProgram();
     enableProjectItems(true);
     setCaption();
-    // The demo runs on the chip: real simulation, interrupts on, the
-    // program assembled so that Go starts it at once.
-    windows_.programWindow().selectMode(seqprog::SimulationMode::Real);
-    windows_.programWindow().BT_AssenbleClick();
+    // The demo runs on the chip: real simulation, interrupts on. The program
+    // opens as its source, not assembled: ASM comes first, as for any program.
+    ProgramWindow &program = windows_.programWindow();
+    program.selectMode(seqprog::SimulationMode::Real);
     state_.requests().RiFlag = 1;
     windows_.showPatternDesigner();
     windows_.showRstsMonitor();
     windows_.showProgramWindow();
+    program.statusBar()->showMessage(
+        tr("Demo %1 loaded: press ASM to assemble the program, then Execution to run it on the module.")
+            .arg(DemoProjectName));
 }

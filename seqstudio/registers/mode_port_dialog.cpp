@@ -47,6 +47,18 @@ ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
     check("MADJ", false);
     check("MSPE", true);
     check("MSY", true);
+    // Why the greyed controls cannot change, in sight rather than in a tooltip.
+    AdjustmentNote = new QLabel(this);
+    AdjustmentNote->setObjectName(QStringLiteral("AdjustmentNote"));
+    AdjustmentNote->setWordWrap(true);
+    AdjustmentNote->setStyleSheet(QStringLiteral("color: #505050"));
+    Retranslated(AdjustmentNote, [this] {
+        AdjustmentNote->setText(tr("The grey lists and boxes are fixed by the wiring of the KVR48 module: "
+                                   "they change only in adjustment mode (pattern designer: Setting > "
+                                   "Adjustment mode)."));
+    });
+    col->addSpacing(4);
+    col->addWidget(AdjustmentNote);
     B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
     B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
     col->addSpacing(6);
@@ -61,6 +73,8 @@ void ModeDialog::applyAdjustmentMode(bool on)
         c->setEnabled(on);
         c->setToolTip(regui::adjustmentModeTip(on));
     }
+    AdjustmentNote->setVisible(!on);
+    adjustSize();
 }
 
 uint32_t ModeDialog::Run()
@@ -142,6 +156,10 @@ void MagnificationDialog::Recompute()
         error->hide();
     }
     m_ = c.m;
+    // Below 1 (our own check beside the chip's limits) is no magnification at
+    // all: it must not reach the chip as 0000.
+    if (B_set)
+        B_set->setEnabled(!(c.outOfRange && c.m < 1));
     rmg->setText(QString::fromStdString(regmap::rmgValueText(m_)));
     RialX->setText(QString::fromStdString(regmap::rmgMultiplicationText(clock, m_)));
 }

@@ -23,6 +23,8 @@ public:
 
     QComboBox *S_MOD = nullptr;
     QList<QWidget *> adjustmentControls;
+    // Shown while adjustment mode is off: why those controls are grey.
+    QLabel *AdjustmentNote = nullptr;
     QPushButton *B_cansel = nullptr, *B_set = nullptr;
 
 private:

@@ -237,9 +237,12 @@ void RegisterPanel::SelectRegister(int index)
     }
     const int limit = regedit::inputLimit(info->width, hexInput());
     Data_IN->setMaxLength(limit > 0 ? limit : 32767);
+    inputTip_ = limit > 0 ? tr("%1: up to %2 hexadecimal digits").arg(QString::fromLatin1(info->name)).arg(limit)
+                          : tr("%1: a decimal number (%2 bytes)").arg(QString::fromLatin1(info->name)).arg(info->width);
     Data_IN->clear();
     onDataInChanged(QString()); // a clear of an empty field sends no change
     Write->setEnabled(true);
+    Write->setToolTip(tr("Writes %1 to the chip (Enter in the input does the same)").arg(QString::fromLatin1(info->name)));
     Data_IN->setFocus();
     Detail->setEnabled(info->hasDetailDialog);
     host_.setPollTimerPeriod(service_.requests().PollInterval);
@@ -271,7 +274,7 @@ void RegisterPanel::onDataInChanged(const QString &text)
         b->setStyleSheet(overflow ? QStringLiteral("color: red") : QString());
         b->setToolTip(tip);
     }
-    Data_IN->setToolTip(tip);
+    Data_IN->setToolTip(tip.isEmpty() ? inputTip_ : tip);
 }
 
 std::array<QString, 4> RegisterPanel::byteLabelTexts() const
@@ -289,7 +292,11 @@ void RegisterPanel::WriteSelected()
     host_.setPollTimerPeriod(0);
     service_.writeRegister(
         regedit::writeFromByteLabels(SelectedAddress, SelectedFrameLength, byteLabelTexts()));
+    // One write per selection: say how to write again, since a grey button
+    // alone does not.
     Write->setEnabled(false);
+    Write->setToolTip(tr("Written. Double-click %1 to write it again.")
+                          .arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name)));
     host_.setPollTimerPeriod(service_.requests().PollInterval);
 }
 
@@ -346,9 +353,10 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     // The input limit only holds for typing: the dialog's eight digits go in
     // whole (a 2-byte register would otherwise keep "0000" of "00001085"),
     // and the byte split takes the register's own bytes from them.
-    // RMG's dialog hands four digits, the others eight.
-    const QString text =
-        regedit::dataInText(value, DecimalDisplay[index] == 1, index == regmap::RMG ? 4 : 8);
+    // RMG's dialog hands four digits, the others eight. The text takes the
+    // base Data_IN is read in: the display base may have been switched with
+    // a right click since the register was selected.
+    const QString text = regedit::dataInText(value, !hexInput(), index == regmap::RMG ? 4 : 8);
     if (Data_IN->maxLength() < text.size())
         Data_IN->setMaxLength(static_cast<int>(text.size()));
     Data_IN->setText(text);

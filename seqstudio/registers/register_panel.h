@@ -102,4 +102,6 @@ private:
 
     HardwareService &service_;
     ServiceHost &host_;
+    // Data_IN's tooltip for the selected register: its base and digit limit.
+    QString inputTip_;
 };

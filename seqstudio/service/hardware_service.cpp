@@ -263,8 +263,8 @@ void HardwareService::usbSearch(bool startup)
     bool progressShown = false;
     for (int attempt = 0;; ++attempt) {
         QString reason;
-        bool stop = false;
-        if (openBridge(&reason, &stop)) {
+        bool stop = false, notChosen = false;
+        if (openBridge(&reason, &stop, &notChosen)) {
             if (progressShown)
                 HideProgress();
             req_.LinkUp = 1;
@@ -276,7 +276,12 @@ void HardwareService::usbSearch(bool startup)
             if (progressShown)
                 HideProgress();
             // One box: the reason, where there is one, under the message it explains.
-            QString text = QCoreApplication::translate("HardwareService", "M0017 : USB device is not found.");
+            // Modules were found when none was chosen: not-found would be untrue.
+            QString text = notChosen ? QCoreApplication::translate(
+                                           "HardwareService",
+                                           "No module was chosen: the program is not connected.\n"
+                                           "Tool > Search USB target shows the modules again.")
+                                     : QCoreApplication::translate("HardwareService", "M0017 : USB device is not found.");
             if (!reason.isEmpty())
                 text += QLatin1Char('\n') + reason;
             ShowMessage(text);
@@ -293,8 +298,9 @@ void HardwareService::usbSearch(bool startup)
     }
 }
 
-bool HardwareService::openBridge(QString *reason, bool *stop)
+bool HardwareService::openBridge(QString *reason, bool *stop, bool *notChosen)
 {
+    connectedModule.clear();
     std::vector<LinkBridgeInfo> listing;
     std::string listingFailure;
     // Without a listing the module is still opened by its description.
@@ -305,6 +311,7 @@ bool HardwareService::openBridge(QString *reason, bool *stop)
         const std::string picked = host_.pickBridge(choice.candidates);
         if (picked.empty()) {
             *stop = true;
+            *notChosen = true;
             return false;
         }
         rememberedBridge = picked;
@@ -314,8 +321,11 @@ bool HardwareService::openBridge(QString *reason, bool *stop)
     case bridgechoice::Choice::ByDescription:
         return device_.InitUsb(kBridgeDescription) >= 0;
     case bridgechoice::Choice::BySelector:
-        if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0)
+        if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0) {
+            if (choice.candidates.size() > 1)
+                connectedModule = choice.selector;
             return true;
+        }
         *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
                       .arg(QString::fromStdString(choice.selector), linkFailureText(LinkBridgeLastError()));
         return false;

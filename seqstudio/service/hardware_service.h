@@ -66,6 +66,9 @@ public:
     // only module, or the one the user picks (which becomes remembered).
     std::string requestedBridge;
     std::string rememberedBridge;
+    // The selector of the module the link is open on when several modules
+    // are attached (the status line names it); empty otherwise.
+    std::string connectedModule;
 
     // Waits between start-up attempts; tests replace it to run without delay.
     std::function<void(int ms)> waitMs;
@@ -82,8 +85,9 @@ private:
     void serveRegisterClear(uint8_t address, uint16_t count, uint8_t fill);
     void handleLostLink();
     // One attempt to open the module; false with the reason to show (empty:
-    // the usual not-found message), *stop when further attempts are useless.
-    bool openBridge(QString *reason, bool *stop);
+    // the usual not-found message), *stop when further attempts are useless,
+    // *notChosen when the user closed the module chooser without a choice.
+    bool openBridge(QString *reason, bool *stop, bool *notChosen);
     void sendWorkingRegisters(bool withCommand);
 
     DeviceLink &device_;

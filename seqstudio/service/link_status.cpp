@@ -2,7 +2,7 @@
 
 #include "service/hardware_service.h"
 
-QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese)
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module)
 {
     if (!linkUp) {
         return japanese ? QStringLiteral("モジュール未接続（［ツール］→［USB ターゲット検索］）")
@@ -15,6 +15,8 @@ QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japane
     else
         where = japanese ? QStringLiteral("USB ブリッジ \"%1\"").arg(bridge)
                          : QStringLiteral("USB bridge \"%1\"").arg(bridge);
+    if (!module.isEmpty())
+        where += japanese ? QStringLiteral("（%1）").arg(module) : QStringLiteral(" (%1)").arg(module);
     if (chipAddress < 0)
         return where + (japanese ? QStringLiteral("、HXM5847 が見つかりません") : QStringLiteral(", no HXM5847 found"));
     return where + (japanese ? QStringLiteral("、チップのアドレス %1").arg(chipAddress)

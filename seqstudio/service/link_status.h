@@ -6,5 +6,6 @@
 // Set on the application object when the simulated module stands in for USB.
 inline constexpr const char *kSimulatedModuleProperty = "simulatedModule";
 
-// "No link ...", "Simulated module, chip at address 1", ...
-QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese);
+// "No link ...", "Simulated module, chip at address 1", ... `module` names the
+// module (its serial number or port) when several are attached.
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module = {});

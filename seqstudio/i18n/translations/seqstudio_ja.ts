@@ -282,6 +282,12 @@
         <source>The module %1 cannot be opened: %2</source>
         <translation>モジュール %1 を開けません: %2</translation>
     </message>
+    <message>
+        <source>No module was chosen: the program is not connected.
+Tool &gt; Search USB target shows the modules again.</source>
+        <translation>モジュールが選ばれなかったため、接続していません。
+［ツール］→［USB ターゲット検索］でもう一度一覧を表示できます。</translation>
+    </message>
 </context>
 <context>
     <name>InchingWindow</name>
@@ -542,6 +548,13 @@ down OFF</source>
     <message>
         <source>It is not possible to write in &apos;HXM5847.ini&apos;.</source>
         <translation>HXM5847.ini に書き込めません。</translation>
+    </message>
+</context>
+<context>
+    <name>ModeDialog</name>
+    <message>
+        <source>The grey lists and boxes are fixed by the wiring of the KVR48 module: they change only in adjustment mode (pattern designer: Setting &gt; Adjustment mode).</source>
+        <translation>グレーのリストとチェックボックスは KVR48 モジュールの配線で決まる設定です。調整モードでのみ変更できます（パターン設計ウィンドウの［設定］→［調整モード］）。</translation>
     </message>
 </context>
 <context>
@@ -1272,6 +1285,10 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <source>Project %1 saved</source>
         <translation>プロジェクト「%1」を保存しました</translation>
     </message>
+    <message>
+        <source>Demo %1 loaded: press ASM to assemble the program, then Execution to run it on the module.</source>
+        <translation>デモ %1 を開きました。まず［ASM］でプログラムをアセンブルし、［実行］でモジュール上で実行してください。</translation>
+    </message>
 </context>
 <context>
     <name>PulseModePicker</name>
@@ -1366,6 +1383,22 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
         <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
+    </message>
+    <message>
+        <source>%1: up to %2 hexadecimal digits</source>
+        <translation>%1：16 進で %2 桁まで</translation>
+    </message>
+    <message>
+        <source>%1: a decimal number (%2 bytes)</source>
+        <translation>%1：10 進の数値（%2 バイト）</translation>
+    </message>
+    <message>
+        <source>Writes %1 to the chip (Enter in the input does the same)</source>
+        <translation>%1 をチップに書き込みます（入力欄で Enter を押しても同じです）</translation>
+    </message>
+    <message>
+        <source>Written. Double-click %1 to write it again.</source>
+        <translation>書き込みました。もう一度書き込むには %1 をダブルクリックしてください。</translation>
     </message>
 </context>
 <context>

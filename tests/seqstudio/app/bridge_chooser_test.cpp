@@ -10,6 +10,8 @@
 #include "project/settings_file.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -81,6 +83,10 @@ TEST_F(BridgeChooserTest, AsksOnceRemembersTheChoiceAndOpensItNextTime)
         EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
         EXPECT_EQ(w->requests().LinkUp, 1);
         EXPECT_GE(w->requests().ChipAddress, 0);
+        // With several attached, the status line says which one this is.
+        auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->text().contains(" (SIM2), chip at address")) << line->text().toStdString();
         // Remembered at once, not only on a clean close.
         EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").bridge, "SIM2");
         w->ClosingFlag = 1;
@@ -105,7 +111,9 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
     const Case cases[] = {
         {"sim-3", false, 0, "InitUsbBySelector sim-3", {}},
         {"SIM9", false, 0, {}, "The module SIM9 cannot be opened: no bridge has the serial number or USB port \"SIM9\""},
-        {"", false, 1, {}, "M0017 : USB device is not found."}, // the chooser closed unanswered
+        // The chooser closed unanswered: modules were found, none was chosen.
+        {"", false, 1, {}, "No module was chosen: the program is not connected.\n"
+                           "Tool > Search USB target shows the modules again."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.requested);
@@ -118,10 +126,11 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
             EXPECT_FALSE(device->calls.join(",").contains("InitUsb"));
         }
         if (!c.message.isEmpty()) {
-            // One box: the reason under M0017.
+            // One box: the reason under M0017, or that no module was chosen.
             const QStringList shown = MessageService::instance().texts(Kind::Message);
             ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
-            EXPECT_TRUE(shown[0].startsWith("M0017 : USB device is not found.")) << shown[0].toStdString();
+            EXPECT_EQ(shown[0].startsWith("M0017 : USB device is not found."), c.choosers == 0)
+                << shown[0].toStdString();
             EXPECT_TRUE(shown[0].endsWith(c.message)) << shown[0].toStdString();
         }
         // A choice that was not made is not remembered.

@@ -80,6 +80,33 @@ TEST(SmallScreen, EveryWindowOpensWhollyOnTheScreenBesideTheMainWindow)
     MessageService::instance().stopScript();
 }
 
+TEST(WindowPlacement, StatusMonitorsOpenSideBySideBelowTheMainWindow)
+{
+    apptest::app();
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    auto w = apptest::startSimulatedWindow(device, options, "monitors");
+    w->Activate();
+    w->show();
+    // Opened from the menu, RIST first: each finds its own place all the same.
+    w->v_RIST->trigger();
+    w->v_RSTS->trigger();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QRect rsts = w->rstsMonitor().frameGeometry(), rist = w->ristMonitor().frameGeometry();
+    const QRect main = w->frameGeometry();
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_EQ(rist.top(), rsts.top());
+    // RSTS on the left, RIST beside it; a pair wider than the screen is
+    // pushed against its edges instead.
+    EXPECT_EQ(rist.left(), std::min(rsts.right() + 1, area.right() + 1 - rist.width()));
+    EXPECT_GT(rist.left(), rsts.left() + rsts.width() / 2);
+    EXPECT_GE(rsts.top(), main.bottom() + 1) << "below the main window";
+    EXPECT_TRUE(area.contains(rsts) && area.contains(rist));
+    MessageService::instance().stopScript();
+}
+
 TEST(MessageBox, SitsOnTheWindowThatRaisedItAndReturnsHomeAfterwards)
 {
     apptest::app();

@@ -92,10 +92,13 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
     ASSERT_EQ(r.end, RunEnd::Halt) << r.message.toStdString() << " after " << r.durationMs << " ms, " << r.steps << " steps, " << run->trace().samples().size() << " samples";
 
     const std::vector<TimelineBand> patterns = run->trace().patternBands();
-    // The first origin return, then three rounds of out, back, jog and origin return.
-    ASSERT_EQ(patterns.size(), 1u + 3 * 4);
-    EXPECT_EQ(patterns[0].pattern, 0);
-    EXPECT_FALSE(patterns[0].plannedMs.has_value());
+    // Clear of the origin sensor and a fast origin return, then three rounds
+    // of out, back, jog and origin return.
+    ASSERT_EQ(patterns.size(), 2u + 3 * 4);
+    EXPECT_EQ(patterns[0].pattern, 4);
+    EXPECT_EQ(patterns[0].pulses, 10000);
+    EXPECT_EQ(patterns[1].pattern, 5);
+    EXPECT_FALSE(patterns[1].plannedMs.has_value());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const struct {
@@ -103,7 +106,7 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
             int64_t pulses;
         } expected[] = {{1, 6000}, {2, -6000}, {3, 400}};
         for (int k = 0; k < 3; ++k) {
-            const TimelineBand &b = patterns[size_t(1 + round * 4 + k)];
+            const TimelineBand &b = patterns[size_t(2 + round * 4 + k)];
             EXPECT_EQ(b.pattern, expected[k].pattern);
             EXPECT_EQ(b.pulses, expected[k].pulses);
             ASSERT_TRUE(b.plannedMs.has_value());
@@ -116,9 +119,9 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
             EXPECT_GE(measured, *b.plannedMs - 1) << "pattern " << b.pattern;
             EXPECT_LE(measured, *b.plannedMs + HardwareService::kPollPeriodMs + kTickLateMs) << "pattern " << b.pattern;
         }
-        EXPECT_EQ(patterns[size_t(4 + round * 4)].pattern, 0);
+        EXPECT_EQ(patterns[size_t(5 + round * 4)].pattern, 0);
     }
-    EXPECT_EQ(patterns[1].line, 15); // "P1" on line 16 of the source
+    EXPECT_EQ(patterns[2].line, 15); // "P1" on line 16 of the source
 
     // WAITs are bands with their own time.
     std::vector<double> waits;
@@ -137,7 +140,7 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
     double fastest = 0;
     for (const seqprog::TraceSample &s : run->trace().samples())
         fastest = std::max(fastest, s.speedPps);
-    EXPECT_NEAR(fastest, 4000, 40); // the out and back moves' top speed
+    EXPECT_NEAR(fastest, 10000, 100); // the move clear of the origin sensor
 }
 
 TEST_F(ProgramRunTest, EndsOfARun)

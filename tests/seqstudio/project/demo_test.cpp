@@ -45,10 +45,13 @@ TEST(Demo, FilesAssembleAndPatternsRunOnTheSimulatedChip)
     ASSERT_TRUE(sim::useSimulatedModule(1, nullptr, [&] { return now; }));
     ASSERT_EQ(InitUsb("Dual RS232 A"), 20);
     SetDevAdd(1);
-    const auto run = [&](int n) {
+    // Pattern n, with another pulse count when `pulses` is not negative.
+    const auto run = [&](int n, int64_t pulses) {
         int64_t v[15] = {};
         for (int i = 1; i <= 14; ++i)
             v[i] = table[n].word(i);
+        if (pulses >= 0)
+            v[regmap::RMV] = pulses;
         const regmap::OperationImage image = regmap::packOneBased(v);
         EXPECT_EQ(AllOperation(image.data()), 0);
         int regs[21] = {};
@@ -62,15 +65,29 @@ TEST(Demo, FilesAssembleAndPatternsRunOnTheSimulatedChip)
         EXPECT_EQ((regs[regmap::RSTS] >> 24) & 0x0F, 0) << "pattern " << n << " ends";
         return std::pair<int, bool>{regs[regmap::RCUN], (regs[regmap::RSTS] >> 21) & 1};
     };
-    const auto [origin, atOrigin] = run(0);
+    const auto [origin, atOrigin] = run(0, -1);
     EXPECT_TRUE(atOrigin);
     EXPECT_LT(origin, 0);
-    EXPECT_EQ(run(1).first, origin + 6000);
-    EXPECT_EQ(run(2).first, origin);
-    EXPECT_EQ(run(3).first, origin + 400);
-    const auto [back, atOriginAgain] = run(0);
+    EXPECT_EQ(run(1, -1).first, origin + 6000);
+    EXPECT_EQ(run(2, -1).first, origin);
+    EXPECT_EQ(run(3, -1).first, origin + 400);
+    const auto [back, atOriginAgain] = run(0, -1);
     EXPECT_EQ(back, origin);
     EXPECT_TRUE(atOriginAgain);
+    // The program's start: clear of the sensor, then a fast origin return,
+    // from wherever earlier work left the axis, well past the sensor too
+    // (where an origin return alone would run on to the far limit).
+    for (const int from : {origin, origin + 6000, origin - 6000, origin - 9000}) {
+        SCOPED_TRACE(from);
+        if (from > origin)
+            run(1, -1);
+        else if (from < origin)
+            run(2, origin - from);
+        EXPECT_EQ(run(4, -1).first, from + 10000) << "clear of the sensor";
+        const auto [home, onSensor] = run(5, -1);
+        EXPECT_EQ(home, origin);
+        EXPECT_TRUE(onSensor);
+    }
     CloseUsb();
     sim::useRealUsb();
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <functional>
@@ -63,6 +64,16 @@ protected:
     {
         nextName = name;
         c->NewProject();
+    }
+    // The shipped demo beside the start folder, as an installation has it.
+    void copyShippedDemo()
+    {
+        const QString data = QStringLiteral(TEST_SOURCE_DIR "/data");
+        QDir(folder.path()).mkpath("demo");
+        for (const char *f : {"demo1.edt", "demo1.vaz", "demo1.sdc"})
+            QFile::copy(data + "/demo/" + f, folder.path() + "/demo/" + f);
+        QFile::copy(data + "/demo.txt", folder.path() + "/demo.txt");
+        c->CheckDemoFile(folder.path());
     }
 
     apptest::StartFolder folder;
@@ -286,42 +297,82 @@ TEST_F(ProjectUiTest, DemoMenuFollowsDemoTxtAndLoadsTheDemoProject)
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
 }
 
-TEST_F(ProjectUiTest, TheShippedDemoRunsInRealSimulation)
+TEST_F(ProjectUiTest, DemoOffersToSaveTheWorkItReplaces)
 {
-    const QString data = QStringLiteral(TEST_SOURCE_DIR "/data");
-    QDir(folder.path()).mkpath("demo");
-    for (const char *f : {"demo1.edt", "demo1.vaz", "demo1.sdc"})
-        QFile::copy(data + "/demo/" + f, folder.path() + "/demo/" + f);
-    QFile::copy(data + "/demo.txt", folder.path() + "/demo.txt");
+    copyShippedDemo();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer == 1 ? "yes" : "no");
+        const QString name = answer == 1 ? "Kept" : "Dropped";
+        newProject(name);
+        form->programWindow().mm1->setPlainText("EX_ON\nHALT");
+        ASSERT_NE(form->state().programModState(), 0);
+        messages().clearRecords();
+        messages().queueAnswer(answer);
+        c->DemoClick();
+        EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{text(6)});
+        EXPECT_EQ(fileBytes(work + "/" + name + "/" + name + ".vaz").contains("EX_ON"), answer == 1);
+        EXPECT_EQ(c->Project.name, "demo1");
+    }
+}
+
+TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOriginSensor)
+{
+    copyShippedDemo();
     form->Activate(); // chip search, polling
-    c->CheckDemoFile(folder.path());
-    c->DemoClick();
     ProgramWindow *program = &form->programWindow();
-    ASSERT_NE(program, nullptr);
-    EXPECT_TRUE(program->isVisible());
+    const auto runToHalt = [&](int64_t limitMs) {
+        program->BT_goClick();
+        EXPECT_TRUE(program->runActive());
+        QElapsedTimer waited;
+        waited.start();
+        // The counter on the HALT with the chip idle; whether the run then
+        // rests or ends is the program window's business.
+        while (!program->simulator().restingOnHalt() && waited.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int64_t took = waited.elapsed();
+        if (program->runActive())
+            program->BT_brkClick();
+        EXPECT_FALSE(program->runActive());
+        return took;
+    };
+
+    // Earlier work leaves the axis well past the origin sensor: an origin
+    // return, then the demo's move back.
+    newProject("Away");
+    ASSERT_TRUE(pattern::readEepromDataFile(QStringLiteral(TEST_SOURCE_DIR "/data/demo/demo1.edt"),
+                                            form->state().PatternTable));
+    program->selectMode(seqprog::SimulationMode::Real);
+    program->mm1->setPlainText("EX_ON\nP0\nP2\nHALT");
+    program->BT_AssenbleClick();
+    ASSERT_LT(runToHalt(15000), 15000);
+    const regmap::RegisterImage &image = form->requests().RegisterImage;
+    ASSERT_LE(image[regmap::RCUN], -6000) << "the sensor lies 901 pulses below the start";
+    EXPECT_EQ((image[regmap::RSTS] >> 21) & 1, 0) << "off the origin sensor";
+
+    messages().clearRecords();
+    messages().queueAnswer(0); // the little program need not be kept
+    c->DemoClick();
     EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
     EXPECT_EQ(form->requests().RiFlag, 1);
-    // Ready to run: assembled on opening, Go enabled, nothing to save.
-    EXPECT_TRUE(program->BT_go->isEnabled());
-    EXPECT_EQ(program->EditorState, 2);
+    // Opened as its source: ASM comes first, and the status line says so.
+    EXPECT_NE(program->EditorState, 2);
+    EXPECT_FALSE(program->BT_go->isEnabled());
+    EXPECT_TRUE(program->statusBar()->currentMessage().contains("ASM")) << program->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(form->state().programModState(), 0);
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
-    program->BT_goClick();
-    ASSERT_TRUE(program->runActive());
+    program->BT_AssenbleClick();
+    ASSERT_EQ(program->EditorState, 2);
+    ASSERT_TRUE(program->BT_go->isEnabled());
 
-    // The origin return moves the chip towards minus until the program's
-    // next pattern starts it the other way.
-    QElapsedTimer waited;
-    waited.start();
-    int lowest = 0;
-    while (waited.elapsed() < 20000 && !(lowest < -500 && form->requests().RegisterImage[regmap::RCUN] > lowest)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        lowest = std::min(lowest, form->requests().RegisterImage[regmap::RCUN]);
-    }
-    EXPECT_LT(lowest, -500);
-    EXPECT_GT(form->requests().RegisterImage[regmap::RCUN], lowest);
-    program->BT_AbortClick();
-    EXPECT_FALSE(program->runActive());
+    // It clears the sensor, returns to the origin and runs its three rounds
+    // in its planned time instead of seeking the origin towards the far
+    // limit: its patterns (about 21 s), WAITs (3.5 s) and a 100 ms run tick
+    // for each of its 34 instructions make about 28 s; two service ticks of
+    // slack per pattern.
+    constexpr int64_t kDemoPlannedMs = 28000, kPatterns = 14, kSlackPerPatternMs = 200;
+    const int64_t took = runToHalt(kDemoPlannedMs + kPatterns * kSlackPerPatternMs);
+    EXPECT_LE(took, kDemoPlannedMs + kPatterns * kSlackPerPatternMs);
+    EXPECT_EQ((image[regmap::RSTS] >> 21) & 1, 1) << "ends on the origin sensor";
 }
 
 TEST_F(ProjectUiTest, AHaltInRealSimulationEndsTheRunAndProjectsOpenAgain)

@@ -156,6 +156,8 @@ TEST_F(RegisterDialogTest, AdjustmentModeDecidesWhatMayChange)
             EXPECT_EQ(in<QWidget>(rmd, n)->isEnabled(), on) << n;
         for (const char *n : {"S_MSDE", "S_MCCE", "S_MADJ"})
             EXPECT_TRUE(in<QWidget>(rmd, n)->isEnabled()) << n;
+        // Why they are grey is said in the dialog, not only in a tooltip.
+        EXPECT_EQ(rmd->AdjustmentNote->isVisibleTo(rmd), !on);
     }
 }
 
@@ -222,16 +224,19 @@ TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
     auto *d = dialog<MagnificationDialog>("TForm6");
     struct Case {
         const char *clock, *mult, *rmg, *realX;
-        bool error;
+        bool error, settable;
     };
+    // The chip's limits are flagged but may be set; a value below 1 (no
+    // clock, or a multiplication beyond the clock) may not.
     const Case cases[] = {
-        {"9.8304", "1", "4AF h", "1.00 X", false},
-        {"9.8304", "0.25", "12BF h", "0.25 X", true},
-        {"9.8304", "0", "000 h", "0.00 X", false},
-        {"0.024576", "1", "002 h", "1.00 X", false},
-        {"0.016384", "1", "001 h", "1.00 X", true},
-        {"", "1", "000 h", "0.00 X", true},      // no clock: flagged, never negative
-        {"9.8304 MHz", "1x", "4AF h", "1.00 X", false}, // pasted: the leading number counts
+        {"9.8304", "1", "4AF h", "1.00 X", false, true},
+        {"9.8304", "0.25", "12BF h", "0.25 X", true, true},
+        {"9.8304", "0", "000 h", "0.00 X", false, true},
+        {"0.024576", "1", "002 h", "1.00 X", false, true},
+        {"0.016384", "1", "001 h", "1.00 X", true, true},
+        {"", "1", "000 h", "0.00 X", true, false},      // no clock: flagged, never negative
+        {"9.8304", "5000", "000 h", "0.00 X", true, false},
+        {"9.8304 MHz", "1x", "4AF h", "1.00 X", false, true}, // pasted: the leading number counts
     };
     whileOpen(d, [&] {
         for (const Case &c : cases) {
@@ -240,6 +245,7 @@ TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
             EXPECT_EQ(d->rmg->text(), c.rmg) << c.clock << " " << c.mult;
             EXPECT_EQ(d->RialX->text(), c.realX) << c.clock << " " << c.mult;
             EXPECT_EQ(d->error->isVisibleTo(d), c.error) << c.clock << " " << c.mult;
+            EXPECT_EQ(d->B_set->isEnabled(), c.settable) << c.clock << " " << c.mult;
         }
         EXPECT_EQ(d->error->text(), "It is not possible to set this value");
         // Typing: digits and the point only.
@@ -280,6 +286,69 @@ TEST_F(RegisterDialogTest, RmgSetWritesFourDigitsAndCancelRestoresTheTexts)
     EXPECT_EQ(d->bai->text(), "1");
     EXPECT_EQ(d->value(), 1199);
     EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+}
+
+TEST_F(RegisterDialogTest, RmgBelowOneNeverReachesTheChip)
+{
+    auto *d = dialog<MagnificationDialog>("TForm6");
+    detail(regmap::RMG, d, [&] { d->B_set->click(); }); // x 1 on the chip
+    w->service().tick();
+    w->service().tick();
+    ASSERT_EQ(image(regmap::RMG), 0x4AFu);
+    device.calls.clear();
+    detail(regmap::RMG, d, [&] {
+        d->clk->clear();
+        d->B_set->click(); // grey: the dialog stays open
+        EXPECT_TRUE(d->isVisible());
+        d->B_cansel->click();
+    });
+    EXPECT_NE(w->requests().RegisterWriteRequest, 999);
+    w->service().tick();
+    EXPECT_EQ(writes(), QStringList());
+    EXPECT_EQ(image(regmap::RMG), 0x4AFu);
+}
+
+TEST_F(RegisterDialogTest, RmgValueIsWrittenInTheBaseTheInputReads)
+{
+    // The display base switched with right clicks after the register was
+    // selected: the input keeps the base of the selection, and the dialog's
+    // text must be read in that base.
+    auto *d = dialog<MagnificationDialog>("TForm6");
+    QLabel *value = panel().ValueLabels[regmap::RMG];
+    const auto rightClick = [&] {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), value->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(value, &e);
+    };
+    struct Case {
+        bool decimalAtSelection;
+        const char *input;
+    };
+    for (const Case c : {Case{true, "599"}, Case{false, "0257"}}) {
+        SCOPED_TRACE(c.decimalAtSelection ? "selected in decimal" : "selected in hexadecimal");
+        if (c.decimalAtSelection)
+            rightClick(); // decimal
+        select(regmap::RMG);
+        EXPECT_EQ(panel().kisu_d->text(), c.decimalAtSelection ? "d" : "h");
+        rightClick(); // the other base
+        EXPECT_EQ(panel().DecimalDisplay[regmap::RMG], c.decimalAtSelection ? 0 : 1);
+        whileOpen(d, [&] {
+            d->bai->setText("2"); // 9.8304 MHz x 2: 0x257
+            d->B_set->click();
+        }, [&] {
+            panel().Detail->click();
+            return 0;
+        });
+        EXPECT_EQ(panel().Data_IN->text(), c.input);
+        device.calls.clear();
+        w->service().tick();
+        EXPECT_EQ(writes(), QStringList{"SetRegVal 14 4 02 57 00 00"});
+        w->service().tick();
+        EXPECT_EQ(image(regmap::RMG), 0x257u);
+        if (!c.decimalAtSelection)
+            rightClick(); // back to hexadecimal for the next case
+        d->bai->setText("1");
+    }
 }
 
 TEST_F(RegisterDialogTest, RiopDirectionsEnableTheValuesAndThePortViewFollows)
