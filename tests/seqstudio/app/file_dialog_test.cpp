@@ -30,7 +30,7 @@ QString typeColumn(QFileDialog &dialog, const QString &path)
     if (!model)
         return QStringLiteral("(no model)");
     QString shown;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         const QModelIndex index = model->index(path, 2);
         shown = index.isValid() ? model->data(index).toString() : QString();
         return !shown.isEmpty();

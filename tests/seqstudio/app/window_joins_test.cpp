@@ -175,8 +175,9 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
         for (QWidget *top : QApplication::topLevelWidgets())
             EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
         EXPECT_EQ(fileBytes(dataFile()).contains("2345"), save == 1);
-        if (save == 0)
+        if (save == 0) {
             EXPECT_EQ(fileBytes(dataFile()), before);
+        }
         w.reset();
         patternfiles::setFileChooser({});
     }

@@ -65,8 +65,9 @@ TEST(SmallScreen, EveryWindowOpensWhollyOnTheScreenBesideTheMainWindow)
         const QRect main = w->frameGeometry();
         const bool room = frame.width() <= area.right() - main.right() || frame.width() <= main.left() - area.left() ||
                           frame.height() <= area.bottom() - main.bottom() || frame.height() <= main.top() - area.top();
-        if (room)
+        if (room) {
             EXPECT_FALSE(frame.intersects(main));
+        }
         window->hide();
     }
     // The register viewer beside the program window, on the screen too.

@@ -168,8 +168,9 @@ TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
         for (const QString &t : texts) {
             field->setText(t);
             for (QLabel *l : d->findChildren<QLabel *>()) {
-                if (l->text().startsWith(u'X'))
+                if (l->text().startsWith(u'X')) {
                     EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString();
+                }
             }
             req().ServiceState = 0;
             messages().queueAnswer(0); // cancel any question

@@ -100,8 +100,9 @@ TEST_F(MonitorTest, AfterTheForcedDrawsOnlyChangedLampsAreRedrawn)
     EXPECT_TRUE(imel->pixmap().isNull()); // unchanged: not redrawn
     EXPECT_EQ(picture(ipel), led("LED_R1"));
     for (const auto &l : rist->lamps)
-        if (l.led != ipel && l.led != imel)
+        if (l.led != ipel && l.led != imel) {
             EXPECT_EQ(picture(l.led), led("LED_R0")) << l.led->objectName().toStdString();
+        }
 }
 
 TEST_F(MonitorTest, PortDirectionChangeRedrawsAllFourLamps)

@@ -193,8 +193,9 @@ TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
                 for (QCheckBox *b : d->findChildren<QCheckBox *>())
                     EXPECT_EQ(b->isChecked(), b->objectName() == "S_MSY") << b->objectName().toStdString();
             }
-            if (c.in == 0x000Bu)
+            if (c.in == 0x000Bu) {
                 EXPECT_EQ(d->S_MOD->currentIndex(), -1);
+            }
             d->B_set->click();
         });
         EXPECT_EQ(image(regmap::RMD), c.out) << std::hex << c.in;
