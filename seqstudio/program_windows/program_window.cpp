@@ -1146,7 +1146,7 @@ void ProgramWindow::closeEvent(QCloseEvent *e)
     FindDialog1->hide();
     // Closing hides the window only: a run or step goes on without it.
     if (sim_.runTimerActive() || sim_.busy())
-        emit statusNotice(tr("The program still runs with its window closed; open the program window again to stop it."));
+        emit statusNotice(tr("The program still runs; reopen its window to stop it."));
     QMainWindow::closeEvent(e);
 }
 

@@ -1175,8 +1175,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>プログラムは %1 行目の HALT で止まっています。停止で実行を終えます。</translation>
     </message>
     <message>
-        <source>The program still runs with its window closed; open the program window again to stop it.</source>
-        <translation>プログラムウィンドウを閉じましたが、プログラムは実行を続けています。止めるにはプログラムウィンドウを開き直してください。</translation>
+        <source>The program still runs; reopen its window to stop it.</source>
+        <translation>プログラムは実行中です。画面を開き直すと停止できます。</translation>
     </message>
 </context>
 <context>

@@ -176,7 +176,7 @@ TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
     w->close();
     EXPECT_TRUE(w->runActive());
     EXPECT_EQ(main.statusBar()->currentMessage(),
-              "The program still runs with its window closed; open the program window again to stop it.");
+              "The program still runs; reopen its window to stop it.");
 
     w->BT_brk->click();
     EXPECT_FALSE(w->runActive());
