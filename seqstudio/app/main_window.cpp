@@ -326,6 +326,7 @@ ProgramWindow &MainWindow::programWindow()
             return PatternPick{p.cancelled, p.number, p.staEdge};
         };
         adopt(program_, false);
+        connect(program_, &ProgramWindow::statusNotice, this, &MainWindow::showStatusNotice);
         languageWindows_ << program_->registerViewer() << program_->inputBox();
         if (StartupState != 0)
             ApplyLanguage(catalog(), {program_->registerViewer(), program_->inputBox()});

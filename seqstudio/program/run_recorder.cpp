@@ -14,6 +14,20 @@ void RunRecorder::start()
     recording_ = true;
 }
 
+void RunRecorder::resume()
+{
+    if (recording_)
+        return;
+    startMs_ = clockMs_() - trace_.lastTimeMs();
+    recording_ = true;
+}
+
+void RunRecorder::clear()
+{
+    trace_.clear();
+    recording_ = false;
+}
+
 void RunRecorder::stop()
 {
     if (!recording_)

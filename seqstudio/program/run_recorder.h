@@ -20,6 +20,11 @@ public:
 
     // A new run: the trace is cleared and time 0 is now.
     void start();
+    // The same run goes on (Go after a breakpoint or Stop): the trace is
+    // kept and continues from its last time, the pause left out.
+    void resume();
+    // Forgets the record (the program it belongs to was assembled again).
+    void clear();
     // The run ended: whatever still runs is closed now.
     void stop();
     bool recording() const { return recording_; }

@@ -192,14 +192,20 @@ void Simulator::dispatch()
                 s_.PatternWait = -1;
                 ++s_.pc; // past the completed pattern instruction
                 ++executed_;
+                // The pattern instruction is done as if executeOne had passed
+                // it: a breakpoint on the next line stops the run before that
+                // line executes.
+                const int line = lineOf(s_.pc);
+                if (breakpoint(line)) {
+                    stop();
+                    showLine(line);
+                    host_.stoppedAtBreakpoint(line);
+                    return;
+                }
             }
             uint8_t b = byteAt(s_.pc);
-            if (b == kHaltByte) {
-                // The halt ends the run as in virtual simulation; the
-                // counter rests on it.
-                executeOne();
-                return;
-            }
+            if (b == kHaltByte)
+                return; // the program stays at the halt until it is stopped
             if (b >= kSecondPatternRange && b <= kLastPatternStart)
                 b -= kSecondPatternRange;
             if (stepGoEnabled())

@@ -175,8 +175,9 @@ public:
     // Executes the instruction at the counter.
     StepResult executeOne();
 
-    // Real simulation does not execute the halt: the run rests on it, with
-    // the chip idle, until it is stopped.
+    // Real simulation does not execute the halt: a run rests on it, the run
+    // timer ticking and the chip idle, until Stop or Abort ends it. (Virtual
+    // simulation executes the halt, which stops the run.)
     bool restingOnHalt() const;
 
     // Instructions executed since the program was set (a halt or the end

@@ -115,10 +115,9 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     layout->addWidget(bar);
     mm1 = new ProgramEditor(central);
     mm1->setObjectName(QStringLiteral("mm1"));
-    // An undo or redo changes the text like any edit, so it takes the
-    // assembled state away (onTextChanged): Step and Go never run text that
-    // was not assembled.
-    mm1->setUndoRedoEnabled(true);
+    // No undo: a restored text would not match the program that was
+    // assembled, coloured and stepped. Ctrl+Z only empties the history.
+    mm1->setUndoRedoEnabled(false);
     layout->addWidget(mm1, 1);
     setCentralWidget(central);
 
@@ -131,13 +130,21 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
     mm1->viewport()->installEventFilter(this);
     connect(mm1, &QPlainTextEdit::textChanged, this, &ProgramWindow::onTextChanged);
     connect(mm1, &QPlainTextEdit::cursorPositionChanged, this, &ProgramWindow::refreshLabels);
-    connect(mm1, &ProgramEditor::gutterClicked, this, &ProgramWindow::toggleBreakpoint);
-    connect(mm1, &QPlainTextEdit::undoAvailable, this, &ProgramWindow::updateUndoActions);
-    connect(mm1, &QPlainTextEdit::redoAvailable, this, &ProgramWindow::updateUndoActions);
+    // A click in the margin puts the caret on that line, as a click in the
+    // text does, and toggles its breakpoint.
+    connect(mm1, &ProgramEditor::gutterClicked, this, [this](int line) {
+        if (sim_.runTimerActive())
+            return;
+        mm1->setTextCursor(QTextCursor(mm1->document()->findBlockByNumber(line)));
+        BreakOnOffClick();
+    });
     showKeysInTips();
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1, &QTimer::timeout, this, [this] { sim_.runTimerTick(EditorState == 2); });
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        sim_.runTimerTick(EditorState == 2);
+        explainHaltRest();
+    });
     Timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&Timer2, &QTimer::timeout, this, [this] { sim_.patternTimerTick(); });
     Timer2.start(100);
@@ -238,14 +245,14 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     LinuNum->setFont(mono);
+    Retranslated(LinuNum, [this] {
+        LinuNum->setToolTip(tr("The caret's line, counted from 0 as the numbers in the margin are"));
+    });
 
     connect(BT_ld, &QToolButton::clicked, this, &ProgramWindow::BT_ldClick);
     connect(BT_sv, &QToolButton::clicked, this, &ProgramWindow::SaveProgram);
     connect(BT_SelPrg, &QToolButton::clicked, this, &ProgramWindow::insertPattern);
-    connect(BT_SelCom, &QToolButton::released, this, [this] {
-        menuLine_ = -1;
-        PopupMenu1->popup(QCursor::pos());
-    });
+    connect(BT_SelCom, &QToolButton::released, this, [this] { PopupMenu1->popup(QCursor::pos()); });
     connect(BT_Assenble, &QToolButton::clicked, this, &ProgramWindow::BT_AssenbleClick);
     connect(BT_step, &QToolButton::clicked, this, &ProgramWindow::BT_stepClick);
     connect(BT_go, &QToolButton::clicked, this, &ProgramWindow::BT_goClick);
@@ -289,20 +296,12 @@ void ProgramWindow::buildMenus()
     stopAction = new QAction(tr("Stop"), this);
     stopAction->setObjectName(QStringLiteral("stopAction"));
     Project1->insertAction(searchS1, stopAction);
-    undoAction = new QAction(tr("Undo"), this);
-    undoAction->setObjectName(QStringLiteral("undoAction"));
-    redoAction = new QAction(tr("Redo"), this);
-    redoAction->setObjectName(QStringLiteral("redoAction"));
     Project1->insertSeparator(searchS1);
-    Project1->insertAction(searchS1, undoAction);
-    Project1->insertAction(searchS1, redoAction);
     assembleA1->setShortcut(QKeySequence(Qt::Key_F7));
     ExecutionE1->setShortcut(QKeySequence(Qt::Key_F5));
     StepexecutionS1->setShortcut(QKeySequence(Qt::Key_F10));
     stopAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     searchS1->setShortcut(QKeySequence(QKeySequence::Find));
-    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     bar->addMenu(Project1);
 
     ToolT1 = addMenu(this, "ToolT1", "Tool (&T)");
@@ -329,8 +328,6 @@ void ProgramWindow::buildMenus()
     connect(StepexecutionS1, &QAction::triggered, this, &ProgramWindow::BT_stepClick);
     connect(searchS1, &QAction::triggered, this, &ProgramWindow::searchClick);
     connect(stopAction, &QAction::triggered, this, &ProgramWindow::BT_brkClick);
-    connect(undoAction, &QAction::triggered, mm1, &QPlainTextEdit::undo);
-    connect(redoAction, &QAction::triggered, mm1, &QPlainTextEdit::redo);
     connect(KVR48ResetC1, &QAction::triggered, this, [this] { sim_.resetModule(); });
     connect(ViewRegisterV2, &QAction::triggered, this, &ProgramWindow::BT_regMouseDown);
     connect(MotionTimeline1, &QAction::triggered, this, [this] {
@@ -472,17 +469,23 @@ MotionTimelineWindow &ProgramWindow::motionTimeline()
 
 void ProgramWindow::followRunRecord()
 {
-    // A record begins when Go starts the run timer in real simulation and
-    // ends with the run (and its wait for the chip).
+    // A record begins with the first Go in real simulation after an
+    // assembly and ends with the run (and its wait for the chip). A later Go
+    // (after a breakpoint, Stop or Abort) goes on with the same record; a Go
+    // that only rests on the halt again adds nothing to it.
     const bool active = sim_.runTimerActive();
     const bool began = active && !runTimerWasActive_;
     runTimerWasActive_ = active;
-    if (began && sim_.state().mode == SimulationMode::Real)
-        recorder_.start();
-    else if (recorder_.recording() && !active && !sim_.busy())
+    if (began && sim_.state().mode == SimulationMode::Real && !sim_.restingOnHalt()) {
+        if (recorder_.trace().empty())
+            recorder_.start();
+        else
+            recorder_.resume();
+    } else if (recorder_.recording() && !active && !sim_.busy()) {
         recorder_.stop();
-    else
+    } else {
         return;
+    }
     explainStaWait(); // a run that ended waits for nothing
     if (timeline_ && timeline_->isVisible())
         timeline_->refresh();
@@ -513,6 +516,21 @@ void ProgramWindow::explainStaWait()
         if (statusBar()->currentMessage() == staWaitNotice_)
             statusBar()->clearMessage();
         staWaitNotice_.clear();
+    }
+}
+
+void ProgramWindow::explainHaltRest()
+{
+    const bool resting = sim_.runTimerActive() && sim_.restingOnHalt();
+    if (resting) {
+        haltNotice_ = tr("The program rests on its HALT at line %1; Stop ends the run.")
+                          .arg(sim_.lineOf(sim_.state().pc));
+        if (statusBar()->currentMessage() != haltNotice_)
+            statusBar()->showMessage(haltNotice_);
+    } else if (!haltNotice_.isEmpty()) {
+        if (statusBar()->currentMessage() == haltNotice_)
+            statusBar()->clearMessage();
+        haltNotice_.clear();
     }
 }
 
@@ -585,10 +603,10 @@ void ProgramWindow::controlsChanged()
     BT_Assenble->setEnabled(!busy);
     assembleA1->setEnabled(!busy);
     BreakOnOff1->setEnabled(!sim_.runTimerActive());
-    updateUndoActions();
     // Project operations, the data file import and the EEPROM writes follow the run.
     state_.setProgramRunning(sim_.runTimerActive());
     followRunRecord();
+    explainHaltRest();
     BT_Abort->setEnabled(sim_.state().mode == SimulationMode::Real);
     if (mm1->isReadOnly() != busy) {
         mm1->setReadOnly(busy);
@@ -643,6 +661,10 @@ void ProgramWindow::BT_AssenbleClick()
         return;
     statusBar()->clearMessage();
     sim_.prepareAssembly();
+    // The motion record belongs to the program as it was assembled.
+    recorder_.clear();
+    if (timeline_ && timeline_->isVisible())
+        timeline_->refresh();
     EditorState = 1;
     const int result = assembleProgram();
     sim_.afterAssembly();
@@ -660,27 +682,21 @@ int ProgramWindow::assembleProgram()
 {
     const seqprog::AssemblyResult r =
         seqprog::assemble(editorLines(), commands_, [this](int n) { return patternDefined(n); });
-    // Breakpoints stay on their lines while those still produce code.
-    std::vector<int> breakLines;
-    for (int line = 0; line < seqprog::kMaxSourceLines; ++line)
-        if (sim_.breakpoint(line))
-            breakLines.push_back(line);
+    // Every assembly clears the breakpoints, a failed one too.
     sim_.clearBreakpoints();
     if (!r.ok) {
         sim_.setAssembled(false);
         makePlain();
+        // The selected line shows where; the message is the assembler's own.
         selectLine(r.errorLine);
-        QString error = r.errorMessage ? text(r.errorMessage) : QCoreApplication::translate("Assembler", r.errorText);
-        // A pattern run in the designer is not yet in the table: say where it comes from.
+        // A pattern run in the designer is not yet in the table: the status
+        // line says where patterns come from.
         if (r.errorMessage == seqprog::kMsgPatternUndefined)
-            error += QLatin1Char('\n') + tr(kPatternDefinedWhere);
-        ShowMessage(r.errorLine >= 0 ? tr("Line %1: %2").arg(r.errorLine).arg(error) : error);
+            statusBar()->showMessage(tr(kPatternDefinedWhere));
+        ShowMessage(r.errorMessage ? text(r.errorMessage) : QCoreApplication::translate("Assembler", r.errorText));
         return -1;
     }
     sim_.setProgram(r.image, r.addressLines);
-    for (const int line : breakLines)
-        if (sim_.lineHasCode(line))
-            sim_.setBreakpoint(line, true);
     QString error;
     if (!seqprog::writeProgramImage(imagePath_, r.image, &error)) {
         // Step and Go stay off: the program would not match its image file.
@@ -874,24 +890,14 @@ void ProgramWindow::BT_goClick()
     sim_.go();
 }
 
-void ProgramWindow::BreakOnOffClick()
-{
-    toggleBreakpoint(menuLine_ >= 0 ? menuLine_ : mm1->textCursor().blockNumber());
-    menuLine_ = -1;
-}
+void ProgramWindow::BreakOnOffClick() { toggleBreakpoint(mm1->textCursor().blockNumber()); }
 
 void ProgramWindow::showInsertMenuAt(const QPoint &viewportPos)
 {
-    menuLine_ = mm1->cursorForPosition(viewportPos).blockNumber();
+    // The right click moves the caret first, so that every item of the menu,
+    // the insertions and Break On/Off alike, acts on the line clicked.
+    mm1->setTextCursor(mm1->cursorForPosition(viewportPos));
     PopupMenu1->popup(mm1->viewport()->mapToGlobal(viewportPos));
-}
-
-void ProgramWindow::updateUndoActions()
-{
-    // The editor is read-only during a run or step; so are undo and redo.
-    const bool editable = !sim_.busy();
-    undoAction->setEnabled(editable && mm1->document()->isUndoAvailable());
-    redoAction->setEnabled(editable && mm1->document()->isRedoAvailable());
 }
 
 // The keys of the tool buttons, after their hints.
@@ -1103,6 +1109,11 @@ bool ProgramWindow::eventFilter(QObject *watched, QEvent *event)
         const QTextCursor c = mm1->textCursor();
         keySelectionStart_ = c.selectionStart();
         keySelectionLength_ = c.selectionEnd() - c.selectionStart();
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            // Nothing is restored: the key only empties the history.
+            mm1->document()->clearUndoRedoStacks();
+            return true;
+        }
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
             overwrite_ = !overwrite_;
             mm1->setOverwriteMode(overwrite_);
@@ -1133,6 +1144,9 @@ void ProgramWindow::showAiFlag() { AIm->setChecked(state_.aiFlag()); }
 void ProgramWindow::closeEvent(QCloseEvent *e)
 {
     FindDialog1->hide();
+    // Closing hides the window only: a run or step goes on without it.
+    if (sim_.runTimerActive() || sim_.busy())
+        emit statusNotice(tr("The program still runs; reopen its window to stop it."));
     QMainWindow::closeEvent(e);
 }
 

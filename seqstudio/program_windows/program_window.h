@@ -83,11 +83,11 @@ public:
     void BT_AbortClick() { sim_.abort(); }
     void BT_ldClick(); // Import Program
     void BT_regMouseDown();
-    // Break On/Off: the line the insert menu was opened on with a right
-    // click, else the caret's line.
+    // Break On/Off: the caret's line (a right click that opens the insert
+    // menu, or a click in the margin, puts the caret on its line first).
     void BreakOnOffClick();
     void toggleBreakpoint(int line);
-    // Opens the insert menu for the editor line at a viewport position.
+    // Opens the insert menu at a viewport position, the caret moved there.
     void showInsertMenuAt(const QPoint &viewportPos);
     void searchClick();
     // Finds the find dialog's text from the caret; false (message 302) when
@@ -145,8 +145,8 @@ public:
     QAction *Program1 = nullptr, *Settime1 = nullptr, *Settime2 = nullptr, *excitationON = nullptr,
             *eexcitationOFF = nullptr, *JMP2 = nullptr, *JPI1 = nullptr, *HALT1 = nullptr, *Label1 = nullptr,
             *BreakOnOff1 = nullptr, *close1 = nullptr;
-    // Beyond the menus of old: stop, undo and redo, with their keys.
-    QAction *stopAction = nullptr, *undoAction = nullptr, *redoAction = nullptr;
+    // Beyond the menus of old: Stop, with its key.
+    QAction *stopAction = nullptr;
     std::array<QAction *, 16> REG{}, DEC{}, REG_J{};
     QTimer Timer1; // run timer: stopped until Go
     QTimer Timer2; // pattern completion: 100 ms, always
@@ -176,6 +176,10 @@ public:
     void timedWaitBegan(int ms, int line) override { recorder_.waitBegan(ms, line); }
     void timedWaitEnded() override { recorder_.waitEnded(); }
 
+signals:
+    // A note for the main window's status line.
+    void statusNotice(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *e) override;
@@ -204,7 +208,6 @@ private:
     bool askInput(const QString &prompt, int minimum, int maximum, QString *value);
     bool patternDefined(int n) const;
     void onTextChanged();
-    void updateUndoActions();
     void showKeysInTips();
 
     void showProgramModState(int value);
@@ -215,6 +218,9 @@ private:
     // go on without it, in the status line. The way on assembles again: Go
     // after Abort goes on past the aborted pattern, as after any abort.
     void explainStaWait();
+    // Real simulation rests on the HALT until Stop: the status line says so
+    // while it does.
+    void explainHaltRest();
 
     AppState &state_;
     const CommandTable &commands_;
@@ -227,6 +233,7 @@ private:
     bool timelinePlaced_ = false; // placed once; then where the user leaves it
     bool runTimerWasActive_ = false;
     QString staWaitNotice_; // the status line's text while it is shown
+    QString haltNotice_;    // likewise
     PatternPickDialog *pickDialog_ = nullptr;
     QActionGroup *modeGroup_ = nullptr;
 
@@ -234,7 +241,6 @@ private:
     QString projectFolder_;
     QString projectName_;
     std::vector<int> codeLines_; // lines that produced code in the last assembly, while coloured
-    int menuLine_ = -1;          // the line a right click opened the insert menu on
     bool overwrite_ = false;
     bool loading_ = false; // the window itself changes the text
     int keySelectionStart_ = 0;

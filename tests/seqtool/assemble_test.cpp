@@ -48,7 +48,8 @@ TEST_F(SeqtoolAssemble, UnknownMnemonicReportsLineAndText)
     const QString image = dir.filePath("unknown.sdc");
     const ToolRun r = seqtool({source, "-o", image, "--commands", kCommands, "--language", kEnglish});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, source + ":3: error 286: Unknown command.\n");
+    EXPECT_EQ(r.err, source + ":3: error 286: Unknown command. Mnemonics are written in upper case (HALT, REG0, P3), "
+                              "and a remark starts with \"#\".\n");
     EXPECT_FALSE(QFile::exists(image));
 }
 

@@ -1184,7 +1184,7 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     </message>
     <message>
         <source>WAIT time = %1 msec</source>
-        <translation>WAIT 時間 = %1 msec</translation>
+        <translation>WAIT の経過時間: %1 ミリ秒</translation>
     </message>
     <message>
         <source>Line = [%1]</source>
@@ -1215,24 +1215,12 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>[%1] ファイルを作成できません！！</translation>
     </message>
     <message>
-        <source>Undo</source>
-        <translation>元に戻す</translation>
-    </message>
-    <message>
-        <source>Redo</source>
-        <translation>やり直し</translation>
-    </message>
-    <message>
         <source>Motion timeline (&amp;M)</source>
         <translation>モーションタイムライン (&amp;M)</translation>
     </message>
     <message>
         <source>Stopped at breakpoint, line %1</source>
         <translation>ブレークポイントで停止しました (%1 行)</translation>
-    </message>
-    <message>
-        <source>Line %1: %2</source>
-        <translation>%1 行: %2</translation>
     </message>
     <message>
         <source>Cmd</source>
@@ -1253,6 +1241,18 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Line %1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution</source>
         <translation>%1 行目は STA 入力待ち - STA なしで起動するには: 中断、AI をオン、ASM、実行</translation>
+    </message>
+    <message>
+        <source>The caret&apos;s line, counted from 0 as the numbers in the margin are</source>
+        <translation>カーソルのある行です。余白の行番号と同じく 0 から数えます</translation>
+    </message>
+    <message>
+        <source>The program rests on its HALT at line %1; Stop ends the run.</source>
+        <translation>プログラムは %1 行目の HALT で止まっています。停止で実行を終えます。</translation>
+    </message>
+    <message>
+        <source>The program still runs; reopen its window to stop it.</source>
+        <translation>プログラムは実行中です。画面を開き直すと停止できます。</translation>
     </message>
 </context>
 <context>

@@ -173,8 +173,11 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     pw.BT_goClick();
     EXPECT_TRUE(pw.runActive());
     EXPECT_TRUE(waitFor([&] { return position() != from; }, 10000));
-    // ... and runs on to its HALT.
-    EXPECT_TRUE(waitFor([&] { return !pw.runActive() && !w->state().programRunning(); }, 20000));
+    // ... and runs on to its HALT, where it rests until Stop.
+    EXPECT_TRUE(waitFor([&] { return pw.simulator().restingOnHalt(); }, 20000));
+    pw.BT_brkClick();
+    EXPECT_FALSE(pw.runActive());
+    EXPECT_FALSE(w->state().programRunning());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "program_windows/register_viewer_window.h"
 
 #include <QAction>
+#include <QTextBlock>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
@@ -22,6 +23,9 @@
 namespace {
 
 using apptest::putFormDefaultPattern;
+
+// Lets events run until `done` holds or 15 s have passed.
+bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 15000); }
 
 // The main window on the simulated module with the form's default pattern as
 // pattern 0, and the program window in real simulation with "EX_ON, P0, HALT"
@@ -95,8 +99,9 @@ TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
     QElapsedTimer t;
     t.start();
     w->BT_goClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->runActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulator().restingOnHalt(); }, 5000));
     EXPECT_GE(t.elapsed(), 500);
+    w->BT_brk->click();
     const seqprog::MotionTrace &trace = w->runRecorder().trace();
     ASSERT_EQ(trace.bands().size(), 1u);
     const seqprog::TimelineBand &wait = trace.bands()[0];
@@ -143,6 +148,110 @@ TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     EXPECT_TRUE(w->simulator().restingOnHalt());
     EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
     w->BT_brk->click();
+}
+
+// Real simulation stays at the HALT, the run timer ticking, until Stop: the
+// window keeps its running state meanwhile. Virtual simulation stops there.
+TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
+{
+    MainWindow &main = *window;
+    w->AIm->click();
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt(); }));
+    QTest::qWait(400); // a few run timer ticks on the halt
+    EXPECT_TRUE(w->runActive());
+    EXPECT_TRUE(w->simulator().restingOnHalt());
+    EXPECT_EQ(w->simulator().state().pc, 2);
+    EXPECT_FALSE(w->BT_go->isEnabled());
+    EXPECT_FALSE(w->BT_Assenble->isEnabled());
+    EXPECT_TRUE(w->mm1->isReadOnly());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 2; Stop ends the run.");
+    MessageService::instance().clearRecords();
+    main.LoadProjectY1->trigger();
+    w->BT_ldClick();
+    EXPECT_EQ(MessageService::instance().texts(MessageService::Kind::Message),
+              QStringList(2, main.languageText(10)));
+    // Closed meanwhile, the window leaves the run going and the main window says so.
+    w->show();
+    w->close();
+    EXPECT_TRUE(w->runActive());
+    EXPECT_EQ(main.statusBar()->currentMessage(),
+              "The program still runs; reopen its window to stop it.");
+
+    w->BT_brk->click();
+    EXPECT_FALSE(w->runActive());
+    EXPECT_FALSE(w->simulator().busy());
+    EXPECT_TRUE(w->BT_go->isEnabled());
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+
+    w->VirtualsimulationK1->trigger();
+    w->BT_AssenbleClick();
+    w->BT_goClick();
+    EXPECT_TRUE(waitFor([&] { return !w->runActive(); }));
+    EXPECT_EQ(w->simulator().state().pc, 2);
+}
+
+// The run timer may complete a pattern before the pattern-completion timer
+// does (here it is the only one): the line after the pattern still stops the
+// run when it carries a breakpoint.
+TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
+{
+    w->AIm->click();
+    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nHALT");
+    w->BT_AssenbleClick();
+    w->Timer2.stop();
+    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
+    w->BreakOnOffClick();
+    ASSERT_TRUE(w->simulator().breakpoint(2));
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return !w->runActive() || w->simulator().state().reg[1] != 0; }));
+    EXPECT_FALSE(w->runActive());
+    EXPECT_EQ(w->simulator().state().reg[1], 0) << "the breakpoint line has not run";
+    EXPECT_EQ(w->simulator().state().pc, 2);
+    EXPECT_EQ(w->simulator().state().currentLine, 2);
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 2");
+    EXPECT_EQ(window->requests().RegisterImage[regmap::RCUN], 2000);
+    w->BT_stepClick();
+    EXPECT_EQ(w->simulator().state().reg[1], 7);
+}
+
+// The motion record of a program lasts across Go after a breakpoint and Go
+// after the HALT; the next assembly starts it afresh.
+TEST_F(ProgramRealSimulation, TheMotionRecordLastsAcrossResumedRuns)
+{
+    w->AIm->click();
+    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nP0\nHALT");
+    w->BT_AssenbleClick();
+    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
+    w->BreakOnOffClick();
+    const seqprog::MotionTrace &trace = w->runRecorder().trace();
+
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return !w->runActive(); }));
+    ASSERT_EQ(w->simulator().state().currentLine, 2) << "stopped at the breakpoint";
+    ASSERT_EQ(trace.patternBands().size(), 1u);
+    const int64_t firstEnd = trace.lastTimeMs();
+
+    w->BT_goClick(); // on past the breakpoint: the same record goes on
+    ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt() && !w->runRecorder().recording(); }));
+    EXPECT_TRUE(w->runActive()) << "the run rests on the halt, its record ended";
+    ASSERT_EQ(trace.patternBands().size(), 2u);
+    EXPECT_EQ(trace.patternBands()[0].line, 1);
+    EXPECT_EQ(trace.patternBands()[1].line, 3);
+    EXPECT_GE(trace.patternBands()[1].startMs, firstEnd);
+    EXPECT_EQ(trace.patternBands()[1].pulses, 2000);
+    w->BT_brk->click();
+
+    // Go after the HALT rests there again at once: the record stays as it was.
+    const size_t samples = trace.samples().size();
+    w->BT_goClick();
+    QTest::qWait(400);
+    w->BT_brk->click();
+    EXPECT_EQ(trace.patternBands().size(), 2u);
+    EXPECT_EQ(trace.samples().size(), samples);
+
+    w->BT_AssenbleClick();
+    EXPECT_TRUE(trace.empty());
 }
 
 } // namespace

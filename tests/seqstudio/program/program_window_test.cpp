@@ -175,19 +175,21 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
         MessageService::instance().clearRecords();
         setText(c.source);
         w->BT_AssenbleClick();
-        EXPECT_EQ(messages(), QStringList{QStringLiteral("Line %1: %2").arg(c.line).arg(c.message)});
+        EXPECT_EQ(messages(), QStringList{c.message}) << "the selected line shows where";
         EXPECT_EQ(w->EditorState, 0);
         EXPECT_FALSE(w->BT_go->isEnabled());
         EXPECT_EQ(w->mm1->textCursor().blockNumber(), c.line);
         EXPECT_EQ(w->mm1->textCursor().selectedText(), w->mm1->document()->findBlockByNumber(c.line).text());
     }
-    // The error a newcomer meets first says where patterns come from.
+    // The error a newcomer meets first: the status line says where patterns
+    // come from, the message stays the assembler's.
     state.PatternTable[7] = pattern::PatternRecord{};
     MessageService::instance().clearRecords();
     setText("HALT\nP7");
     w->BT_AssenbleClick();
-    EXPECT_EQ(messages(), QStringList{"Line 1: T295\nA pattern is defined when the pattern designer saves it (Save) "
-                                      "or a data file is loaded."});
+    EXPECT_EQ(messages(), QStringList{"T295"});
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              "A pattern is defined when the pattern designer saves it (Save) or a data file is loaded.");
 
     // A faulty line far down is scrolled into view.
     w->resize(600, 300);
@@ -218,8 +220,10 @@ TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
     caretToLine(5);
     w->BreakOnOffClick();
     EXPECT_EQ(colours().at(5).first, kBreak);
-    w->toggleBreakpoint(3); // the gutter's way
-    w->toggleBreakpoint(3);
+    emit w->mm1->gutterClicked(3); // a click in the margin: the caret goes there
+    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 3);
+    EXPECT_EQ(colours().at(3).first, kBreak);
+    w->BreakOnOffClick();
     EXPECT_EQ(colours().at(3).first, kCode);
 
     w->BT_goClick();
@@ -250,51 +254,57 @@ TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
     EXPECT_EQ(w->registerViewer()->L_reg[2]->text(), "00 h");
 }
 
-TEST_F(ProgramWindowTest, BreakOnOffTogglesTheClickedLineAndBreakpointsSurviveReassembly)
+TEST_F(ProgramWindowTest, BreakOnOffActsOnTheCaretLineAndEveryAssemblyClearsBreakpoints)
 {
     setText("# loop\nREG0 2\n:L\nDEC0\nJNZ REG0 L\nREG1 7\nHALT");
     w->show();
     w->BT_AssenbleClick();
+    // From the tool button the menu acts on the caret's line.
     caretToLine(1);
-    // A right click on line 4 opens the menu for that line, not the caret's.
+    w->BT_SelCom->click();
+    w->PopupMenu1->hide();
+    w->BreakOnOff1->trigger();
+    EXPECT_TRUE(w->simulator().breakpoint(1));
+    // A right click on line 4 puts the caret there first: the menu's items
+    // all act on that line.
     const QTextBlock block = w->mm1->document()->findBlockByNumber(4);
     const QPoint at = w->mm1->cursorRect(QTextCursor(block)).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mm1->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(w->mm1->viewport(), &click);
     ASSERT_TRUE(w->PopupMenu1->isVisible());
     w->PopupMenu1->hide();
+    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 4);
     w->BreakOnOff1->trigger();
     EXPECT_TRUE(w->simulator().breakpoint(4));
-    EXPECT_FALSE(w->simulator().breakpoint(1));
-    // From the tool button the menu acts on the caret's line.
-    w->BT_SelCom->click();
-    w->PopupMenu1->hide();
-    w->BreakOnOff1->trigger();
     EXPECT_TRUE(w->simulator().breakpoint(1));
-    w->toggleBreakpoint(5);
 
-    // An edit that keeps lines 1 and 4 as code, but turns line 5 into a remark.
-    QTextCursor c(w->mm1->document()->findBlockByNumber(5));
-    c.insertText("# ");
+    // A successful assembly clears them, the text unchanged.
     w->BT_AssenbleClick();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-    EXPECT_TRUE(w->simulator().breakpoint(1));
-    EXPECT_TRUE(w->simulator().breakpoint(4));
-    EXPECT_FALSE(w->simulator().breakpoint(5)) << "no longer code: dropped silently";
-    EXPECT_EQ(colours().at(4).first, kBreak);
-    // A failed assembly keeps them for the next good one.
+    for (int line : {1, 4}) {
+        EXPECT_FALSE(w->simulator().breakpoint(line)) << line;
+        EXPECT_EQ(colours().at(line).first, line == 1 ? kCurrent : kCode) << line;
+    }
+    // So does an assembly that fails.
+    caretToLine(4);
+    w->BreakOnOffClick();
+    ASSERT_TRUE(w->simulator().breakpoint(4));
+    QTextCursor c(w->mm1->document()->findBlockByNumber(5));
     c.insertText("FOO ");
     w->BT_AssenbleClick();
+    EXPECT_EQ(messages(), QStringList{"T286"}) << "the assembly failed";
+    EXPECT_FALSE(w->simulator().breakpoint(4));
     c.movePosition(QTextCursor::StartOfBlock);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.insertText("REG1 7");
     MessageService::instance().clearRecords();
     w->BT_AssenbleClick();
-    EXPECT_TRUE(w->simulator().breakpoint(4));
-    EXPECT_FALSE(w->simulator().breakpoint(5));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_FALSE(w->simulator().breakpoint(4));
+    EXPECT_EQ(colours().at(4).first, kCode);
 }
 
-TEST_F(ProgramWindowTest, UndoIsAnEditAndTheKeysAreInTheMenus)
+TEST_F(ProgramWindowTest, CtrlZRestoresNothingAndTheKeysAreInTheMenus)
 {
     setText("REG0 1\nHALT");
     caretToLine(0);
@@ -302,32 +312,24 @@ TEST_F(ProgramWindowTest, UndoIsAnEditAndTheKeysAreInTheMenus)
     typeKey(Qt::Key_X, "#");
     w->BT_AssenbleClick();
     ASSERT_TRUE(w->BT_go->isEnabled());
-    EXPECT_TRUE(w->undoAction->isEnabled());
-    // Undo brings back text that was not assembled: Step and Go go off.
-    w->undoAction->trigger();
-    EXPECT_EQ(w->editorLines().value(0), "REG0 1");
-    EXPECT_FALSE(w->BT_go->isEnabled());
-    EXPECT_FALSE(w->BT_step->isEnabled());
-    EXPECT_EQ(w->EditorState, 0);
-    EXPECT_EQ(w->programModState(), 2);
-    w->BT_AssenbleClick();
-    w->redoAction->trigger();
+    EXPECT_FALSE(w->mm1->document()->isUndoAvailable());
+    // Neither undo nor redo brings text back; the assembled program stays.
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(w->mm1, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(w->mm1, &release);
+    }
     EXPECT_EQ(w->editorLines().value(0), "#REG0 1");
-    EXPECT_FALSE(w->BT_go->isEnabled());
-    // While a run holds the editor, undo and redo rest with it.
-    w->BT_AssenbleClick();
-    w->BT_goClick();
-    EXPECT_FALSE(w->undoAction->isEnabled());
-    waitForRunEnd();
+    EXPECT_EQ(w->EditorState, 2);
+    EXPECT_TRUE(w->BT_go->isEnabled());
 
     const std::pair<QAction *, QKeySequence> keys[] = {
         {w->assembleA1, QKeySequence(Qt::Key_F7)},
         {w->StepexecutionS1, QKeySequence(Qt::Key_F10)},
         {w->ExecutionE1, QKeySequence(Qt::Key_F5)},
         {w->stopAction, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
-        {w->searchS1, QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {w->undoAction, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {w->redoAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}};
+        {w->searchS1, QKeySequence(Qt::CTRL | Qt::Key_F)}};
     for (const auto &[action, key] : keys)
         EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
     EXPECT_TRUE(w->BT_Assenble->toolTip().endsWith("(F7)")) << w->BT_Assenble->toolTip().toStdString();

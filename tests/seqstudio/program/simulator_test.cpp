@@ -266,7 +266,14 @@ TEST_F(SimulatorTest, RealRunStartsEachPatternAfterThePreviousOne)
     EXPECT_EQ(host.patternsStarted, (std::vector<int>{1, 2}));
     EXPECT_EQ(sim.state().reg[0], 1);
     EXPECT_EQ(sim.state().pc, 4) << "the counter rests on the halt";
-    // The halt ends the run as Stop does: no timer left ticking, Go again possible.
+    // Real simulation stays at the halt, the run timer ticking, until Stop.
+    EXPECT_TRUE(sim.restingOnHalt());
+    EXPECT_TRUE(sim.runTimerActive());
+    EXPECT_TRUE(sim.busy());
+    sim.runTimerTick(true);
+    EXPECT_EQ(sim.state().pc, 4);
+    EXPECT_TRUE(sim.runTimerActive());
+    sim.stopButton();
     EXPECT_FALSE(sim.runTimerActive());
     EXPECT_FALSE(sim.busy());
     EXPECT_TRUE(sim.stepGoEnabled());

@@ -375,7 +375,7 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     EXPECT_EQ((image[regmap::RSTS] >> 21) & 1, 1) << "ends on the origin sensor";
 }
 
-TEST_F(ProjectUiTest, AHaltInRealSimulationEndsTheRunAndProjectsOpenAgain)
+TEST_F(ProjectUiTest, ARunRestingOnItsHaltRefusesProjectsUntilStop)
 {
     form->Activate();
     newProject("H");
@@ -389,31 +389,29 @@ TEST_F(ProjectUiTest, AHaltInRealSimulationEndsTheRunAndProjectsOpenAgain)
     ASSERT_TRUE(program->runActive());
     QElapsedTimer waited;
     waited.start();
-    while (program->runActive() && waited.elapsed() < 10000)
+    while (!program->simulator().restingOnHalt() && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // The halt ends the run as Stop does: the window is idle again.
+    // Real simulation stays at the halt: the run goes on until Stop.
+    ASSERT_TRUE(program->simulator().restingOnHalt());
+    EXPECT_TRUE(program->runActive());
+    EXPECT_TRUE(form->state().programRunning());
+    EXPECT_EQ(program->simulator().state().currentLine, 2);
+    messages().clearRecords();
+    c->LoadProject();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(10)});
+
+    program->BT_brkClick();
     EXPECT_FALSE(program->runActive());
     EXPECT_FALSE(form->state().programRunning());
     EXPECT_TRUE(program->BT_go->isEnabled());
-    EXPECT_TRUE(program->BT_step->isEnabled());
     EXPECT_TRUE(program->BT_Assenble->isEnabled());
     EXPECT_FALSE(program->mm1->isReadOnly());
-    EXPECT_EQ(program->simulator().state().currentLine, 2);
-
     messages().clearRecords();
     messages().queueAnswer(0); // no save offered for the edited program
     nextFile = projectFile;
     c->LoadProject();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList()) << "no text 10: nothing runs";
     EXPECT_EQ(c->Project.name, "H");
-    // Go runs it again.
-    program->mm1->setPlainText("HALT");
-    program->BT_AssenbleClick();
-    program->BT_goClick();
-    waited.restart();
-    while (program->runActive() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(program->runActive());
 }
 
 TEST_F(ProjectUiTest, NewProjectDialogShowsTheLocationAndNeedsAName)
