@@ -203,6 +203,13 @@ QString axisLabel(double value)
     return text + QLatin1String(unit);
 }
 
+TimeAxisUnit timeAxisUnit(double msMax)
+{
+    if (msMax >= 10000)
+        return {1000.0, QStringLiteral("s")};
+    return {1.0, QStringLiteral("ms")};
+}
+
 QPointF chartPosition(const QRectF &plot, const ChartScale &scale, double ms, double pps)
 {
     return {plot.left() + plot.width() * ms / scale.msMax,

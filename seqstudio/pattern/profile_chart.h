@@ -76,6 +76,15 @@ double niceCeiling(double value);
 // three decimals, trailing zeros dropped ("2500", "12.5k", "250M").
 QString axisLabel(double value);
 
+// A time axis reads in ms below 10 s and in seconds from there, so that a long
+// run's ticks read "20" under "s" rather than "20k" under "ms".
+struct TimeAxisUnit {
+    double msPerUnit;
+    QString unit;
+    QString label(double ms) const { return axisLabel(ms / msPerUnit); }
+};
+TimeAxisUnit timeAxisUnit(double msMax);
+
 // Where a value lands in the plot rectangle (y grows downwards).
 QPointF chartPosition(const QRectF &plot, const ChartScale &scale, double ms, double pps);
 QPointF positionPoint(const QRectF &plot, const ChartScale &scale, double ms, double position);

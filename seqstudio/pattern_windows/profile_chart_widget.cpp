@@ -52,7 +52,7 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         speedColumn = std::max(speedColumn, fm.horizontalAdvance(axisLabel(v)));
     // The last time label is centred on the plot's right edge.
     double positionColumn = std::max(fm.horizontalAdvance(QStringLiteral("0")),
-                                     fm.horizontalAdvance(axisLabel(scale.msMax)) / 2);
+                                     fm.horizontalAdvance(timeAxisUnit(scale.msMax).label(scale.msMax)) / 2);
     if (!samples.empty())
         positionColumn = std::max(positionColumn, fm.horizontalAdvance(axisLabel(scale.positionMax)));
     const QRectF plot = area.adjusted(speedColumn + 8, textH * 1.6, -positionColumn - 8, -textH * 2.2);
@@ -70,16 +70,17 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
+    const TimeAxisUnit timeUnit = timeAxisUnit(scale.msMax);
     for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
         const QPointF at = chartPosition(plot, scale, ms, 0);
-        p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, axisLabel(ms));
+        p.drawText(QRectF(at.x() - 40, at.y() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, timeUnit.label(ms));
     }
     for (double v = 0; v < scale.ppsMax + 1e-9; v += scale.ppsStep) {
         const QPointF at = chartPosition(plot, scale, 0, v);
         p.drawText(QRectF(area.left(), at.y() - textH / 2, plot.left() - area.left() - 4, textH),
                    Qt::AlignRight | Qt::AlignVCenter, axisLabel(v));
     }
-    p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 1.1, 80, textH), Qt::AlignRight, QStringLiteral("ms"));
+    p.drawText(QRectF(plot.right() - 80, plot.bottom() + textH * 1.1, 80, textH), Qt::AlignRight, timeUnit.unit);
     p.drawText(QRectF(area.left() + 4, area.top() + 2, plot.left() + 40, textH), Qt::AlignLeft, QStringLiteral("pps"));
 
     // FL and FH marks.

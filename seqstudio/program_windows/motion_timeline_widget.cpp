@@ -45,9 +45,10 @@ void drawTimeAxis(QPainter &p, const QRectF &plot, const seqprog::TimelineScale 
     p.drawLine(plot.bottomLeft(), plot.topLeft());
     if (!labels)
         return;
+    const pattern::TimeAxisUnit unit = pattern::timeAxisUnit(scale.msMax);
     for (double ms = 0; ms < scale.msMax + 1e-9; ms += scale.msStep) {
         const double x = seqprog::timelineX(plot, scale, ms);
-        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, pattern::axisLabel(ms));
+        p.drawText(QRectF(x - 40, plot.bottom() + 2, 80, textH), Qt::AlignHCenter | Qt::AlignTop, unit.label(ms));
     }
 }
 
@@ -200,7 +201,7 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
                Text::translate("MotionTimeline", "Planned (each pattern's computed profile, each WAIT's time)"));
     drawTimeAxis(p, lane, scale, textH, true);
     p.drawText(QRectF(lane.right() + 4, lane.bottom() + 2, area.right() - lane.right() - 4, textH),
-               Qt::AlignRight | Qt::AlignTop, QStringLiteral("ms"));
+               Qt::AlignRight | Qt::AlignTop, pattern::timeAxisUnit(scale.msMax).unit);
     QPen planPen(kPlanColor, 1, Qt::DashLine);
     planPen.setCosmetic(true);
     p.setPen(planPen);

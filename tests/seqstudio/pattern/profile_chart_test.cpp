@@ -80,8 +80,9 @@ TEST(ProfileChart, InvalidValuesNameTheirOutputsInsteadOfAShape)
         const PlannedChart plan = planProfileChart(c.in, computed(c.in));
         EXPECT_EQ(plan.drawable(), c.drawable);
         EXPECT_TRUE(plan.invalidOutputs.contains(c.named)) << plan.invalidOutputs.join(",").toStdString();
-        if (c.drawable)
+        if (c.drawable) {
             EXPECT_TRUE(plan.topInvalid);
+        }
     }
 }
 
@@ -123,6 +124,20 @@ TEST(ProfileChart, AxisLabelsArePlainDigitsWithKOrM)
         EXPECT_EQ(axisLabel(value), label) << value;
     EXPECT_EQ(axisLabel(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(axisLabel(std::nan("")), "");
+}
+
+TEST(ProfileChart, TimeAxesTurnToSecondsBeyondTenSeconds)
+{
+    const struct {
+        double msMax, tick;
+        const char *label, *unit;
+    } cases[] = {{3000, 2500, "2500", "ms"}, {9999, 5000, "5000", "ms"}, {10000, 10000, "10", "s"}, {40000, 20000, "20", "s"},
+                 {600000, 150000, "150", "s"}};
+    for (const auto &c : cases) {
+        const TimeAxisUnit unit = timeAxisUnit(c.msMax);
+        EXPECT_EQ(unit.label(c.tick), c.label) << c.msMax;
+        EXPECT_EQ(unit.unit, c.unit) << c.msMax;
+    }
 }
 
 TEST(DesignerRules, ComposeRmdKeepsUpperBitsAndSetsModeDirectionShape)
