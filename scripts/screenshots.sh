@@ -192,7 +192,7 @@ shots=(
   "pattern-select   | project |       | click:372,38~click:349,45 | Design the data of pattern~パターンデータの設計"
   "program-find     | project |       | ctrl+f | [.]sdc"
   "register-viewer  | project |       | alt+t v | [.]sdc"
-  "motion-timeline  |         | click:227,10 Down Return~click:250,12 Down Return | F5 sleep:9 alt+t m | [.]sdc"
+  "motion-timeline  |         | click:227,10 Down Return~click:250,12 Down Return | alt+p a F5 sleep:12 alt+t m | [.]sdc"
 )
 
 trim() { local v=$1; v=${v#"${v%%[![:space:]]*}"}; echo "${v%"${v##*[![:space:]]}"}"; }
