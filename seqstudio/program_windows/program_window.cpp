@@ -623,7 +623,7 @@ void ProgramWindow::setDesignerGoEnabled(bool on)
 
 void ProgramWindow::showWaitTime(int elapsedMs)
 {
-    timeX->setText(elapsedMs < 0 ? QString() : tr("WAIT time = %1 msec").arg(elapsedMs));
+    timeX->setText(elapsedMs < 0 ? QString() : tr("WAIT tiem = %1msec").arg(elapsedMs));
 }
 
 void ProgramWindow::showChipWaitNotice(int phase)

@@ -1183,7 +1183,7 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>検索する文字列:</translation>
     </message>
     <message>
-        <source>WAIT time = %1 msec</source>
+        <source>WAIT tiem = %1msec</source>
         <translation>WAIT の経過時間: %1 ミリ秒</translation>
     </message>
     <message>

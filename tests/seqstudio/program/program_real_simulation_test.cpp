@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QTextBlock>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
@@ -96,11 +97,22 @@ TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
 {
     w->mm1->setPlainText("EX_ON\nWAIT 50\nHALT");
     w->BT_AssenbleClick();
+    // A wait over 300 ms counts its elapsed time in the status label.
+    QString readout;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->timeX->text().startsWith(QStringLiteral("WAIT tiem = ")))
+            readout = w->timeX->text();
+    });
+    watch.start(50);
     QElapsedTimer t;
     t.start();
     w->BT_goClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulator().restingOnHalt(); }, 5000));
     EXPECT_GE(t.elapsed(), 500);
+    watch.stop();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^WAIT tiem = \\d+msec$")).match(readout).hasMatch())
+        << readout.toStdString();
     w->BT_brk->click();
     const seqprog::MotionTrace &trace = w->runRecorder().trace();
     ASSERT_EQ(trace.bands().size(), 1u);
