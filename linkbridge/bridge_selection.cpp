@@ -1,6 +1,6 @@
 // Choosing among several bridges: the listing with serial numbers, port
 // paths and who holds what, the open by serial number or port path, and the
-// reason for the last failure.
+// last failure with its code and arguments.
 
 #include "linkbridge/linkbridge.h"
 
@@ -18,7 +18,8 @@
 namespace linkbridge {
 namespace {
 
-void copyText(char (&to)[LINKBRIDGE_TEXT_SIZE], const std::string &from)
+template <size_t Size>
+void copyText(char (&to)[Size], const std::string &from)
 {
     const size_t n = std::min(from.size(), sizeof to - 1);
     std::memcpy(to, from.data(), n);
@@ -28,7 +29,7 @@ void copyText(char (&to)[LINKBRIDGE_TEXT_SIZE], const std::string &from)
 bool list(std::vector<ChannelListing> &channels)
 {
     if (D2xxunit::Driver().listChannels(channels) != usb_status::Ok) {
-        last_error::set("the USB bridges could not be listed");
+        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_LISTING_FAILED));
         return false;
     }
     return true;
@@ -46,14 +47,9 @@ int findSelected(const std::vector<ChannelListing> &channels, const std::string 
     return -1;
 }
 
-std::string named(const ChannelListing &c)
+last_error::Failure about(int code, const ChannelListing &c)
 {
-    std::string text = "\"" + c.description + "\"";
-    if (!c.serialNumber.empty())
-        text += " " + c.serialNumber;
-    if (!c.port.empty())
-        text += " on USB port " + c.port;
-    return text;
+    return last_error::Failure(code).about(c.description, c.serialNumber, c.port);
 }
 
 } // namespace
@@ -68,7 +64,7 @@ int ListBridges(LinkBridgeInfo *out, int capacity)
     last_error::clear();
     std::vector<ChannelListing> channels;
     if (!list(channels))
-        return -1;
+        return LINKBRIDGE_LIST_FAILED;
     const int room = out ? std::max(capacity, 0) : 0;
     for (size_t i = 0; i < channels.size() && static_cast<int>(i) < room; ++i) {
         copyText(out[i].description, channels[i].description);
@@ -90,16 +86,16 @@ int InitUsbBySelector(const char *selector)
     const std::string wanted = selector ? selector : "";
     std::vector<ChannelListing> channels;
     if (!list(channels))
-        return -1;
+        return LINKBRIDGE_NOT_OPENED;
     const int index = findSelected(channels, wanted);
     if (index < 0) {
-        last_error::set("no USB bridge has the serial number or port \"" + wanted + "\"");
-        return -10;
+        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR).forSelector(wanted));
+        return LINKBRIDGE_NO_BRIDGE;
     }
     const ChannelListing chosen = channels[static_cast<size_t>(index)];
     if (chosen.inUse) {
-        last_error::set(named(chosen) + " is in use by another program");
-        return -11;
+        last_error::set(about(LINKBRIDGE_FAILURE_IN_USE, chosen));
+        return LINKBRIDGE_IN_USE;
     }
     for (auto &entry : DeviceList)
         entry.clear();
@@ -112,16 +108,32 @@ int InitUsbBySelector(const char *selector)
         if (D2xxunit::Driver().listChannels(again) == usb_status::Ok) {
             const int now = findSelected(again, wanted);
             if (now >= 0 && again[static_cast<size_t>(now)].inUse) {
-                last_error::set(named(chosen) + " is in use by another program");
-                return -11;
+                last_error::set(about(LINKBRIDGE_FAILURE_IN_USE, chosen));
+                return LINKBRIDGE_IN_USE;
             }
         }
-        last_error::setIfEmpty(named(chosen) + " could not be opened");
-        return -1;
+        last_error::setIfEmpty(about(LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED, chosen));
+        return LINKBRIDGE_NOT_OPENED;
     }
     OpenFlag = 1;
     last_error::clear();
-    return 20;
+    return LINKBRIDGE_OPENED;
+}
+
+int LinkBridgeLastFailure(LinkBridgeFailure *out)
+{
+    const last_error::Failure &f = last_error::failure();
+    if (out) {
+        std::memset(out, 0, sizeof *out);
+        out->code = f.code;
+        out->channel = f.channel;
+        copyText(out->description, f.description);
+        copyText(out->serial, f.serial);
+        copyText(out->port, f.port);
+        copyText(out->selector, f.selector);
+        copyText(out->detail, f.detail);
+    }
+    return f.code;
 }
 
 const char *LinkBridgeLastError(void)

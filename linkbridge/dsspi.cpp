@@ -14,6 +14,8 @@ namespace Dsspi {
 
 using namespace D2xxunit;
 namespace status = linkbridge::usb_status;
+namespace last_error = linkbridge::last_error;
+using last_error::Failure;
 
 bool PortAIsOpen = false;
 int32_t OutIndex = 0;
@@ -44,7 +46,7 @@ bool takeOpenHandle()
     if (Get_USB_Device_QueueStatus() == status::Ok)
         PortAIsOpen = true;
     else
-        linkbridge::last_error::set("the bridge opened but did not answer its first request");
+        last_error::set(Failure(LINKBRIDGE_FAILURE_NO_FIRST_ANSWER));
     return PortAIsOpen;
 }
 
@@ -52,9 +54,9 @@ bool openChannel(uint32_t index)
 {
     PortAIsOpen = false;
     if (Open_USB_Device(index) != status::Ok) {
-        const std::string why = Driver().lastOpenError();
-        linkbridge::last_error::set("channel " + std::to_string(index) + " could not be opened"
-                                    + (why.empty() ? std::string() : ": " + why));
+        last_error::set(Failure(LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED)
+                            .onChannel(static_cast<int>(index))
+                            .saying(Driver().lastOpenError()));
         return false;
     }
     return takeOpenHandle();
@@ -67,7 +69,7 @@ bool openByDescription(const std::string &description)
 {
     PortAIsOpen = false;
     if (GetFTDeviceCount() != status::Ok) {
-        linkbridge::last_error::set("the USB bridges could not be listed");
+        last_error::set(Failure(LINKBRIDGE_FAILURE_LISTING_FAILED));
         return false;
     }
     const uint32_t count = FT_Device_Count;
@@ -80,7 +82,7 @@ bool openByDescription(const std::string &description)
             return true;
     }
     if (!matched)
-        linkbridge::last_error::set("no USB bridge channel is described as \"" + description + "\"");
+        last_error::set(Failure(LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION).about(description));
     return false;
 }
 
@@ -91,7 +93,7 @@ bool setUpEngine()
 {
     if (Set_USB_Device_LatencyTimer(16) != status::Ok || Set_USB_Device_BitMode(0x00, 0) != status::Ok
         || Set_USB_Device_BitMode(0x00, 2) != status::Ok) {
-        linkbridge::last_error::set("the bridge refused the latency timer or the MPSSE bit mode");
+        last_error::set(Failure(LINKBRIDGE_FAILURE_MODE_REFUSED));
         ClosePort();
         return false;
     }
@@ -113,7 +115,7 @@ bool setUpEngine()
     Saved_Port_Value = 0;
     sendWholeBuffer();
     if (OutIndex != 0) {
-        linkbridge::last_error::set("the bridge did not take the pin and clock set-up");
+        last_error::set(Failure(LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED));
         ClosePort();
         return false;
     }
@@ -223,13 +225,13 @@ bool Synchronise_MPSSE()
         AddToBuffer_X(0x87);
         sendWholeBuffer();
         if (Get_USB_Device_QueueStatus() != status::Ok) {
-            linkbridge::last_error::set("the bridge failed while synchronising with its MPSSE engine");
+            last_error::set(Failure(LINKBRIDGE_FAILURE_SYNC_FAILED));
             return false;
         }
         if (FT_Q_Bytes > 0)
             break;
         if (linkclock::now() >= end) {
-            linkbridge::last_error::set("the MPSSE engine did not answer 0xAA");
+            last_error::set(Failure(LINKBRIDGE_FAILURE_NO_SYNC_ANSWER).saying("0xAA"));
             return false;
         }
         waitForBytes(end);
@@ -254,7 +256,7 @@ bool Synchronise_MPSSE()
         if (got > 0)
             continue;
         if (linkclock::now() >= abEnd) {
-            linkbridge::last_error::set("the MPSSE engine did not answer 0xAB");
+            last_error::set(Failure(LINKBRIDGE_FAILURE_NO_SYNC_ANSWER).saying("0xAB"));
             return false;
         }
         waitForBytes(abEnd);

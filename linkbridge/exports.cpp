@@ -95,20 +95,20 @@ int InitUsb(const char *description)
             }
     }
     if (!any) {
-        last_error::set("no USB bridge is listed");
-        return -10;
+        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED));
+        return LINKBRIDGE_NO_BRIDGE;
     }
     Dsspi::speed = 3;
     const std::string wanted = description ? description : "";
     // Every channel with the description is tried in turn (Init_Controller),
     // so a module that another program holds does not hide the next one.
     if (wanted.empty() || !Dsspi::Init_Controller(wanted)) {
-        last_error::setIfEmpty("no USB bridge channel is described as \"" + wanted + "\"");
-        return -1;
+        last_error::setIfEmpty(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION).about(wanted));
+        return LINKBRIDGE_NOT_OPENED;
     }
     OpenFlag = 1;
     last_error::clear();
-    return 20;
+    return LINKBRIDGE_OPENED;
 }
 
 int CloseUsb(void)

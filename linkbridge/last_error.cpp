@@ -5,35 +5,83 @@
 namespace linkbridge::last_error {
 
 namespace {
-std::string &stored()
+
+struct Stored {
+    Failure failure;
+    std::string text;
+};
+
+Stored &stored()
 {
-    static std::string reason;
-    return reason;
+    static Stored last;
+    return last;
 }
+
+// How a reason names a bridge: "Dual RS232 A" FT1 on USB port 1-2.
+std::string named(const Failure &f)
+{
+    std::string text = "\"" + f.description + "\"";
+    if (!f.serial.empty())
+        text += " " + f.serial;
+    if (!f.port.empty())
+        text += " on USB port " + f.port;
+    return text;
+}
+
+std::string english(const Failure &f)
+{
+    switch (f.code) {
+    case LINKBRIDGE_FAILURE_NONE: return {};
+    case LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED: return "no USB bridge is listed";
+    case LINKBRIDGE_FAILURE_LISTING_FAILED: return "the USB bridges could not be listed";
+    case LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION:
+        return "no USB bridge channel is described as \"" + f.description + "\"";
+    case LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR:
+        return "no USB bridge has the serial number or port \"" + f.selector + "\"";
+    case LINKBRIDGE_FAILURE_IN_USE: return named(f) + " is in use by another program";
+    case LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED:
+        return "channel " + std::to_string(f.channel) + " could not be opened"
+               + (f.detail.empty() ? std::string() : ": " + f.detail);
+    case LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED: return named(f) + " could not be opened";
+    case LINKBRIDGE_FAILURE_NO_FIRST_ANSWER: return "the bridge opened but did not answer its first request";
+    case LINKBRIDGE_FAILURE_MODE_REFUSED: return "the bridge refused the latency timer or the MPSSE bit mode";
+    case LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED: return "the bridge did not take the pin and clock set-up";
+    case LINKBRIDGE_FAILURE_SYNC_FAILED: return "the bridge failed while synchronising with its MPSSE engine";
+    case LINKBRIDGE_FAILURE_NO_SYNC_ANSWER: return "the MPSSE engine did not answer " + f.detail;
+    }
+    return "failure " + std::to_string(f.code);
+}
+
 } // namespace
 
 void clear()
 {
-    stored().clear();
+    stored() = Stored{};
 }
 
-void set(const std::string &reason)
+void set(const Failure &failure)
 {
-    stored() = reason;
-    wire_trace::note(reason.c_str());
+    stored().failure = failure;
+    stored().text = english(failure);
+    wire_trace::note(stored().text.c_str());
 }
 
-void setIfEmpty(const std::string &reason)
+void setIfEmpty(const Failure &failure)
 {
-    if (stored().empty())
-        set(reason);
+    if (stored().failure.code == LINKBRIDGE_FAILURE_NONE)
+        set(failure);
     else
-        wire_trace::note(reason.c_str());
+        wire_trace::note(english(failure).c_str());
+}
+
+const Failure &failure()
+{
+    return stored().failure;
 }
 
 const std::string &text()
 {
-    return stored();
+    return stored().text;
 }
 
 } // namespace linkbridge::last_error

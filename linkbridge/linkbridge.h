@@ -50,11 +50,20 @@ extern "C" {
 /* Size of the operation image: registers RENV2..RCOM, chip addresses 0x04..0x25. */
 #define LINKBRIDGE_OPERATION_IMAGE_SIZE 34
 
+/* Results of InitUsb and InitUsbBySelector. */
+#define LINKBRIDGE_OPENED 20           /* the channel is open and set up */
+#define LINKBRIDGE_NOT_OPENED (-1)     /* it could not be opened or set up */
+#define LINKBRIDGE_NO_BRIDGE (-10)     /* no bridge listed, or none the selector names */
+#define LINKBRIDGE_IN_USE (-11)        /* InitUsbBySelector: another program holds it */
+/* Result of ListBridges when listing failed. */
+#define LINKBRIDGE_LIST_FAILED (-1)
+
 /* Opens the bridge channel with this description ("Dual RS232 A"), closing
  * an open one first. Every listed channel with the description is tried in
- * turn, so one that another program holds is passed over. 20 on success, -1
- * when none could be opened and set up, -10 when no bridge device is listed
- * (the reason in LinkBridgeLastError). Never waits more than about a second
+ * turn, so one that another program holds is passed over.
+ * LINKBRIDGE_OPENED on success, LINKBRIDGE_NOT_OPENED when none could be
+ * opened and set up, LINKBRIDGE_NO_BRIDGE when no bridge device is listed
+ * (the reason in LinkBridgeLastFailure). Never waits more than about a second
  * per channel. Reads LINKBRIDGE_TRACE again. */
 LINKBRIDGE_API int InitUsb(const char *description);
 /* 0 after closing, 1 when the library was not open. */
@@ -71,22 +80,56 @@ typedef struct LinkBridgeInfo {
     int in_use;                             /* 1 when another program holds it */
 } LinkBridgeInfo;
 /* Lists every bridge channel into out[0..capacity-1]; returns how many are
- * listed (may be more than capacity; out may be NULL with capacity 0), or -1
- * when listing failed (reason in LinkBridgeLastError). The port is the USB
- * bus and port chain of the bridge (the same for its channels A and B, and
- * for whatever is plugged into that socket). A module is a channel described
- * as "Dual RS232 A". Does not disturb an open link; the channel this library
- * holds is not in use. */
+ * listed (may be more than capacity; out may be NULL with capacity 0), or
+ * LINKBRIDGE_LIST_FAILED (the reason in LinkBridgeLastFailure). The port is
+ * the USB bus and port chain of the bridge (the same for its channels A and
+ * B, and for whatever is plugged into that socket). A module is a channel
+ * described as "Dual RS232 A". Does not disturb an open link; the channel
+ * this library holds is not in use. */
 LINKBRIDGE_API int ListBridges(LinkBridgeInfo *out, int capacity);
 /* Opens the bridge channel whose serial or port path equals selector exactly
  * (closing an open one first); a port path selects the first listed channel
- * of that bridge (channel A). 20 on success, -10 when no listed bridge
- * matches, -11 when it is in use by another program, -1 when it could not be
- * opened or set up (the reason in LinkBridgeLastError). */
+ * of that bridge (channel A). LINKBRIDGE_OPENED on success,
+ * LINKBRIDGE_NO_BRIDGE when no listed bridge matches, LINKBRIDGE_IN_USE when
+ * it is in use by another program, LINKBRIDGE_NOT_OPENED when it could not be
+ * opened or set up (the reason in LinkBridgeLastFailure). */
 LINKBRIDGE_API int InitUsbBySelector(const char *selector);
-/* The reason for the last failure of InitUsb, InitUsbBySelector or
- * ListBridges, in English; "" after success. Never NULL. Valid until the next
- * call of one of them. */
+
+/* Why the last InitUsb, InitUsbBySelector or ListBridges failed. The fields a
+ * code names are filled, the others are "" (channel -1). */
+enum LinkBridgeFailureCode {
+    LINKBRIDGE_FAILURE_NONE = 0,              /* the last call succeeded */
+    LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED = 1,  /* no USB bridge is listed at all */
+    LINKBRIDGE_FAILURE_LISTING_FAILED = 2,    /* the driver could not list the bridges */
+    LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION = 3, /* no channel has `description` */
+    LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR = 4,  /* no bridge has `selector` as serial or port */
+    LINKBRIDGE_FAILURE_IN_USE = 5,            /* `description`/`serial`/`port` is held by another program */
+    LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED = 6, /* the driver refused to open `channel`; its words in `detail` (may be "") */
+    LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED = 7, /* `description`/`serial`/`port` could not be opened */
+    LINKBRIDGE_FAILURE_NO_FIRST_ANSWER = 8,   /* opened, but it did not answer its first request */
+    LINKBRIDGE_FAILURE_MODE_REFUSED = 9,      /* latency timer or MPSSE bit mode refused */
+    LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED = 10, /* pin and clock set-up not taken */
+    LINKBRIDGE_FAILURE_SYNC_FAILED = 11,      /* the bridge failed while synchronising its MPSSE engine */
+    LINKBRIDGE_FAILURE_NO_SYNC_ANSWER = 12    /* the MPSSE engine did not answer the command in `detail` ("0xAA") */
+};
+/* Size of the selector and detail texts of LinkBridgeFailure, terminating
+ * zero included; longer texts are cut. */
+#define LINKBRIDGE_DETAIL_SIZE 256
+typedef struct LinkBridgeFailure {
+    int code;                                /* a LinkBridgeFailureCode */
+    int channel;                             /* listing index of the channel, -1 when none is named */
+    char description[LINKBRIDGE_TEXT_SIZE];  /* the bridge's, or the one asked for */
+    char serial[LINKBRIDGE_TEXT_SIZE];
+    char port[LINKBRIDGE_TEXT_SIZE];
+    char selector[LINKBRIDGE_DETAIL_SIZE];   /* the selector asked for */
+    char detail[LINKBRIDGE_DETAIL_SIZE];     /* the driver's own reason, or the unanswered command */
+} LinkBridgeFailure;
+/* Fills *out (when not NULL) with the last failure of InitUsb,
+ * InitUsbBySelector or ListBridges and returns its code;
+ * LINKBRIDGE_FAILURE_NONE after success. */
+LINKBRIDGE_API int LinkBridgeLastFailure(LinkBridgeFailure *out);
+/* The same reason in English, for traces and scripts; "" after success.
+ * Never NULL. Valid until the next call of one of them. */
 LINKBRIDGE_API const char *LinkBridgeLastError(void);
 
 /* One clock byte with chip select released; sent before every chip access. */

@@ -90,7 +90,7 @@ int openModuleLink(const char *command, const LinkOptions &options)
         std::fprintf(stderr, "seqtool %s: %s\n", command, choice.reason.c_str());
         return 1;
     case bridgechoice::Choice::BySelector:
-        if (InitUsbBySelector(choice.selector.c_str()) != 20) {
+        if (InitUsbBySelector(choice.selector.c_str()) != LINKBRIDGE_OPENED) {
             std::fprintf(stderr, "seqtool %s: %s\n", command, LinkBridgeLastError());
             return 1;
         }
@@ -98,7 +98,7 @@ int openModuleLink(const char *command, const LinkOptions &options)
     case bridgechoice::Choice::ByDescription:
         break;
     }
-    if (InitUsb(bridgechoice::ModuleDescription) != 20) {
+    if (InitUsb(bridgechoice::ModuleDescription) != LINKBRIDGE_OPENED) {
         std::fputs("M0017 : USB device is not found.\n", stderr);
         if (*LinkBridgeLastError())
             std::fprintf(stderr, "seqtool %s: %s\n", command, LinkBridgeLastError());

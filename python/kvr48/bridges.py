@@ -6,6 +6,7 @@ from dataclasses import dataclass
 
 from . import _library
 from .errors import LinkError
+from .results import NOT_OPENED, OPENED
 
 #: The bridge channel that carries the module's SPI link.
 CHANNEL_DESCRIPTION = "Dual RS232 A"
@@ -69,9 +70,9 @@ def _fallback_listing(assume_open):
         return [Bridge(CHANNEL_DESCRIPTION, "", "", False)]
     lib = _library.library()
     result = lib.InitUsb(CHANNEL_DESCRIPTION.encode())
-    if result == 20:
+    if result == OPENED:
         lib.CloseUsb()
         return [Bridge(CHANNEL_DESCRIPTION, "", "", False)]
-    if result == -1:  # listed, but it could not be opened: another program holds it
+    if result == NOT_OPENED:  # listed, but it could not be opened: another program holds it
         return [Bridge(CHANNEL_DESCRIPTION, "", "", True)]
     return []

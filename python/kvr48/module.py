@@ -9,6 +9,7 @@ import weakref
 from . import _library
 from . import bridges
 from .errors import LinkError
+from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
 from .tables import command_code, integer, register, register_map
 
 EEPROM_SIZE = 4096      #: bytes of the module's serial EEPROM
@@ -99,14 +100,14 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
         bridges.select_source(simulate, address, eeprom)
         if selector is None:
             result = lib.InitUsb(bridges.CHANNEL_DESCRIPTION.encode())
-            failures = {-10: "no USB bridge is listed",
-                        -1: f'the bridge "{bridges.CHANNEL_DESCRIPTION}" could not be opened'}
+            failures = {NO_BRIDGE: "no USB bridge is listed",
+                        NOT_OPENED: f'the bridge "{bridges.CHANNEL_DESCRIPTION}" could not be opened'}
         else:
             result = select(selector)
-            failures = {-10: f"no bridge has the serial or port {os.fsdecode(selector)!r}",
-                        -11: f"the bridge {os.fsdecode(selector)!r} is in use",
-                        -1: f"the bridge {os.fsdecode(selector)!r} could not be opened"}
-        if result != 20:
+            failures = {NO_BRIDGE: f"no bridge has the serial or port {os.fsdecode(selector)!r}",
+                        IN_USE: f"the bridge {os.fsdecode(selector)!r} is in use",
+                        NOT_OPENED: f"the bridge {os.fsdecode(selector)!r} could not be opened"}
+        if result != OPENED:
             raise LinkError(_library.reason(failures.get(result, f"opening failed ({result})")))
         module = Module(address, simulate, os.fsdecode(selector) if selector else None)
         try:

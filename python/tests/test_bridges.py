@@ -1,12 +1,14 @@
 """Listing bridges and opening one by serial or port."""
 
+import re
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
 import kvr48
-from kvr48 import _library
+from kvr48 import _library, results
 
 needs_listing = pytest.mark.skipif(not _library.has("ListBridges"),
                                    reason="the library has no bridge listing of its own")
@@ -64,3 +66,11 @@ def test_a_module_another_process_holds_is_in_use(monkeypatch, eeprom_file):
         result = subprocess.run([sys.executable, "-c", other, str(eeprom_file)],
                                 capture_output=True, text=True, timeout=60)
     assert "in use" in result.stdout, result.stdout + result.stderr
+
+
+def test_the_named_results_are_those_of_the_library_header():
+    header = Path(__file__).resolve().parents[2] / "linkbridge" / "linkbridge.h"
+    defined = {name: int(value) for name, value in
+               re.findall(r"^#define LINKBRIDGE_(\w+) \(?(-?\d+)\)?", header.read_text(), re.M)}
+    for name in ("OPENED", "NOT_OPENED", "NO_BRIDGE", "IN_USE", "LIST_FAILED"):
+        assert getattr(results, name) == defined[name], name

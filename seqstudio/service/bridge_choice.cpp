@@ -1,6 +1,7 @@
 #include "service/bridge_choice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bridgechoice {
 
@@ -29,6 +30,34 @@ std::string describe(const LinkBridgeInfo &b)
     return text;
 }
 
+template <size_t Size>
+void copyText(char (&to)[Size], const std::string &from)
+{
+    const size_t n = std::min(from.size(), Size - 1);
+    std::memcpy(to, from.data(), n);
+    std::memset(to + n, 0, Size - n);
+}
+
+LinkBridgeFailure unknownSelector(const std::string &selector)
+{
+    LinkBridgeFailure f{};
+    f.code = LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR;
+    f.channel = -1;
+    copyText(f.selector, selector);
+    return f;
+}
+
+LinkBridgeFailure inUse(const LinkBridgeInfo &b)
+{
+    LinkBridgeFailure f{};
+    f.code = LINKBRIDGE_FAILURE_IN_USE;
+    f.channel = -1;
+    copyText(f.description, b.description);
+    copyText(f.serial, b.serial);
+    copyText(f.port, b.port);
+    return f;
+}
+
 } // namespace
 
 std::string selectorOf(const LinkBridgeInfo &bridge, const std::vector<LinkBridgeInfo> &modules)
@@ -52,9 +81,11 @@ Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::strin
         if (!named) {
             choice.kind = Choice::UnknownSelector;
             choice.reason = "no bridge has the serial number or USB port \"" + requested + "\"";
+            choice.failure = unknownSelector(requested);
         } else if (named->in_use) {
             choice.kind = Choice::InUse;
             choice.reason = describe(*named) + " is in use by another program";
+            choice.failure = inUse(*named);
         } else {
             choice.kind = Choice::BySelector;
             choice.selector = requested;

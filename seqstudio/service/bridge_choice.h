@@ -21,11 +21,13 @@ struct Choice {
         ByDescription,   // no or one module: InitUsb(ModuleDescription) as always
         BySelector,      // InitUsbBySelector(selector)
         MustChoose,      // several modules and nothing chosen: ask (candidates)
-        UnknownSelector, // the given selector matches no listed bridge (reason)
-        InUse,           // the given selector's bridge is held by another program (reason)
+        UnknownSelector, // the given selector matches no listed bridge (reason, failure)
+        InUse,           // the given selector's bridge is held by another program (reason, failure)
     } kind = ByDescription;
     std::string selector;
-    std::string reason;
+    std::string reason;        // in English, as the command line says it
+    LinkBridgeFailure failure{}; // the same with the library's failure codes, for the window
+
     std::vector<LinkBridgeInfo> candidates; // the modules, in listing order
 };
 

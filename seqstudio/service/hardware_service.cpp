@@ -26,6 +26,13 @@ int64_t truncated(double v)
 
 constexpr int64_t kMsyBit = 0x1000; // RMD bit 12, cleared when the AI toggle is on
 
+LinkBridgeFailure lastLinkFailure()
+{
+    LinkBridgeFailure failure{};
+    LinkBridgeLastFailure(&failure);
+    return failure;
+}
+
 } // namespace
 
 void waitPumpingEvents(int ms)
@@ -327,13 +334,13 @@ bool HardwareService::openBridge(QString *reason, bool *stop, bool *notChosen)
             return true;
         }
         *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
-                      .arg(QString::fromStdString(choice.selector), linkFailureText(LinkBridgeLastError()));
+                      .arg(QString::fromStdString(choice.selector), linkFailureText(lastLinkFailure()));
         return false;
     default:
         // The wrong selector will not become right by waiting.
         *stop = choice.kind == bridgechoice::Choice::UnknownSelector;
         *reason = QCoreApplication::translate("HardwareService", "The module %1 cannot be opened: %2")
-                      .arg(QString::fromStdString(requestedBridge), linkFailureText(choice.reason));
+                      .arg(QString::fromStdString(requestedBridge), linkFailureText(choice.failure));
         return false;
     }
 }

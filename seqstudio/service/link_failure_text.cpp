@@ -1,71 +1,65 @@
 #include "service/link_failure_text.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace {
 
-// The reasons as linkbridge and the bridge chooser write them; %1, %2 stand for
-// the parts that change (a name, a number, a driver's own reason).
-const char *const kForms[] = {
-    QT_TRANSLATE_NOOP("LinkFailure", "no bridge has the serial number or USB port \"%1\""),
-    QT_TRANSLATE_NOOP("LinkFailure", "no USB bridge has the serial number or port \"%1\""),
-    QT_TRANSLATE_NOOP("LinkFailure", "no USB bridge channel is described as \"%1\""),
-    QT_TRANSLATE_NOOP("LinkFailure", "no USB bridge is listed"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the USB bridges could not be listed"),
-    QT_TRANSLATE_NOOP("LinkFailure", "%1 is in use by another program"),
-    QT_TRANSLATE_NOOP("LinkFailure", "channel %1 could not be opened: %2"),
-    QT_TRANSLATE_NOOP("LinkFailure", "channel %1 could not be opened"),
-    QT_TRANSLATE_NOOP("LinkFailure", "%1 could not be opened"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the bridge opened but did not answer its first request"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the bridge refused the latency timer or the MPSSE bit mode"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the bridge did not take the pin and clock set-up"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the bridge failed while synchronising with its MPSSE engine"),
-    QT_TRANSLATE_NOOP("LinkFailure", "the MPSSE engine did not answer %1"),
-    // How the reasons above name a bridge; after them, so that a whole reason
-    // is never taken for a name.
-    QT_TRANSLATE_NOOP("LinkFailure", "\"%1\" serial %2 port %3"),
-    QT_TRANSLATE_NOOP("LinkFailure", "\"%1\" serial %2"),
-    QT_TRANSLATE_NOOP("LinkFailure", "\"%1\" port %2"),
-    QT_TRANSLATE_NOOP("LinkFailure", "\"%1\" %2 on USB port %3"),
-    QT_TRANSLATE_NOOP("LinkFailure", "\"%1\" on USB port %2"),
-};
-
-// "channel %1 could not be opened" -> ^channel (.+) could not be opened$
-QRegularExpression patternOf(const QString &form)
+QString utf8(const char *text)
 {
-    static const QRegularExpression slot(QStringLiteral("%[1-9]"));
-    QString pattern = QStringLiteral("^");
-    qsizetype from = 0;
-    for (const QRegularExpressionMatch &m : slot.globalMatch(form)) {
-        pattern += QRegularExpression::escape(form.mid(from, m.capturedStart() - from)) + QStringLiteral("(.+)");
-        from = m.capturedEnd();
-    }
-    return QRegularExpression(pattern + QRegularExpression::escape(form.mid(from)) + QLatin1Char('$'));
+    return QString::fromUtf8(text);
 }
+
+// Every text here, in the translation context "LinkFailure".
+struct LinkFailure {
+    Q_DECLARE_TR_FUNCTIONS(LinkFailure)
+
+public:
+    // How a reason names a bridge: its description, serial number and USB port.
+    static QString bridgeName(const LinkBridgeFailure &f)
+    {
+        const QString description = utf8(f.description);
+        const bool serial = f.serial[0] != '\0';
+        const bool port = f.port[0] != '\0';
+        if (serial && port)
+            return tr("\"%1\" %2 on USB port %3").arg(description, utf8(f.serial), utf8(f.port));
+        if (port)
+            return tr("\"%1\" on USB port %2").arg(description, utf8(f.port));
+        if (serial)
+            return tr("\"%1\" %2").arg(description, utf8(f.serial));
+        return tr("\"%1\"").arg(description);
+    }
+
+    static QString text(const LinkBridgeFailure &f)
+    {
+        switch (f.code) {
+        case LINKBRIDGE_FAILURE_NONE: return {};
+        case LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED: return tr("no USB bridge is listed");
+        case LINKBRIDGE_FAILURE_LISTING_FAILED: return tr("the USB bridges could not be listed");
+        case LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION:
+            return tr("no USB bridge channel is described as \"%1\"").arg(utf8(f.description));
+        case LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR:
+            return tr("no USB bridge has the serial number or port \"%1\"").arg(utf8(f.selector));
+        case LINKBRIDGE_FAILURE_IN_USE: return tr("%1 is in use by another program").arg(bridgeName(f));
+        case LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED:
+            if (f.detail[0] == '\0')
+                return tr("channel %1 could not be opened").arg(f.channel);
+            return tr("channel %1 could not be opened: %2").arg(QString::number(f.channel), utf8(f.detail));
+        case LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED: return tr("%1 could not be opened").arg(bridgeName(f));
+        case LINKBRIDGE_FAILURE_NO_FIRST_ANSWER: return tr("the bridge opened but did not answer its first request");
+        case LINKBRIDGE_FAILURE_MODE_REFUSED: return tr("the bridge refused the latency timer or the MPSSE bit mode");
+        case LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED: return tr("the bridge did not take the pin and clock set-up");
+        case LINKBRIDGE_FAILURE_SYNC_FAILED:
+            return tr("the bridge failed while synchronising with its MPSSE engine");
+        case LINKBRIDGE_FAILURE_NO_SYNC_ANSWER: return tr("the MPSSE engine did not answer %1").arg(utf8(f.detail));
+        }
+        // A code from a newer library.
+        return tr("the module could not be opened (failure %1)").arg(f.code);
+    }
+};
 
 } // namespace
 
-QString linkFailureText(const std::string &reason)
+QString linkFailureText(const LinkBridgeFailure &failure)
 {
-    const QString text = QString::fromUtf8(reason.c_str());
-    for (const char *form : kForms) {
-        const QRegularExpressionMatch match = patternOf(QString::fromLatin1(form)).match(text);
-        if (!match.hasMatch())
-            continue;
-        // A part may itself be a known form (the bridge's name in "%1 is in use").
-        QStringList parts;
-        for (int i = 1; i <= match.lastCapturedIndex(); ++i)
-            parts << linkFailureText(match.captured(i).toStdString());
-        const QString said = QCoreApplication::translate("LinkFailure", form);
-        // One pass over the slots, so a name holding "%2" is not substituted into.
-        switch (parts.size()) {
-        case 0: return said;
-        case 1: return said.arg(parts[0]);
-        case 2: return said.arg(parts[0], parts[1]);
-        default: return said.arg(parts[0], parts[1], parts[2]);
-        }
-    }
-    return text;
+    return LinkFailure::text(failure);
 }

@@ -1,12 +1,11 @@
 #pragma once
-// The library and the bridge chooser say in English why a module could not be
-// opened; scripts read those words as they are. The window shows them in the
-// user's language: each known form is matched and re-said through the
-// translation, with its names and numbers kept. A form this table does not
-// know (a driver's own words, say) is shown as it came.
+// Why a module could not be opened, in the user's language: the failure code
+// of the library (or of the bridge chooser, which uses the same codes) with
+// its names and numbers, said through the translation. The names, and the
+// driver's own words, are shown as they came.
+
+#include "linkbridge/linkbridge.h"
 
 #include <QString>
 
-#include <string>
-
-QString linkFailureText(const std::string &reason);
+QString linkFailureText(const LinkBridgeFailure &failure);

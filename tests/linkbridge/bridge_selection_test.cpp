@@ -191,6 +191,56 @@ TEST_F(SeveralModules, AModuleAnotherProgramHoldsIsInUseAndPassedOver)
     EXPECT_EQ(byte, 0x42);
 }
 
+// The code and arguments of the last failure, the same failure as the English
+// reason: what a caller needs to say it in its own words.
+TEST_F(SeveralModules, TheLastFailureNamesItsCodeAndArguments)
+{
+    LinkBridgeFailure f{};
+    EXPECT_EQ(InitUsbBySelector("SIM9"), LINKBRIDGE_NO_BRIDGE);
+    EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR);
+    EXPECT_EQ(f.code, LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR);
+    EXPECT_STREQ(f.selector, "SIM9");
+    EXPECT_STREQ(f.description, "");
+    EXPECT_EQ(f.channel, -1);
+    EXPECT_STREQ(LinkBridgeLastError(), "no USB bridge has the serial number or port \"SIM9\"");
+
+    EXPECT_EQ(InitUsb("Some Other Bridge"), LINKBRIDGE_NOT_OPENED);
+    EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION);
+    EXPECT_STREQ(f.description, "Some Other Bridge");
+    EXPECT_STREQ(f.selector, ""); // nothing left of the failure before
+
+    {
+        HeldElsewhere second(lockFile(2));
+        EXPECT_EQ(InitUsbBySelector("sim-2"), LINKBRIDGE_IN_USE);
+        EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_IN_USE);
+        EXPECT_STREQ(f.description, "Dual RS232 A");
+        EXPECT_STREQ(f.serial, "SIM2");
+        EXPECT_STREQ(f.port, "sim-2");
+        EXPECT_STREQ(LinkBridgeLastError(), "\"Dual RS232 A\" SIM2 on USB port sim-2 is in use by another program");
+
+        // By description every module is tried; the last refusal is reported,
+        // with the driver's own words.
+        HeldElsewhere first(lockFile(1));
+        HeldElsewhere third(lockFile(3));
+        EXPECT_EQ(InitUsb("Dual RS232 A"), LINKBRIDGE_NOT_OPENED);
+        EXPECT_EQ(LinkBridgeLastFailure(nullptr), LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED);
+        LinkBridgeLastFailure(&f);
+        EXPECT_EQ(f.channel, 2);
+        EXPECT_NE(std::string(f.detail).find("in use by another program"), std::string::npos) << f.detail;
+        EXPECT_EQ(std::string(LinkBridgeLastError()), std::string("channel 2 could not be opened: ") + f.detail);
+    }
+
+    sim::injectFault(sim::Fault::Unplugged);
+    EXPECT_EQ(InitUsb("Dual RS232 A"), LINKBRIDGE_NO_BRIDGE);
+    EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED);
+    sim::clearFaults();
+
+    ASSERT_EQ(InitUsbBySelector("SIM1"), LINKBRIDGE_OPENED);
+    EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_NONE);
+    EXPECT_EQ(f.code, LINKBRIDGE_FAILURE_NONE);
+    EXPECT_STREQ(LinkBridgeLastError(), "");
+}
+
 TEST(ForeignAdapter, AnotherAdapterListedFirstDoesNotHideTheModule)
 {
     ASSERT_EQ(UseSimulatedModule(ChipAddress, nullptr), 0);

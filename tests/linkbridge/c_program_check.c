@@ -48,8 +48,12 @@ int main(int argc, char **argv)
         CHECK(ListBridges(NULL, 0) == 2);
         CHECK(ListBridges(bridges, 4) == 2);
         CHECK(strcmp(bridges[0].description, "Dual RS232 A") == 0 && strcmp(bridges[0].port, "sim-1") == 0);
-        CHECK(InitUsbBySelector("no such bridge") == -10 && LinkBridgeLastError()[0] != '\0');
-        CHECK(InitUsbBySelector(bridges[0].serial) == 20 && LinkBridgeLastError()[0] == '\0');
+        LinkBridgeFailure failure;
+        CHECK(InitUsbBySelector("no such bridge") == LINKBRIDGE_NO_BRIDGE && LinkBridgeLastError()[0] != '\0');
+        CHECK(LinkBridgeLastFailure(&failure) == LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR
+              && strcmp(failure.selector, "no such bridge") == 0);
+        CHECK(InitUsbBySelector(bridges[0].serial) == LINKBRIDGE_OPENED && LinkBridgeLastError()[0] == '\0');
+        CHECK(LinkBridgeLastFailure(NULL) == LINKBRIDGE_FAILURE_NONE);
     }
     CHECK(InitUsb("Dual RS232 A") == 20);
 

@@ -394,10 +394,6 @@ down OFF</source>
 <context>
     <name>LinkFailure</name>
     <message>
-        <source>no bridge has the serial number or USB port &quot;%1&quot;</source>
-        <translation>シリアル番号または USB ポートが「%1」のブリッジはありません</translation>
-    </message>
-    <message>
         <source>no USB bridge has the serial number or port &quot;%1&quot;</source>
         <translation>シリアル番号またはポートが「%1」の USB ブリッジはありません</translation>
     </message>
@@ -450,24 +446,24 @@ down OFF</source>
         <translation>MPSSE エンジンから %1 の応答がありません</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; serial %2 port %3</source>
-        <translation>「%1」シリアル番号 %2 ポート %3</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; serial %2</source>
-        <translation>「%1」シリアル番号 %2</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; port %2</source>
-        <translation>「%1」ポート %2</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; %2 on USB port %3</source>
         <translation>USB ポート %3 の「%1」%2</translation>
     </message>
     <message>
         <source>&quot;%1&quot; on USB port %2</source>
         <translation>USB ポート %2 の「%1」</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2</source>
+        <translation>「%1」%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>「%1」</translation>
+    </message>
+    <message>
+        <source>the module could not be opened (failure %1)</source>
+        <translation>モジュールを開けません (失敗コード %1)</translation>
     </message>
 </context>
 <context>

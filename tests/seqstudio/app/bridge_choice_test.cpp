@@ -57,8 +57,16 @@ TEST(BridgeChoice, SelectorRememberedChoiceAndSeveralModules)
         const bridgechoice::Choice choice = bridgechoice::chooseBridge(c.listing, c.requested, c.remembered);
         EXPECT_EQ(choice.kind, c.kind);
         EXPECT_EQ(choice.selector, c.selector);
-        if (c.kind == Kind::UnknownSelector || c.kind == Kind::InUse)
+        // The window says the reason from its code and names, the command line in English.
+        const int code = c.kind == Kind::UnknownSelector ? LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR
+                         : c.kind == Kind::InUse         ? LINKBRIDGE_FAILURE_IN_USE
+                                                         : LINKBRIDGE_FAILURE_NONE;
+        EXPECT_EQ(choice.failure.code, code);
+        if (code != LINKBRIDGE_FAILURE_NONE) {
             EXPECT_NE(choice.reason.find(c.requested), std::string::npos) << choice.reason;
+            EXPECT_TRUE(choice.failure.selector == std::string(c.requested)
+                        || choice.failure.port == std::string(c.requested));
+        }
     }
 
     const bridgechoice::Choice ask = bridgechoice::chooseBridge(two, "", "");

@@ -110,7 +110,7 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
     };
     const Case cases[] = {
         {"sim-3", false, 0, "InitUsbBySelector sim-3", {}},
-        {"SIM9", false, 0, {}, "The module SIM9 cannot be opened: no bridge has the serial number or USB port \"SIM9\""},
+        {"SIM9", false, 0, {}, "The module SIM9 cannot be opened: no USB bridge has the serial number or port \"SIM9\""},
         // The chooser closed unanswered: modules were found, none was chosen.
         {"", false, 1, {}, "No module was chosen: the program is not connected.\n"
                            "Tool > Search USB target shows the modules again."},
