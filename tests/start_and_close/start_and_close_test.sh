@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the built seqstudio on the simulated module, offscreen, in a scratch
-# folder, and lets it close itself, or ends it with SIGTERM and SIGINT; then
-# the same program with the test driver attached (seqstudio_test_drive)
-# through every window. Fails on an exit status other than 0 (a
-# crash, a sanitizer's report, a leak), a hang, a Qt connection or layout
-# warning, or a close that did not go through the normal path (no settings
-# file). Under ./test.sh --sanitize this runs the real executable, with every
-# window the main window creates, under AddressSanitizer and UBSan.
+# folder, and lets it close itself, or ends it with SIGTERM and SIGINT; the
+# same program with the test driver attached (seqstudio_test_drive) goes
+# through every window. Fails on an exit status other than 0 (a crash, a
+# sanitizer's report, a leak, a step of the drive that did not finish), a
+# hang, a Qt connection or layout warning, or a close that did not go through
+# the normal path (no settings file). Under ./test.sh --sanitize this runs the
+# real executables, with every window the main window creates, under
+# AddressSanitizer and UBSan.
 # Arguments: SEQSTUDIO SEQSTUDIO_TEST_DRIVE (both built beside the staged data)
 set -uo pipefail
 program=$(realpath "$1")
