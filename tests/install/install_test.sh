@@ -31,6 +31,8 @@ for path in bin/seqstudio bin/seqtool include/linkbridge/linkbridge.h \
             share/man/man1/seqstudio.1.gz share/man/man1/seqtool.1.gz; do
     [ -e "$prefix/$path" ] || fail "missing $path"
 done
+# The test drive of the start-and-close test is built beside the programs, never installed.
+[ -e "$prefix/bin/seqstudio_test_drive" ] && fail "the test drive is installed"
 ls "$prefix"/lib/udev/rules.d/*.rules >/dev/null 2>&1 || fail "no udev rule in lib/udev/rules.d"
 [ -f "$libdir/pkgconfig/linkbridge.pc" ] || fail "missing linkbridge.pc"
 [ -e "$prefix/share/kvr48-tools/udev" ] && fail "the udev rule belongs in lib/udev/rules.d only"

@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
 # Starts the built seqstudio on the simulated module, offscreen, in a scratch
-# folder, and lets it close itself, or ends it with SIGTERM and SIGINT. Fails on an exit status other than 0 (a
-# crash, a sanitizer's report, a leak), a hang, a Qt connection or layout
-# warning, or a close that did not go through the normal path (no settings
-# file). Under ./test.sh --sanitize this runs the real executable, with every
-# window the main window creates, under AddressSanitizer and UBSan.
-# Arguments: SEQSTUDIO
+# folder, and lets it close itself, or ends it with SIGTERM and SIGINT; the
+# same program with the test driver attached (seqstudio_test_drive) goes
+# through every window. Fails on an exit status other than 0 (a crash, a
+# sanitizer's report, a leak, a step of the drive that did not finish), a
+# hang, a Qt connection or layout warning, or a close that did not go through
+# the normal path (no settings file). Under ./test.sh --sanitize this runs the
+# real executables, with every window the main window creates, under
+# AddressSanitizer and UBSan.
+# Arguments: SEQSTUDIO SEQSTUDIO_TEST_DRIVE (both built beside the staged data)
 set -uo pipefail
 program=$(realpath "$1")
-bindir=$(dirname "$program")
+drive=$(realpath "$2")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# run NAME DONE-LINE [ENVIRONMENT...] -- [ARGUMENTS...]: one start in a fresh
-# scratch folder holding a copy of the demo project, so that the demo's files
-# beside the program are never written.
+# run NAME PROGRAM DONE-LINE [ENVIRONMENT...] -- [ARGUMENTS...]: one start in a
+# fresh scratch folder holding a copy of the demo project, so that the demo's
+# files beside the program are never written.
 run() {
-    local name="$1" done_line="$2"
-    shift 2
+    local name="$1" executable="$2" done_line="$3"
+    shift 3
     local env=()
     while [ "$1" != "--" ]; do env+=("$1"); shift; done
     shift
     local scratch
     scratch=$(mktemp -d)
-    if ! cp -r "$bindir/demo.txt" "$bindir/demo" "$scratch/"; then
+    if ! cp -r "$(dirname "$executable")/demo.txt" "$(dirname "$executable")/demo" "$scratch/"; then
         fail "$name: the demo project is not beside the program (stage the data)"
         rm -rf "$scratch"
         return
@@ -31,7 +34,7 @@ run() {
     # The single-instance lock lives in the temporary folder: a folder of its
     # own keeps a seqstudio started elsewhere on this machine from stopping this one.
     (cd "$scratch" && env TMPDIR="$scratch" QT_QPA_PLATFORM=offscreen "${env[@]}" \
-        timeout -k 5 120 "$program" --simulate "$@" >"$scratch/out" 2>"$scratch/err")
+        timeout -k 5 120 "$executable" --simulate "$@" >"$scratch/out" 2>"$scratch/err")
     local status=$? before=$failures
     [ "$status" -eq 124 ] && fail "$name: seqstudio did not end within 120 s"
     [ "$status" -ne 0 ] && fail "$name: seqstudio exit status $status"
@@ -58,10 +61,10 @@ run() {
 
 # Start-up, USB and chip search on the simulated module, polling, then the
 # same close as File > Exit.
-run start-up "start-up complete" -- --report-startup-time
+run start-up "$program" "start-up complete" -- --report-startup-time
 # Every window through its menu item, the designer's execute until the chip
 # has moved and stopped, then File > Exit.
-run all-windows "the chip moved and stopped; exiting" SEQSTUDIO_TEST_DRIVE=all-windows --
+run all-windows "$drive" "the chip moved and stopped; exiting" --
 
 # Ctrl+C or a polite kill while the program runs closes it as File > Exit
 # does: exit status 0 and the settings written.
