@@ -21,9 +21,9 @@ namespace status = linkbridge::usb_status;
 TEST(ChannelEntries, EveryChannelOfAMultiChannelBridgeIsADeviceOfItsOwn)
 {
     const std::vector<UsbBridgeInfo> bridges = {
-        {"Dual RS232", "KV0001", 2, true},
-        {"USB Serial Converter", "FT12345", 1, true},
-        {"", "", 4, false}, // strings unreadable (no permission)
+        {"Dual RS232", "KV0001", 2, true, "1-1"},
+        {"USB Serial Converter", "FT12345", 1, true, "1-2"},
+        {"", "", 4, false, "1-3"}, // strings unreadable (no permission)
     };
     const std::vector<ChannelEntry> entries = linkbridge::channelEntries(bridges);
     ASSERT_EQ(entries.size(), 7u);
