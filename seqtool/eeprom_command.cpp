@@ -22,7 +22,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {

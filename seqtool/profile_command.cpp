@@ -5,7 +5,6 @@
 // "12,000" is refused instead of computing 9 or 12.
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <regex>
