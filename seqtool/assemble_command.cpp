@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "command_line.h"
 #include "program_input.h"
 
 #include "program/program_files.h"
@@ -64,13 +65,17 @@ bool sameFile(const QString &a, const QString &b)
 int runAssembleCommand(int argc, char **argv)
 {
     Options o;
-    if (const auto status = parseSourceCommandLine("assemble", argc, argv,
-                                                   {{"-o", &o.image},
-                                                    {"--commands", &o.commands},
-                                                    {"--patterns", &o.patterns},
-                                                    {"--language", &o.language}},
-                                                   &o.source, &o.help))
+    if (const auto status = parseCommandLine({.command = "assemble",
+                                              .options = {{"-o", &o.image},
+                                                          {"--commands", &o.commands},
+                                                          {"--patterns", &o.patterns},
+                                                          {"--language", &o.language}},
+                                              .positionals = {&o.source},
+                                              .extraPositional = "more than one SOURCE given:"},
+                                             argc, argv, &o.help))
         return *status;
+    if (!o.help && o.source.isEmpty())
+        return usageError("assemble", "no SOURCE given");
     if (o.help) {
         printUsage(stdout);
         return 0;

@@ -3,6 +3,7 @@
 // procedures as seqstudio's EEPROM menu.
 
 #include "commands.h"
+#include "command_line.h"
 #include "every_module.h"
 #include "module_link.h"
 #include "program_input.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -61,15 +61,6 @@ void printUsage(FILE *out)
         "2 bad usage, an unreadable or invalid file, or several modules attached and\n"
         "no --bridge.\n",
         out);
-}
-
-int usageError(const char *what, const char *detail = nullptr)
-{
-    if (detail)
-        std::fprintf(stderr, "seqtool eeprom: %s '%s' (try --help)\n", what, detail);
-    else
-        std::fprintf(stderr, "seqtool eeprom: %s (try --help)\n", what);
-    return 2;
 }
 
 int fileError(const QString &path, const QString &reason)
@@ -112,43 +103,29 @@ struct Options {
 
 std::optional<int> parseOptions(int argc, char **argv, Options *o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            o->help = true;
-        } else if (!std::strcmp(arg, "--verify")) {
-            o->verify = true;
-        } else if (!std::strcmp(arg, "--every-module")) {
-            o->everyModule = true;
-        } else if (const LinkOptionResult r = takeLinkOption("eeprom", argc, argv, i, o->link);
-                   r != LinkOptionResult::NotLinkOption) {
-            if (r == LinkOptionResult::UsageError)
-                return 2;
-        } else if (arg[0] == '-' && arg[1]) {
-            return usageError("unknown option", arg);
-        } else if (o->action.isEmpty()) {
-            o->action = QString::fromLocal8Bit(arg);
-        } else if (o->path.isEmpty()) {
-            o->path = QString::fromLocal8Bit(arg);
-        } else {
-            return usageError("one file only; extra argument", arg);
-        }
-    }
+    if (const auto status = parseCommandLine({.command = "eeprom",
+                                              .options = {{"--verify", nullptr, &o->verify},
+                                                          {"--every-module", nullptr, &o->everyModule}},
+                                              .link = &o->link,
+                                              .positionals = {&o->action, &o->path},
+                                              .extraPositional = "one file only; extra argument"},
+                                             argc, argv, &o->help))
+        return status;
     if (o->help)
         return std::nullopt;
     static const QStringList actions = {"write", "write-data", "write-program", "read"};
     if (o->action.isEmpty())
-        return usageError("no action given");
+        return usageError("eeprom", "no action given");
     if (!actions.contains(o->action))
-        return usageError("unknown action", o->action.toLocal8Bit().constData());
+        return usageError("eeprom", "unknown action", o->action.toLocal8Bit().constData());
     if (o->path.isEmpty())
-        return usageError("no file given");
+        return usageError("eeprom", "no file given");
     if (o->action == QLatin1String("read") && o->verify)
-        return usageError("--verify goes with a write");
+        return usageError("eeprom", "--verify goes with a write");
     if (o->action == QLatin1String("read") && o->everyModule)
-        return usageError("--every-module goes with a write (a read names one module with --bridge)");
+        return usageError("eeprom", "--every-module goes with a write (a read names one module with --bridge)");
     if (o->everyModule && !o->link.bridge.empty())
-        return usageError("--every-module and --bridge exclude each other");
+        return usageError("eeprom", "--every-module and --bridge exclude each other");
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // script can pick a module for --bridge.
 
 #include "commands.h"
+#include "command_line.h"
 #include "module_link.h"
 
 #include "service/bridge_choice.h"
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -33,20 +33,17 @@ void printUsage(FILE *out)
 int runListCommand(int argc, char **argv)
 {
     LinkOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            printUsage(stdout);
-            return 0;
-        }
-        switch (takeLinkOption("list", argc, argv, i, options, false)) {
-        case LinkOptionResult::Taken:
-            continue;
-        case LinkOptionResult::UsageError:
-            return 2;
-        case LinkOptionResult::NotLinkOption:
-            std::fprintf(stderr, "seqtool list: unknown argument '%s' (try --help)\n", argv[i]);
-            return 2;
-        }
+    bool help = false;
+    if (const auto status = parseCommandLine({.command = "list",
+                                              .link = &options,
+                                              .bridge = false,
+                                              .unknownOption = "unknown argument",
+                                              .helpAnswersAtOnce = true},
+                                             argc, argv, &help))
+        return *status;
+    if (help) {
+        printUsage(stdout);
+        return 0;
     }
     selectSimulatedModule(options.simulate);
     std::vector<LinkBridgeInfo> listing;

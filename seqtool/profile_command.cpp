@@ -5,13 +5,14 @@
 // "12,000" is refused instead of computing 9 or 12.
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 
+#include "command_line.h"
 #include "commands.h"
+#include "json_text.h"
 #include "pattern/designer_rules.h"
 #include "pattern/speed_profile.h"
 
@@ -74,10 +75,9 @@ void printUsage(FILE *out)
         out);
 }
 
-int usageError(const std::string &message)
+int refuse(const std::string &message)
 {
-    std::fprintf(stderr, "seqtool profile: %s (try --help)\n", message.c_str());
-    return 2;
+    return usageError("profile", message.c_str());
 }
 
 // Texts the designer's lenient reading takes completely, so that the value
@@ -113,36 +113,7 @@ bool parseRegister(const char *text, uint64_t max, double *value)
     return true;
 }
 
-std::string jsonString(const QString &text)
-{
-    std::string out = "\"";
-    for (const char c : text.toStdString()) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// Shortest text that reads back as the same double, without an exponent
-// unless the value is huge.
-std::string jsonNumber(double v)
-{
-    if (!std::isfinite(v))
-        return "null";
-    char buf[400];
-    const auto format = std::abs(v) < 1e17 ? std::chars_format::fixed : std::chars_format::general;
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
-    return ec == std::errc() ? std::string(buf, ptr) : std::string("null");
-}
-
+// The layout scripts read: one member a line, each output's object on its line.
 void printResult(const pattern::ProfileState &state)
 {
     const pattern::DesignRegisters &r = state.registers;
@@ -150,20 +121,19 @@ void printResult(const pattern::ProfileState &state)
         {"RMG", r.RMG}, {"RFH1", r.RFH1}, {"RFL", r.RFL}, {"RUR", r.RUR},
         {"RDR", r.RDR}, {"RDP", r.RDP},   {"RMV", r.RMV},
     };
-    std::string out = "{\n  \"registers\": {\n";
-    for (size_t i = 0; i < std::size(registers); ++i)
-        out += "    \"" + std::string(registers[i].first) + "\": " + jsonNumber(registers[i].second) +
-               (i + 1 < std::size(registers) ? ",\n" : "\n");
-    out += "  },\n  \"outputs\": {\n";
-    for (size_t i = 0; i < pattern::kProfileOutputs.size(); ++i) {
-        const auto &output = pattern::kProfileOutputs[i];
+    QList<QByteArray> registerLines;
+    for (const auto &[name, value] : registers)
+        registerLines.append(jsonMemberText({QString::fromLatin1(name), jsonText(jsonNumber(value))}));
+    QList<QByteArray> outputLines;
+    for (const auto &output : pattern::kProfileOutputs) {
         const pattern::ProfileText &t = state.display.*output.text;
-        out += "    \"" + std::string(output.name) + "\": {\"text\": " + jsonString(t.text) +
-               ", \"valid\": " + (t.valid ? "true" : "false") + "}" +
-               (i + 1 < pattern::kProfileOutputs.size() ? ",\n" : "\n");
+        outputLines.append(jsonMemberText(
+            {QString::fromLatin1(output.name),
+             jsonObjectText({{"text", jsonText(t.text)}, {"valid", jsonText(t.valid)}})}));
     }
-    out += "  }\n}\n";
-    std::fputs(out.c_str(), stdout);
+    const QByteArray out = "{\n  \"registers\": {\n    " + registerLines.join(",\n    ") +
+                           "\n  },\n  \"outputs\": {\n    " + outputLines.join(",\n    ") + "\n  }\n}\n";
+    std::fputs(out.constData(), stdout);
 }
 
 } // namespace
@@ -213,9 +183,9 @@ int runProfileCommand(int argc, char **argv)
         for (const auto &[name, field] : textOptions)
             if (arg == name) {
                 if (!takeValue())
-                    return usageError(arg + " needs a value");
+                    return refuse(arg + " needs a value");
                 if (arg == "--pulses" ? !isWholeInteger(value) : !isWholeDecimal(value))
-                    return usageError(arg + (arg == "--pulses" ? " takes a whole number" :
+                    return refuse(arg + (arg == "--pulses" ? " takes a whole number" :
                                                                  " takes a number with \".\" as decimal point") +
                                       ", not '" + value + "'");
                 inputs.*field = QString::fromLocal8Bit(value.c_str());
@@ -224,22 +194,22 @@ int runProfileCommand(int argc, char **argv)
         for (const auto &[name, field] : flagOptions)
             if (arg == name) {
                 if (inlineValue)
-                    return usageError(arg + " takes no value");
+                    return refuse(arg + " takes no value");
                 inputs.*field = true;
                 known = true;
             }
         if (arg == "--rds" || arg == "--rmd") {
             if (!takeValue())
-                return usageError(arg + " needs a value");
+                return refuse(arg + " needs a value");
             const bool rds = arg == "--rds";
             double *target = rds ? &state.registers.RDS : &state.registers.RMD;
             if (!parseRegister(value.c_str(), rds ? 0xFFFF : 0xFFFFFFFF, target))
-                return usageError("bad " + arg + " value '" + value + "' (expected " +
+                return refuse("bad " + arg + " value '" + value + "' (expected " +
                                   (rds ? "0..65535" : "0..0xFFFFFFFF") + ")");
             known = true;
         }
         if (!known)
-            return usageError("unknown option '" + arg + "'");
+            return refuse("unknown option '" + arg + "'");
     }
 
     if (inputs.Const) {

@@ -8,51 +8,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstring>
-
-int usageError(const char *command, const char *what, const char *detail)
-{
-    if (detail)
-        std::fprintf(stderr, "seqtool %s: %s '%s' (try --help)\n", command, what, detail);
-    else
-        std::fprintf(stderr, "seqtool %s: %s (try --help)\n", command, what);
-    return 2;
-}
-
-std::optional<int> parseSourceCommandLine(const char *command, int argc, char **argv,
-                                          std::initializer_list<CommandOption> options, QString *source,
-                                          bool *help)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            *help = true;
-            continue;
-        }
-        const CommandOption *option = nullptr;
-        for (const CommandOption &o : options)
-            if (!std::strcmp(arg, o.name))
-                option = &o;
-        if (option && option->flag) {
-            *option->flag = true;
-            continue;
-        }
-        if (option) {
-            if (i + 1 >= argc || !argv[i + 1][0])
-                return usageError(command, "missing value of", arg);
-            *option->value = QString::fromLocal8Bit(argv[++i]);
-            continue;
-        }
-        if (arg[0] == '-' && arg[1])
-            return usageError(command, "unknown option", arg);
-        if (!source->isEmpty())
-            return usageError(command, "more than one SOURCE given:", arg);
-        *source = QString::fromLocal8Bit(arg);
-    }
-    if (!*help && source->isEmpty())
-        return usageError(command, "no SOURCE given");
-    return std::nullopt;
-}
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <initializer_list>
 #include <optional>
 
 struct ProgramInput {
@@ -22,25 +21,6 @@ struct ProgramInput {
     pattern::PatternTable patterns{};
     MessageCatalog catalog;
 };
-
-// An option of a sub-command: a flag (`flag` set) or an option that takes
-// the next argument as its value.
-struct CommandOption {
-    const char *name;
-    QString *value = nullptr;
-    bool *flag = nullptr;
-};
-
-// Prints "seqtool COMMAND: WHAT 'DETAIL' (try --help)"; returns 2.
-int usageError(const char *command, const char *what, const char *detail = nullptr);
-
-// Parses "SOURCE [OPTIONS]" (argv[0] is the sub-command): --help or -h sets
-// *help, the given options take their values, anything else starting with
-// "-" is refused, and exactly one SOURCE is required unless help is asked.
-// A usage error is printed and its exit status returned.
-std::optional<int> parseSourceCommandLine(const char *command, int argc, char **argv,
-                                          std::initializer_list<CommandOption> options, QString *source,
-                                          bool *help);
 
 // Reads the source file, the command file (empty: the shipped one, looked up
 // as datalocations::DataFilePath does), the data file (empty: none) and the

@@ -3,6 +3,8 @@
 // what each pattern did as JSON, and can write the motion trace as CSV.
 
 #include "commands.h"
+#include "command_line.h"
+#include "json_text.h"
 #include "module_link.h"
 #include "program_input.h"
 
@@ -16,7 +18,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -78,37 +79,24 @@ struct Options {
 
 std::optional<int> parseOptions(int argc, char **argv, Options *o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            o->help = true;
-        } else if (!std::strcmp(arg, "--int-on")) {
-            o->intOn = true;
-        } else if (!std::strcmp(arg, "--trace") || !std::strcmp(arg, "--timeout")) {
-            if (i + 1 >= argc || !*argv[i + 1])
-                return usageError("run", "a value is needed after", arg);
-            const QString value = QString::fromLocal8Bit(argv[++i]);
-            if (!std::strcmp(arg, "--trace")) {
-                o->trace = value;
-                continue;
-            }
-            bool ok = false;
-            const double seconds = value.toDouble(&ok);
-            if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
-                return usageError("run", "--timeout takes a number of seconds above 0, not", argv[i]);
-            o->timeoutSeconds = seconds;
-        } else if (const LinkOptionResult r = takeLinkOption("run", argc, argv, i, o->link);
-                   r != LinkOptionResult::NotLinkOption) {
-            if (r == LinkOptionResult::UsageError)
-                return 2;
-        } else if (arg[0] == '-' && arg[1]) {
-            return usageError("run", "unknown option", arg);
-        } else if (o->project.isEmpty()) {
-            o->project = QString::fromLocal8Bit(arg);
-        } else {
-            return usageError("run", "one project only; extra argument", arg);
-        }
-    }
+    const auto takeTimeout = [o](const char *text) -> std::optional<int> {
+        bool ok = false;
+        const double seconds = QString::fromLocal8Bit(text).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutSeconds)
+            return usageError("run", "--timeout takes a number of seconds above 0, not", text);
+        o->timeoutSeconds = seconds;
+        return std::nullopt;
+    };
+    if (const auto status = parseCommandLine({.command = "run",
+                                              .options = {{"--int-on", nullptr, &o->intOn},
+                                                          {"--trace", &o->trace},
+                                                          {"--timeout", nullptr, nullptr, takeTimeout}},
+                                              .link = &o->link,
+                                              .positionals = {&o->project},
+                                              .extraPositional = "one project only; extra argument",
+                                              .missingValue = "a value is needed after"},
+                                             argc, argv, &o->help))
+        return status;
     if (!o->help && o->project.isEmpty())
         return usageError("run", "no project file given");
     return std::nullopt;
@@ -164,29 +152,25 @@ private:
     struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
-QByteArray number(double v)
-{
-    return QByteArray::number(std::round(v * 100) / 100, 'g', 15);
-}
-
 QByteArray resultJson(const seqprog::RunResult &r, const seqprog::MotionTrace &trace)
 {
-    QByteArray out = "{\"end\": \"" + QByteArray(seqprog::runEndName(r.end)) + "\", \"duration_ms\": " +
-                     QByteArray::number(qlonglong(r.durationMs)) +
-                     ", \"position\": " + QByteArray::number(qlonglong(r.position)) +
-                     ", \"steps\": " + QByteArray::number(r.steps) + ", \"patterns\": [";
-    bool first = true;
+    QList<QByteArray> patterns;
     for (const seqprog::TimelineBand &b : trace.patternBands()) {
-        out += first ? "" : ", ";
-        first = false;
-        out += "{\"line\": " + (b.line >= 0 ? QByteArray::number(b.line + 1) : QByteArray("null")) +
-               ", \"pattern\": " + QByteArray::number(b.pattern) +
-               ", \"start_ms\": " + QByteArray::number(qlonglong(b.startMs)) +
-               ", \"end_ms\": " + QByteArray::number(qlonglong(b.endMs)) +
-               ", \"pulses\": " + QByteArray::number(qlonglong(b.pulses)) +
-               ", \"planned_ms\": " + (b.plannedMs ? number(*b.plannedMs) : QByteArray("null")) + "}";
+        // Planned times to the hundredth of a millisecond.
+        const QJsonValue planned = b.plannedMs ? jsonNumber(std::round(*b.plannedMs * 100) / 100) : QJsonValue();
+        patterns.append(jsonObjectText({{"line", jsonText(b.line >= 0 ? QJsonValue(b.line + 1) : QJsonValue())},
+                                        {"pattern", jsonText(b.pattern)},
+                                        {"start_ms", jsonText(qint64(b.startMs))},
+                                        {"end_ms", jsonText(qint64(b.endMs))},
+                                        {"pulses", jsonText(qint64(b.pulses))},
+                                        {"planned_ms", jsonText(planned)}}));
     }
-    return out + "]}\n";
+    return jsonObjectText({{"end", jsonText(QLatin1String(seqprog::runEndName(r.end)))},
+                           {"duration_ms", jsonText(qint64(r.durationMs))},
+                           {"position", jsonText(qint64(r.position))},
+                           {"steps", jsonText(qint64(r.steps))},
+                           {"patterns", jsonArrayText(patterns)}}) +
+           "\n";
 }
 
 int exitStatus(seqprog::RunEnd end)

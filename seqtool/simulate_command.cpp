@@ -4,6 +4,8 @@
 
 #include "commands.h"
 
+#include "command_line.h"
+#include "json_text.h"
 #include "program_input.h"
 
 #include "program/simulator.h"
@@ -78,13 +80,17 @@ int runSimulateCommand(int argc, char **argv)
     QString source, commands, patterns, maxStepsText;
     bool intOn = false;
     bool help = false;
-    if (const auto status = parseSourceCommandLine("simulate", argc, argv,
-                                                   {{"--commands", &commands},
-                                                    {"--patterns", &patterns},
-                                                    {"--max-steps", &maxStepsText},
-                                                    {"--int-on", nullptr, &intOn}},
-                                                   &source, &help))
+    if (const auto status = parseCommandLine({.command = "simulate",
+                                              .options = {{"--commands", &commands},
+                                                          {"--patterns", &patterns},
+                                                          {"--max-steps", &maxStepsText},
+                                                          {"--int-on", nullptr, &intOn}},
+                                              .positionals = {&source},
+                                              .extraPositional = "more than one SOURCE given:"},
+                                             argc, argv, &help))
         return *status;
+    if (!help && source.isEmpty())
+        return usageError("simulate", "no SOURCE given");
     if (help) {
         printUsage(stdout);
         return 0;
@@ -133,14 +139,15 @@ int runSimulateCommand(int argc, char **argv)
 
     const seqprog::SimulatorState &s = sim.state();
     const int line = sim.lineOf(s.pc);
-    std::printf("{\"end\": \"%s\", \"pc\": %d, \"line\": ", end, int(s.pc));
-    if (line >= 0)
-        std::printf("%d", line + 1);
-    else
-        std::fputs("null", stdout);
-    std::printf(", \"steps\": %lld, \"registers\": [", steps);
-    for (std::size_t r = 0; r < s.reg.size(); ++r)
-        std::printf(r ? ", %d" : "%d", int(s.reg[r]));
-    std::puts("]}");
+    QList<QByteArray> registers;
+    for (const auto value : s.reg)
+        registers.append(jsonText(int(value)));
+    const QByteArray out =
+        jsonObjectText({{"end", jsonText(QLatin1String(end))},
+                        {"pc", jsonText(int(s.pc))},
+                        {"line", jsonText(line >= 0 ? QJsonValue(line + 1) : QJsonValue())},
+                        {"steps", jsonText(qint64(steps))},
+                        {"registers", jsonArrayText(registers)}});
+    std::puts(out.constData());
     return std::strcmp(end, "halt") == 0 ? 0 : 3;
 }

@@ -15,6 +15,8 @@ TEST(SeqtoolProfile, DefaultsPrintTheFormDefaults)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(R"("SetRUR": {"text": "2665 h", "valid": true})")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(R"("RealTopSec": {"text": "502.00 ms", "valid": true})"));
+    // Registers one a line, in the chip's order.
+    EXPECT_TRUE(run.out.startsWith("{\n  \"registers\": {\n    \"RMG\": 1199,\n    \"RFH1\": ")) << run.out.toStdString();
 
     const QJsonObject o = json(run);
     const QJsonObject registers = o["registers"].toObject();
@@ -23,6 +25,14 @@ TEST(SeqtoolProfile, DefaultsPrintTheFormDefaults)
     EXPECT_EQ(registers["RUR"].toDouble(), 9829);
     EXPECT_NEAR(registers["RDP"].toDouble(), 749.98, 0.02);
     EXPECT_EQ(o["outputs"].toObject().size(), 17);
+}
+
+TEST(SeqtoolProfile, WholeNumbersArePrintedWhole)
+{
+    const ToolRun run = seqtool({"profile", "--fh", "1e6", "--pulses", "100000000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\"RFH1\": 5000,\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"RMV\": 100000000\n"));
 }
 
 TEST(SeqtoolProfile, OptionsAreTheDesignerInputs)

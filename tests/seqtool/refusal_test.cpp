@@ -197,4 +197,51 @@ TEST_F(SeqtoolRefusals, NumbersMustBeReadWhole)
     EXPECT_EQ(json(runSeqtool({"profile", "--clock", "9.8304"}))["registers"].toObject()["RUR"].toDouble(), 9829);
 }
 
+// The command lines every command reads the same way: the link options, the
+// positional arguments, values, and the words of each command's refusal.
+TEST(SeqtoolUsage, EachCommandRefusesItsBadCommandLines)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        const char *message; // the whole of standard error; "" for --help
+    };
+    const Case cases[] = {
+        {{"simulate", "a.vaz", "b.vaz"}, 2, "seqtool simulate: more than one SOURCE given: 'b.vaz' (try --help)\n"},
+        {{"simulate", "a.vaz", "--commands"}, 2, "seqtool simulate: missing value of '--commands' (try --help)\n"},
+        {{"simulate", "a.vaz", "--simulate"}, 2, "seqtool simulate: unknown option '--simulate' (try --help)\n"},
+        {{"assemble"}, 2, "seqtool assemble: no SOURCE given (try --help)\n"},
+        {{"run"}, 2, "seqtool run: no project file given (try --help)\n"},
+        {{"run", "a.vxj", "b.vxj"}, 2, "seqtool run: one project only; extra argument 'b.vxj' (try --help)\n"},
+        {{"run", "a.vxj", "--trace", ""}, 2, "seqtool run: a value is needed after '--trace' (try --help)\n"},
+        // --timeout is checked as it is read, before what follows it.
+        {{"run", "--timeout", "abc", "--bogus"}, 2,
+         "seqtool run: --timeout takes a number of seconds above 0, not 'abc' (try --help)\n"},
+        {{"run", "a.vxj", "--simulate=7"}, 2,
+         "seqtool run: --simulate takes a chip address 1, 2 or 3, not '7' (try --help)\n"},
+        {{"run", "a.vxj", "--bridge="}, 2, "seqtool run: --bridge needs a serial number or USB port (try --help)\n"},
+        {{"eeprom", "write", "a.vxj", "b"}, 2, "seqtool eeprom: one file only; extra argument 'b' (try --help)\n"},
+        {{"eeprom", "frob", "a"}, 2, "seqtool eeprom: unknown action 'frob' (try --help)\n"},
+        {{"eeprom", "write", "a.vxj", "--every-module", "--bridge", "b"}, 2,
+         "seqtool eeprom: --every-module and --bridge exclude each other (try --help)\n"},
+        {{"eeprom", "read", "a.edt", "--bridge"}, 2,
+         "seqtool eeprom: --bridge needs a serial number or USB port (try --help)\n"},
+        {{"list", "--bridge", "x"}, 2, "seqtool list: unknown argument '--bridge' (try --help)\n"},
+        {{"list", "x"}, 2, "seqtool list: unknown argument 'x' (try --help)\n"},
+        // list answers --help at once; the others read the whole line first.
+        {{"list", "--help", "--bogus"}, 0, ""},
+        {{"run", "--help", "--simulate=7"}, 2,
+         "seqtool run: --simulate takes a chip address 1, 2 or 3, not '7' (try --help)\n"},
+        {{"eeprom", "--help", "-q"}, 2, "seqtool eeprom: unknown option '-q' (try --help)\n"},
+        {{"profile", "--half=1"}, 2, "seqtool profile: --half takes no value (try --help)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun r = runSeqtool(c.args);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(r.err.toStdString(), c.message);
+        EXPECT_EQ(r.out.startsWith("Usage: seqtool"), c.status == 0);
+    }
+}
+
 } // namespace

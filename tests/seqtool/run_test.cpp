@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -61,6 +62,12 @@ TEST_F(SeqtoolRun, EachEndHasItsStatusAndTheTraceIsWritten)
         QFile::remove(trace);
         const ToolRun r = run(QStringList{project(c.source), "--simulate", "--trace", trace} + c.options);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        // The key order and spacing --help shows; numbers without exponents.
+        static const QRegularExpression layout(
+            R"(^\{"end": "[a-z-]+", "duration_ms": \d+, "position": -?\d+, "steps": \d+, "patterns": \[)"
+            R"(((, )?\{"line": (\d+|null), "pattern": \d+, "start_ms": \d+, "end_ms": \d+, "pulses": -?\d+, )"
+            R"("planned_ms": (\d+(\.\d+)?|null)\})*\]\}\n$)");
+        EXPECT_TRUE(layout.match(r.out).hasMatch()) << r.out.toStdString();
         const QJsonObject o = json(r);
         EXPECT_EQ(o["end"].toString().toStdString(), c.end);
         const QList<QByteArray> rows = traceRows(trace);

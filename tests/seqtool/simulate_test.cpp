@@ -16,6 +16,14 @@ protected:
     }
 };
 
+TEST_F(SeqtoolSimulate, PrintsTheKeysInTheOrderHelpShows)
+{
+    const ToolRun r = simulate("REG0 3\n:L\nDEC0\nJNZ REG0 L\nREG1 9\nHALT\n");
+    EXPECT_EQ(r.out, R"({"end": "halt", "pc": 7, "line": 6, "steps": 8, )"
+                     R"("registers": [0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]})"
+                     "\n");
+}
+
 TEST_F(SeqtoolSimulate, PrintsWhereTheProgramEnded)
 {
     struct Case {
