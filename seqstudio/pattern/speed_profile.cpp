@@ -69,8 +69,8 @@ int64_t saturatedAdd(int64_t a, int64_t b)
 // Register captions show the register's low 32 bits.
 uint32_t low32(int64_t v) { return static_cast<uint32_t>(static_cast<uint64_t>(v)); }
 
-ProfileText valid(const char *format, auto value) { return {QString::asprintf(format, value), true}; }
-ProfileText invalid(const char *text) { return {QString::fromLatin1(text), false}; }
+ProfileText valid(const char *format, auto value) { return {QString::asprintf(format, value), true, {}}; }
+ProfileText invalid(const char *text) { return {QString::fromLatin1(text), false, {}}; }
 
 struct MagnificationRow {
     double maxReference;

@@ -225,7 +225,7 @@ TEST(SpeedProfile, ValuesARunDoesNotWriteKeepThePreviousRun)
     EXPECT_EQ(output(computeSpeedProfile(noFh, defaults), "RealTopSec").text, "2000.00 ms");
     // With no real top speed ever computed there is no top time.
     EXPECT_EQ(output(computeSpeedProfile(noFh, freshState()), "RealTopSec"),
-              (ProfileText{"XXX ms", false}));
+              (ProfileText{"XXX ms", false, {}}));
 
     // A total out of range keeps the previous RMV.
     ProfileInputs tooMany;
