@@ -1,5 +1,5 @@
 #include "app/eeprom_number_dialog.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "app/project_ui.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 #include <QCoreApplication>
 
 #include "core/data_locations.h"
@@ -10,7 +10,7 @@
 #include "pattern_windows/pattern_designer_window.h"
 #include "program/program_files.h"
 #include "program_windows/program_window.h"
-#include "project/new_project_dialog.h"
+#include "app/new_project_dialog.h"
 #include "project/register_set_file.h"
 #include "base/text_file.h"
 

@@ -1,5 +1,5 @@
 #include "pattern_windows/comment_box_dialog.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include "pattern/pattern_table.h"
 

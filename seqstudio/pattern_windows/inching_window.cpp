@@ -1,5 +1,5 @@
 #include "pattern_windows/inching_window.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include "common/bit_fields.h"
 #include "core/app_state.h"

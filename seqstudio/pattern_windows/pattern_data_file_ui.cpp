@@ -1,7 +1,7 @@
 #include "pattern_windows/pattern_data_file_ui.h"
 #include <QCoreApplication>
 
-#include "base/file_dialog.h"
+#include "shared_windows/file_dialog.h"
 #include "core/app_state.h"
 #include "i18n/message_service.h"
 #include "pattern/designer_rules.h"

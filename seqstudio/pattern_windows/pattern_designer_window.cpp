@@ -1,5 +1,5 @@
 #include "pattern_windows/pattern_designer_window.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "common/bit_fields.h"
@@ -10,9 +10,9 @@
 #include "pattern_windows/pattern_grid_dialog.h"
 #include "pattern_windows/inching_window.h"
 #include "pattern_windows/profile_chart_widget.h"
-#include "base/chart_export_ui.h"
+#include "shared_windows/chart_export_ui.h"
 #include "base/text_file.h"
-#include "registers/pattern_environment_dialog.h"
+#include "register_windows/pattern_environment_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>

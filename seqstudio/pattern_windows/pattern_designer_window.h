@@ -8,7 +8,7 @@
 // requests. The computation is pattern/speed_profile, the rules
 // pattern/designer_rules, the chart geometry pattern/profile_chart.
 
-#include "base/chart_export_ui.h"
+#include "shared_windows/chart_export_ui.h"
 #include "pattern/designer_rules.h"
 #include "pattern/profile_chart.h"
 #include "pattern/speed_profile.h"

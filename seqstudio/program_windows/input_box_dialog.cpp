@@ -1,5 +1,5 @@
 #include "program_windows/input_box_dialog.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include "i18n/message_service.h"
 #include "program/editor_aids.h"

@@ -1,7 +1,7 @@
 #include "program_windows/motion_timeline_window.h"
 
-#include "base/chart_export_ui.h"
-#include "base/file_dialog.h"
+#include "shared_windows/chart_export_ui.h"
+#include "shared_windows/file_dialog.h"
 #include "base/text_file.h"
 #include "i18n/message_service.h"
 #include "pattern/designer_rules.h"

@@ -4,7 +4,7 @@
 // on a band chooses its source line; "Save as CSV" writes the trace in the
 // columns of `seqtool run --trace`.
 
-#include "base/chart_export_ui.h"
+#include "shared_windows/chart_export_ui.h"
 #include "pattern/pattern_table.h"
 #include "program/run_recorder.h"
 

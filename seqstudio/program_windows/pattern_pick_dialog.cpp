@@ -1,5 +1,5 @@
 #include "program_windows/pattern_pick_dialog.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 #include <QPushButton>
 
 #include <QCheckBox>

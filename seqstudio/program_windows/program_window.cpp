@@ -1,5 +1,5 @@
 #include "program_windows/program_window.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include "base/window_placement.h"
 #include "common/bit_fields.h"

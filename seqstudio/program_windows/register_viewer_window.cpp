@@ -1,5 +1,5 @@
 #include "program_windows/register_viewer_window.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -9,9 +9,9 @@
 #include "pattern_windows/inching_window.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/program_window.h"
-#include "registers/command_window.h"
-#include "registers/register_panel.h"
-#include "registers/status_monitor_window.h"
+#include "register_windows/command_window.h"
+#include "register_windows/register_panel.h"
+#include "register_windows/status_monitor_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // --bridge opens the named one; a wrong --bridge or a cancelled choice ends
 // the search with a message.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/bridge_chooser_dialog.h"
 #include "project/settings_file.h"

@@ -2,7 +2,7 @@
 // "Write to EEPROM", the project write and read-back, the single-pattern
 // write of the service tick, and polling restored on every way out.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"

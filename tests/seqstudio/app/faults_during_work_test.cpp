@@ -4,7 +4,7 @@
 // windows come back usable after Tool > Search USB target, and no file of
 // the project is damaged.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/main_window.h"
 #include "app/project_ui.h"

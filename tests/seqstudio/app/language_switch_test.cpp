@@ -1,12 +1,12 @@
 // The language menu switches the program's own texts with the slot texts,
 // at once and both ways, in windows made before and after the change.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/main_window.h"
 #include "i18n/program_translation.h"
 #include "pattern_windows/pattern_designer_window.h"
-#include "registers/command_window.h"
+#include "register_windows/command_window.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // start-up and its failures, the searches, the lost link, the close question,
 // and the register panel as a user drives it.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/main_window.h"
-#include "registers/register_panel.h"
-#include "registers/status_monitor_window.h"
+#include "register_windows/register_panel.h"
+#include "register_windows/status_monitor_window.h"
 #include "common/register_map.h"
 #include "project/settings_file.h"
 

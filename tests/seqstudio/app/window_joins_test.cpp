@@ -3,7 +3,7 @@
 // window goes when the main window closes, and a lost link hides the
 // designer and the data-number dialog with the other chip windows.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"

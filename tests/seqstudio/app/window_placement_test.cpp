@@ -2,18 +2,18 @@
 // its screen and, where there is room, beside it; a message box sits on the
 // window that raised it.
 
-#include "app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "app/main_window.h"
 #include "base/window_placement.h"
-#include "i18n/message_box_dialog.h"
+#include "shared_windows/message_box_dialog.h"
 #include "pattern_windows/inching_window.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/motion_timeline_window.h"
 #include "program_windows/program_window.h"
 #include "program_windows/register_viewer_window.h"
-#include "registers/command_window.h"
-#include "registers/status_monitor_window.h"
+#include "register_windows/command_window.h"
+#include "register_windows/status_monitor_window.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // The program's own texts in Japanese: the compiled translation loads from
 // the data folders, windows re-set their texts at once on a change either
 // way, and a missing or damaged file leaves English without complaint.
-#include "seqstudio/app/app_test_support.h"
+#include "seqstudio/support/app_test_support.h"
 
 #include "i18n/program_translation.h"
-#include "i18n/retranslate_ui.h"
+#include "shared_windows/retranslate_ui.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

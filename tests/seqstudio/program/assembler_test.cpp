@@ -1,6 +1,6 @@
 #include "program/assembler.h"
 #include "program/command_table.h"
-#include "program_test_support.h"
+#include "seqstudio/support/program_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "common/register_map.h"
 #include "program/assembler.h"
 #include "program/command_table.h"
-#include "program_test_support.h"
+#include "seqstudio/support/program_test_support.h"
 
 #include <gtest/gtest.h>
 

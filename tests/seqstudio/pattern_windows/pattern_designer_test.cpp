@@ -1,0 +1,816 @@
+// The pattern designer and the inching window on the main window, offscreen,
+// with scripted message boxes; the runs go through the service timer to the
+// simulated chip, whose clock the test hands to the chip and to the
+// designer's sampling alike (see testClockNs).
+
+#include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/chart_export_checks.h"
+
+#include "app/main_window.h"
+#include "common/register_map.h"
+#include "i18n/program_translation.h"
+#include "pattern/profile_chart.h"
+#include "pattern_windows/pattern_controls_widget.h"
+#include "pattern_windows/comment_box_dialog.h"
+#include "pattern_windows/inching_window.h"
+#include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
+#include "pattern_windows/profile_chart_widget.h"
+#include "program_windows/program_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QStatusBar>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <functional>
+#include <set>
+
+#include <sys/stat.h>
+
+using Kind = MessageService::Kind;
+
+namespace {
+
+// The chip and the designer's sampling share a test clock that moves only
+// between event pumps, 5 ms a pump: a tick reads the chip and stamps its
+// sample at the same instant however late the tick runs, and as each pump
+// takes at least 5 ms of wall time, the wall-clock timers (service poll,
+// the 500 ms status line) see at least as many ticks per test millisecond
+// as in real time, also on a loaded machine.
+constexpr int kPumpMs = 5;
+std::atomic<int64_t> testNs{0};
+
+int64_t testClockNs() { return testNs.load(); }
+
+void pumpEvents()
+{
+    waitPumpingEvents(kPumpMs);
+    testNs += int64_t(kPumpMs) * 1000000;
+}
+
+// Pumps events for `ms` of test time.
+void pumpFor(int ms)
+{
+    for (int t = 0; t < ms; t += kPumpMs)
+        pumpEvents();
+}
+
+// Pumps events until `done` or the wall-clock limit.
+bool waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        pumpEvents();
+    }
+    return true;
+}
+
+class DesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageService::instance().clearRecords();
+        w = apptest::startSimulatedWindow(device, options, "designer", testClockNs);
+        d = &w->patternDesigner();
+        inching = &w->inchingWindow();
+        ASSERT_TRUE(d && inching);
+        d->msClock = [] { return testClockNs() / 1000000; };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        patternfiles::setFileChooser({});
+        MessageService::instance().stopScript();
+    }
+    // The start-up: bridge and chip found, the service timer polling.
+    void connectModule()
+    {
+        w->Activate();
+        ASSERT_TRUE(w->pollTimer().isActive());
+        // The first tick writes the start-up port value.
+        ASSERT_TRUE(waitFor([this] { return req().ServiceState == 0; }, 2000));
+    }
+    ServiceRequests &req() { return w->requests(); }
+    MessageService &messages() { return MessageService::instance(); }
+    QString text(int n) const { return w->languageText(n); }
+
+    QApplication *app_ = apptest::app();
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    std::unique_ptr<MainWindow> w;
+    PatternDesignerWindow *d = nullptr;
+    InchingWindow *inching = nullptr;
+};
+
+TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
+{
+    struct Case {
+        std::function<void()> set;
+        std::vector<std::pair<QLabel *PatternDesignerWindow::*, const char *>> shown;
+    };
+    const Case cases[] = {
+        {[] {},
+         {{&PatternDesignerWindow::bairitu, "x 1"},          {&PatternDesignerWindow::SetRMG, "4AF h"},
+          {&PatternDesignerWindow::SetRFH1, "03E8 h"},       {&PatternDesignerWindow::SetRUR, "2665 h"},
+          {&PatternDesignerWindow::SetRDR, "2665 h"},        {&PatternDesignerWindow::RealUpSec, "999.96 ms"},
+          {&PatternDesignerWindow::SetRDP, "2ED h"},         {&PatternDesignerWindow::RealUpCnt, "749 pulse"},
+          {&PatternDesignerWindow::RealDwCnt, "749 pulse"},  {&PatternDesignerWindow::RealTopCnt, "502 pulse"},
+          {&PatternDesignerWindow::RealTopSec, "502.00 ms"}, {&PatternDesignerWindow::SetRMV, "00007D0 h"}}},
+        {[this] {
+             d->FHpps->setText("20000");
+             d->FLpps->setText("1000");
+             d->UpSec->setText("200");
+             d->DwSec->setText("300");
+             d->AllPulse->setText("100000");
+         },
+         {{&PatternDesignerWindow::bairitu, "x 5"},            {&PatternDesignerWindow::SetRMG, "0EF h"},
+          {&PatternDesignerWindow::SetRFH1, "0FA0 h"},         {&PatternDesignerWindow::SetRFL, "00C8 h"},
+          {&PatternDesignerWindow::SetRUR, "0102 h"},          {&PatternDesignerWindow::RealUpSec, "200.24 ms"},
+          {&PatternDesignerWindow::SetRDR, "0183 h"},          {&PatternDesignerWindow::RealDwSec, "299.97 ms"},
+          {&PatternDesignerWindow::SetRDP, "C4D h"},           {&PatternDesignerWindow::RealUpCnt, "2102 pulse"},
+          {&PatternDesignerWindow::RealDwCnt, "3149 pulse"},   {&PatternDesignerWindow::RealTopCnt, "94749 pulse"},
+          {&PatternDesignerWindow::RealTopSec, "4737.45 ms"}}},
+    };
+    for (const Case &c : cases) {
+        c.set();
+        for (const auto &[label, expected] : c.shown)
+            EXPECT_EQ((d->*label)->text().trimmed(), expected);
+    }
+    EXPECT_EQ(req().DesignRegisters.RFH1, 4000);
+    EXPECT_TRUE(d->Chart->plan().drawable());
+}
+
+TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
+{
+    const QString texts[] = {"abc", "1e999", "-0", QString(200, u'9'), "12\n34 pasted", "", "0.000001", "-5"};
+    QLineEdit *fields[] = {d->FHpps, d->FLpps, d->UpSec, d->DwSec, d->AllPulse, d->clks};
+    for (QLineEdit *field : fields) {
+        const QString before = field->text();
+        for (const QString &t : texts) {
+            field->setText(t);
+            for (QLabel *l : d->findChildren<QLabel *>()) {
+                if (l->text().startsWith(u'X')) {
+                    EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString();
+                }
+            }
+            req().ServiceState = 0;
+            messages().queueAnswer(0); // cancel any question
+            messages().queueAnswer(0);
+            d->ExecutePattern();
+            if (req().ServiceState == 1) {
+                for (QLabel *l : {d->RealFHpps, d->RealFLpps, d->bairitu, d->RealRMV})
+                    EXPECT_FALSE(l->text().startsWith(u'X')) << field->objectName().toStdString() << " " << t.toStdString();
+            }
+        }
+        field->setText(before);
+    }
+}
+
+TEST_F(DesignerTest, KeyFilterPassesDigitsAndThePointWhereAllowed)
+{
+    auto type = [](QWidget *target, const QString &keys) {
+        for (QChar c : keys) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &e);
+        }
+    };
+    d->FHpps->clear();
+    type(d->FHpps, "1a.2-");
+    EXPECT_EQ(d->FHpps->text(), "12");
+    d->clks->clear();
+    type(d->clks, "9.8x");
+    EXPECT_EQ(d->clks->text(), "9.8");
+}
+
+TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> set;
+        int text;      // 0: nothing said
+        bool question;
+        int answer;    // for the question
+        bool posted;
+    };
+    const Case cases[] = {
+        {"empty FH", [this] { d->FHpps->setText(""); }, 260, false, 0, false},
+        {"FL 0", [this] { d->FLpps->setText("0"); }, 261, false, 0, false},
+        {"clock too slow for FH", [this] { d->clks->setText("0.001"); }, 259, false, 0, false},
+        {"pulses beyond 28 bits", [this] { d->AllPulse->setText("268435456"); }, 263, false, 0, false},
+        {"FH = FL under STAUD1", [this] { d->FHpps->setText("500"); }, 264, false, 0, false},
+        {"deceleration too long", [this] { d->DwSec->setText("99999999"); }, 265, false, 0, false},
+        {"registers changed behind the display",
+         [this] { req().DesignRegisters.RFL = 5000; }, 262, false, 0, false},
+        {"clock 20.1 MHz", [this] { d->clks->setText("20.1"); }, 266, false, 0, false},
+        {"clock 20 MHz", [this] {
+             d->clks->setText("20");
+             d->AllPulse->setText("100000");
+         }, 0, false, 0, true},
+        {"too few pulses, cancel", [this] { d->AllPulse->setText("500"); }, 268, true, 0, false},
+        {"too few pulses, execute", [this] { d->AllPulse->setText("500"); }, 268, true, 1, true},
+        {"ramps differ, automatic ramp-down",
+         [this] {
+             d->UpSec->setText("500");
+             req().DesignRegisters.RMD = 0x1005;
+         },
+         267, true, 0, false},
+        {"ramps differ, ramp-down point given", [this] { d->UpSec->setText("500"); }, 0, false, 0, true},
+        {"FH = FL at constant speed", [this] {
+             d->FHpps->setText("500");
+             d->Const->setChecked(true);
+         }, 0, false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        SetUp();
+        c.set();
+        messages().clearRecords();
+        messages().queueAnswer(c.answer);
+        d->ExecutePattern();
+        const QList<MessageService::Record> &said = messages().records();
+        if (c.text == 0) {
+            EXPECT_TRUE(said.isEmpty()) << said.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_EQ(said[0].kind, c.question ? Kind::ExecuteCancel : Kind::Message);
+            EXPECT_EQ(said[0].text, text(c.text));
+        }
+        EXPECT_EQ(req().ServiceState == 1, c.posted);
+        EXPECT_EQ(d->Timer1.isActive(), c.posted);
+    }
+}
+
+TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
+{
+    connectModule();
+    device.calls.clear();
+    std::set<QString> shown;
+    // RMD 1085h has MSY set: without the AI switch the chip waits for STA.
+    d->TForm14_AImClick();
+    d->ExecutePattern();
+    EXPECT_EQ(req().DesignRegisters.RMD, 0x1085); // positioning, '+', trapezoid
+    ASSERT_TRUE(waitFor([&] {
+        if (!d->MessSts->isHidden())
+            shown.insert(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_TRUE(d->MessSts->isHidden());
+    for (int n : {218, 220, 258}) // each lasts a second or more
+        EXPECT_TRUE(shown.count(text(n))) << text(n).toStdString();
+
+    // One operation write carried the designer's registers.
+    QStringList writes = device.calls.filter("AllOperation ");
+    ASSERT_EQ(writes.size(), 1);
+    const QByteArray image = QByteArray::fromHex(writes[0].mid(13).toLatin1());
+    ASSERT_EQ(image.size(), 34);
+    std::array<int64_t, 15> v{};
+    regmap::unpackOperationImage(reinterpret_cast<const uint8_t *>(image.constData()), v.data());
+    EXPECT_EQ(v[regmap::RFH1], 1000);
+    EXPECT_EQ(v[regmap::RFL], 500);
+    EXPECT_EQ(v[regmap::RUR], 9829);
+    EXPECT_EQ(v[regmap::RDP], 749);
+    EXPECT_EQ(v[regmap::RMV], 2000);
+    EXPECT_EQ(v[regmap::RMG], 1199);
+    EXPECT_EQ(v[regmap::RCOM], 0x43);
+    EXPECT_EQ(v[regmap::RMD], 0x0085); // MSY cleared by the AI switch
+
+    // The measured speed lies on the planned curve.
+    const pattern::PlannedChart &plan = d->Chart->plan();
+    const auto &samples = d->measuredSamples();
+    ASSERT_GE(samples.size(), 8u);
+    int compared = 0;
+    for (const pattern::MeasuredSample &m : samples) {
+        if (m.ms <= 5 || m.ms >= plan.totalMs - 30)
+            continue;
+        EXPECT_NEAR(m.pps, pattern::plannedSpeedAt(plan, m.ms), 12) << "at " << m.ms << " ms";
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+    EXPECT_EQ(samples.back().position, 2000);
+    EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
+    const QString csv = folder.path() + "/run.csv";
+    ASSERT_TRUE(d->saveMeasuredSamples(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readLine().startsWith("time_ms,position,speed_pps"));
+}
+
+TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
+{
+    connectModule();
+    EXPECT_TRUE(d->AIm->toolTip().contains("STA")) << d->AIm->toolTip().toStdString();
+    ASSERT_EQ(req().AiFlag, 0);
+    d->ExecutePattern(); // RMD 1085h: MSY set, the chip waits for STA
+    ASSERT_TRUE(waitFor([&] { return d->MessSts->text().startsWith(text(216)); }, 5000))
+        << d->MessSts->text().toStdString();
+    EXPECT_TRUE(d->MessSts->text().contains("AI")) << "names the way out";
+    pumpFor(1500);
+    EXPECT_TRUE(d->measuredSamples().empty()) << "nothing recorded while the chip waits";
+    EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
+
+    // The stopped ticks read as after any run: "Stopped", then the end of the run.
+    std::vector<QString> shown;
+    d->F_Stop->click();
+    ASSERT_TRUE(waitFor([&] {
+        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
+            shown.push_back(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], text(215));
+    EXPECT_EQ(shown.back(), text(258));
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 0);
+    EXPECT_TRUE(d->measuredSamples().empty());
+}
+
+TEST_F(DesignerTest, AFieldEditedDuringARunLeavesTheStatusToTheChip)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("100"); // 200 ms at FL
+    d->ExecutePattern();
+    d->FHpps->setText("1200");   // drops the measured record before the chip moves
+    std::vector<QString> shown;
+    ASSERT_TRUE(waitFor([&] {
+        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
+            shown.push_back(d->MessSts->text());
+        return !d->Timer1.isActive();
+    }, 15000));
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 100);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], text(215));
+    EXPECT_EQ(shown.back(), text(258));
+}
+
+TEST_F(DesignerTest, AMeasuredRecordIsDroppedByAChangeOfPlanNumberOrProject)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("40"); // a short move: 80 ms at FL
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"pattern number", [&] { d->Button1->click(); }},
+        {"a field", [&] { d->FHpps->setText("1200"); }},
+        {"a check box", [&] { d->Scurve->click(); }},
+        {"the direction", [&] { d->TForm14_Im_DirectionClick(); }},
+        {"the project", [&] { w->state().setProject(ProjectInfo{folder.path(), "P", "P.vxj"}); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        d->AllPulse->setText("40");
+        d->FLpps->setText("500");
+        d->ExecutePattern();
+        ASSERT_TRUE(waitFor([&] { return !d->measuredSamples().empty(); }, 5000));
+        EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
+        const pattern::MeasuredSample &first = d->measuredSamples().front();
+        EXPECT_TRUE(first.pps > 0 || first.position != 0) << "the record starts moving";
+        change();
+        EXPECT_TRUE(d->measuredSamples().empty());
+        EXPECT_TRUE(d->Chart->samples().empty());
+        EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
+        EXPECT_TRUE(d->measuredSamples().empty()) << "the rest of the run is not recorded either";
+    }
+}
+
+TEST_F(DesignerTest, FlAboveFhShowsTheXTextsWithTheReasonAsTheirTooltip)
+{
+    d->FLpps->setText("2000"); // FH stays 1000
+    for (QLabel *l : {d->RealUpSec, d->RealDwSec}) {
+        EXPECT_EQ(l->text(), "XXX ms");
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(l->toolTip(), "FL must be below FH");
+    }
+    // The ramp counts are shown as computed, never red.
+    for (QLabel *l : {d->RealUpCnt, d->RealDwCnt}) {
+        EXPECT_TRUE(l->text().endsWith(" pulse")) << l->text().toStdString();
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::black)) << l->objectName().toStdString();
+    }
+    EXPECT_TRUE(d->Chart->plan().flNotBelowFh);
+    // The refusal keeps its place in the checks: acceleration time first.
+    w->Activate();
+    d->ExecutePattern();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{text(264)});
+
+    d->FLpps->setText("500");
+    EXPECT_EQ(d->RealUpSec->text(), "999.96 ms");
+    EXPECT_TRUE(d->RealUpSec->toolTip().isEmpty());
+}
+
+TEST_F(DesignerTest, SelNumClosedWithoutAChoiceReloadsThePattern)
+{
+    pattern::PatternRecord &p = w->state().PatternTable[0];
+    const pattern::ProfileInputs form;
+    p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
+    p.setWord(regmap::RCOM, 0x43);
+    d->show();
+    d->SelNum->showPopup();
+    EXPECT_TRUE(d->SelNum->styleSheet().isEmpty()) << "white while open";
+    d->FHpps->setText("1234");
+    d->SelNum->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d->SelNum->styleSheet().isEmpty());
+    EXPECT_EQ(d->FHpps->text(), "1000") << "pattern 0 loaded again";
+}
+
+TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
+{
+    d->FormActivate();
+    d->SelNum->setCurrentIndex(4);
+    d->E_com->setText("feed");
+    d->FHpps->setText("3000");
+    d->FLpps->setText("100");
+    d->bai->setChecked(true);
+    d->SelMode->setCurrentIndex(4);
+    d->Scurve->setChecked(true);
+    d->TForm14_Im_DirectionClick(); // '-'
+    PatternGridDialog *grid = &w->patternGrid();
+    QTimer::singleShot(0, [grid] {
+        grid->TForm15_SG1Click(5, PatternGridDialog::ColMode);
+        grid->TForm15_SetClick();
+    });
+    d->TForm14_BitBtn1Click();
+    const pattern::PatternRecord &rec = w->state().PatternTable[5];
+    EXPECT_EQ(rec.comment, "feed");
+    EXPECT_EQ(rec.word(regmap::RMD) & 0xFF, 0xB5u);
+    EXPECT_EQ(rec.word(regmap::RFH1), 6000u); // x 0.5
+    EXPECT_EQ(rec.word(regmap::RCOM), 0x43u);
+    EXPECT_EQ(rec.direction, 'M');
+    EXPECT_EQ(rec.workValues[pattern::WorkFH], "3000");
+    EXPECT_EQ(rec.halfMagnification, 1);
+    EXPECT_EQ(d->SelNum->currentIndex(), 5);
+    EXPECT_EQ(w->state().patternsModified(), 1);
+    EXPECT_TRUE(d->SaveEEPROMdataD1->isEnabled());
+    EXPECT_EQ(grid->windowTitle(), " Save data to file  ( no file )");
+    EXPECT_TRUE(messages().records().isEmpty()); // a comment was there: no box
+
+    // Change everything, then select pattern 5 back.
+    d->FHpps->setText("1000");
+    d->bai->setChecked(false);
+    d->Scurve->setChecked(false);
+    d->TForm14_Im_DirectionClick();
+    d->E_com->setText("other");
+    QTimer::singleShot(0, [grid] { grid->TForm15_SG1DblClick(5, PatternGridDialog::ColDirection); });
+    d->TForm14_SelectNumberClick();
+    EXPECT_EQ(d->FHpps->text(), "3000");
+    EXPECT_TRUE(d->bai->isChecked());
+    EXPECT_TRUE(d->Scurve->isChecked());
+    EXPECT_EQ(d->direction, '-');
+    EXPECT_EQ(d->E_com->text(), "feed");
+    EXPECT_EQ(d->bairitu->text(), "x 0.5");
+    EXPECT_EQ(req().DesignRegisters.RFH1, 6000);
+
+    // Cancelling the grid keeps what was typed.
+    d->FHpps->setText("1234");
+    QTimer::singleShot(0, [grid] { grid->reject(); });
+    d->TForm14_SelectNumberClick();
+    EXPECT_EQ(d->FHpps->text(), "1234");
+    d->FHpps->setText("3000");
+
+    // A pattern that is not defined changes nothing.
+    const pattern::DesignRegisters before = req().DesignRegisters;
+    d->TForm14_Button1Click(); // up: pattern 6
+    EXPECT_EQ(d->SelNum->currentIndex(), 6);
+    EXPECT_EQ(req().DesignRegisters, before);
+    EXPECT_EQ(d->FHpps->text(), "3000");
+}
+
+TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
+{
+    PatternGridDialog *grid = &w->patternGrid();
+    CommentBoxDialog *box = &w->commentBox();
+    for (const bool confirm : {false, true}) {
+        d->E_com->clear();
+        const int target = confirm ? 9 : 8;
+        QTimer::singleShot(0, [=] {
+            grid->TForm15_SG1DblClick(target, PatternGridDialog::ColMode);
+            QTimer::singleShot(0, [=] {
+                box->Ed_txt->setText("typed");
+                if (confirm)
+                    box->TForm19_Bt_setClick();
+                else
+                    box->TForm19_Button1Click();
+            });
+        });
+        d->TForm14_BitBtn1Click();
+        EXPECT_EQ(w->state().PatternTable[target].word(regmap::RCOM), 0x43u);
+        EXPECT_EQ(w->state().PatternTable[target].comment, confirm ? "typed" : "");
+        EXPECT_EQ(d->E_com->text(), confirm ? "typed" : "");
+    }
+}
+
+TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
+{
+    // No service timer: the watchdog drops the request within the second,
+    // which must not count as done.
+    req().RiopValue = 768;
+    d->TForm14_ExcitationONN1Click(); // the menu keeps the new value
+    EXPECT_EQ(int(req().RiopValue), 769);
+    d->ExcitationToggle();            // the picture restores the old one
+    EXPECT_EQ(int(req().RiopValue), 769);
+    EXPECT_EQ(req().ServiceState, 0);
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList({text(256), text(256)}));
+}
+
+TEST_F(DesignerTest, AdjustmentModeShowsInchingAndLocksTheSave)
+{
+    EXPECT_FALSE(inching->isVisible());
+    d->setAdjustment(true);
+    EXPECT_TRUE(w->state().adjustmentMode());
+    EXPECT_TRUE(d->AdjustmentmodeA1->isChecked());
+    EXPECT_TRUE(inching->isVisible());
+    EXPECT_TRUE(inching->Cd_state->isVisibleTo(inching));
+    EXPECT_TRUE(d->Cd_state->isVisibleTo(d));
+    EXPECT_FALSE(d->BitBtn1->isEnabled());
+    EXPECT_FALSE(d->SetRENV1A1->isEnabled());
+    EXPECT_EQ(d->Timer1.interval(), 500);
+    d->TForm14_Timer1Timer(); // blinks, and stops: no status to show
+    EXPECT_EQ(d->Adj_mode->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_EQ(inching->Adj_mode->palette().color(QPalette::WindowText), QColor(Qt::black));
+    d->setAdjustment(false);
+    EXPECT_FALSE(w->state().adjustmentMode());
+    EXPECT_FALSE(inching->isVisible());
+    EXPECT_TRUE(d->BitBtn1->isEnabled());
+    EXPECT_FALSE(d->Cd_state->isVisibleTo(d));
+}
+
+TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
+{
+    connectModule();
+    for (const char *speed : {"0", "8192", ""}) {
+        inching->e_FL->setText(speed);
+        inching->TForm20_b_startClick();
+    }
+    EXPECT_EQ(messages().count(Kind::Message, "Please set the value from 1 to 8191."), 3);
+    EXPECT_EQ(req().ServiceState, 0);
+
+    // Step run "-" of 100 pulses: the excitation first, then the start
+    // (the AI switch lets it start without the STA input).
+    d->TForm14_AImClick();
+    inching->e_FL->setText("1000");
+    inching->SelMode->setCurrentIndex(1);
+    EXPECT_TRUE(inching->e_step->isEnabled());
+    inching->e_step->setText("100");
+    inching->TForm20_l_dirClick();
+    inching->TForm20_b_startClick();
+    EXPECT_EQ(req().DesignRegisters.RMD, 0x1095);
+    EXPECT_EQ(req().DesignRegisters.RMV, 100);
+    EXPECT_EQ(int(req().RiopValue) & 1, 1);
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == -100; }, 5000));
+    pumpFor(300);
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], -100);
+    inching->TForm20_Timer1Timer();
+    EXPECT_EQ(inching->l_RCUN1->text(), "-100");
+
+    // Continuous run, then stop; position clear.
+    inching->SelMode->setCurrentIndex(0);
+    inching->TForm20_l_dirClick();
+    inching->TForm20_b_startClick();
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] > 0; }, 5000));
+    inching->TForm20_b_stopClick();
+    EXPECT_EQ(req().PendingCommand, 0x31);
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RSDP] == 0; }, 5000));
+    const int32_t stoppedAt = req().RegisterImage[regmap::RCUN];
+    pumpFor(300);
+    EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
+    inching->TForm20_Button1Click();
+    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+}
+
+// The language texts arrive after the window is built: the choices must
+// still fit, and the status text during a run must not push the buttons.
+TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
+{
+    d->show();
+    w->Activate(); // loads the language texts
+    ASSERT_EQ(d->SelMode->itemText(4), "Positioning operation");
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    for (QComboBox *box : {d->SelMode, d->SelCommand}) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), room) << box->itemText(i).toStdString();
+    }
+    const QRect go = d->B_GO->geometry();
+    const QRect close = d->B_Close->geometry();
+    d->MessSts->setText(text(218));
+    d->MessSts->show();
+    settle();
+    EXPECT_EQ(d->B_GO->geometry(), go);
+    EXPECT_EQ(d->B_Close->geometry(), close);
+}
+
+TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
+{
+    ProgramWindow *program = &w->programWindow();
+    ASSERT_NE(program, nullptr);
+    d->TForm14_AImClick();
+    EXPECT_TRUE(program->AIm->isChecked());
+    for (bool on : {false, true}) {
+        program->AIm->click();
+        EXPECT_EQ(req().AiFlag, on ? 1 : 0);
+        EXPECT_EQ(d->AIm->frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
+    }
+}
+
+TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
+{
+    for (QAction *item : {w->SimpleoperationO1, w->InchingOperationM1})
+        item->setEnabled(true); // a project enables them
+    w->SimpleoperationO1->trigger();
+    EXPECT_TRUE(d->isVisible());
+    w->InchingOperationM1->trigger();
+    EXPECT_TRUE(inching->isVisible());
+    EXPECT_EQ(w->patternDesignerIfMade(), d);
+}
+
+TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
+{
+    req().RegisterImage[regmap::RCUN] = 255;
+    inching->TForm20_Timer1Timer();
+    EXPECT_EQ(inching->l_RCUN1->text(), "255");
+    inching->TForm20_l_baseClick();
+    EXPECT_EQ(inching->l_base->text(), "hex");
+    EXPECT_EQ(inching->l_RCUN1->text(), "000000FF");
+}
+
+TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
+{
+    w->state().PatternTable[3].comment = "three";
+    w->state().PatternTable[3].setWord(regmap::RCOM, 0x43);
+    QStringList asked;
+    QStringList names = {folder.path() + "/set", folder.path() + "/set", folder.path() + "/other"};
+    patternfiles::setFileChooser([&](bool, const QString &title, const QString &, const QString &) {
+        asked << title;
+        return names.isEmpty() ? QString() : names.takeFirst();
+    });
+    EXPECT_TRUE(SaveDataFileAs(w->state()));
+    EXPECT_TRUE(QFile::exists(folder.path() + "/set.edt"));
+    EXPECT_EQ(w->state().CurrentFileName, "set.edt");
+    // Saving over it: "no" asks again, the next name is written.
+    messages().queueAnswer(0);
+    EXPECT_TRUE(SaveDataFileAs(w->state()));
+    EXPECT_EQ(messages().texts(Kind::YesNo), QStringList({"Do you overwrite ?"}));
+    EXPECT_EQ(w->state().CurrentFileName, "other.edt");
+
+    w->state().PatternTable[3].comment.clear();
+    w->state().setPatternsModified(1);
+    names = {folder.path() + "/set"};
+    EXPECT_EQ(ReadDataFile(w->state()), 0);
+    EXPECT_EQ(asked.last(), "Register set file select");
+    EXPECT_EQ(w->state().PatternTable[3].comment, "three");
+    EXPECT_EQ(w->state().patternsModified(), 0);
+    EXPECT_FALSE(d->SaveEEPROMdataD1->isEnabled());
+    EXPECT_TRUE(d->ReloadOnActivate);
+    EXPECT_EQ(req().ServiceState, 2);
+    EXPECT_EQ(w->state().CurrentFileName, "set.edt");
+
+    const QString fifo = folder.path() + "/fifo.edt";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &bad : {folder.path() + "/missing.edt", folder.path(), fifo})
+        EXPECT_EQ(ReadDataFile(w->state(), bad), -1) << bad.toStdString();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
+    EXPECT_EQ(ReadDataFile(w->state()), -1); // cancelled: the chooser has no names left
+}
+
+TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
+{
+    connectModule();
+    d->show();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("100");
+    d->ExecutePattern();
+    ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
+    ASSERT_FALSE(d->measuredSamples().empty());
+
+    // On the chart's right-click menu and in the File menu.
+    const chartexport::Actions &actions = d->chartActions();
+    EXPECT_EQ(d->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (QAction *a : {actions.savePng, actions.saveSvg, actions.copy}) {
+        EXPECT_TRUE(d->Chart->actions().contains(a));
+        EXPECT_TRUE(d->FILEF1->actions().contains(a));
+    }
+    EXPECT_EQ(actions.savePng->text(), "Save chart as PNG...");
+
+    QString next;
+    QStringList asked;
+    patternfiles::setFileChooser([&](bool save, const QString &title, const QString &, const QString &) {
+        EXPECT_TRUE(save);
+        asked << title;
+        return next;
+    });
+    const chartchecks::Saved saved =
+        chartchecks::saveAndLoadBack(actions, d->Chart, folder.path(), [&](const QString &p) { next = p; });
+    EXPECT_EQ(asked.value(0), "Save chart as PNG");
+    const QStringList texts = chartchecks::svgTexts(saved.svg);
+    for (const char *shown : {"FH 1000 pps", "FL 500 pps", "planned", "measured speed", "ms"})
+        EXPECT_TRUE(texts.contains(shown)) << shown << " in " << texts.join(" | ").toStdString();
+}
+
+TEST_F(DesignerTest, SpeedAxisOfAHighFhReadsInPlainDigits)
+{
+    d->show();
+    d->FLpps->setText("10000");
+    d->FHpps->setText("2000000"); // x 300
+    ASSERT_EQ(d->bairitu->text(), "x 300");
+    const QString path = folder.path() + "/fast.svg";
+    ASSERT_TRUE(chartexport::saveChart(
+        path, chartexport::Format::Svg,
+        chartexport::chartOf(d->Chart, [this](QPainter &p, const QRectF &area) {
+            paintProfileChart(p, area, d->Chart->plan(), d->Chart->samples());
+        }, QString()), nullptr));
+    const QStringList texts = chartchecks::svgTexts(apptest::fileBytes(path));
+    EXPECT_TRUE(texts.contains("2M")) << texts.join(" | ").toStdString();
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains("e+")) << t.toStdString();
+}
+
+TEST_F(DesignerTest, ChartAndInchingWordsFollowTheJapaneseLanguage)
+{
+    QDir(folder.path()).mkpath("translations");
+    ASSERT_TRUE(QFile::copy(TEST_BINARY_DIR "/bin/translations/seqstudio_ja.qm",
+                            folder.path() + "/translations/seqstudio_ja.qm"));
+    w->Activate();
+    w->SelectLanguage("Japanese");
+    d->show();
+    d->FLpps->setText("2000"); // FH 1000: the chart says why it draws no curve
+    EXPECT_EQ(d->chartActions().savePng->text(), QString::fromUtf8("グラフを PNG で保存..."));
+    EXPECT_EQ(d->RealUpSec->text(), "XXX ms");
+    EXPECT_EQ(d->RealUpSec->toolTip(), pattern::flNotBelowFhText());
+    EXPECT_NE(pattern::flNotBelowFhText(), "FL must be below FH");
+    EXPECT_EQ(inching->pulseLabel->text(), QString::fromUtf8("パルス"));
+
+    QString next;
+    patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
+    const chartchecks::Saved saved =
+        chartchecks::saveAndLoadBack(d->chartActions(), d->Chart, folder.path(), [&](const QString &p) { next = p; });
+    // The SVG may break a text into runs: compare without the blanks.
+    const QString note = chartchecks::svgTexts(saved.svg).join(QString()).remove(u' ');
+    EXPECT_TRUE(note.contains(QString(pattern::flNotBelowFhText()).remove(u' '))) << note.toStdString();
+
+    w->SelectLanguage("English");
+    i18n::UseProgramTranslation(false, {});
+}
+
+TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine)
+{
+    connectModule();
+    d->TForm14_AImClick();
+    d->AllPulse->setText("20000"); // about 20 s
+    d->show();
+    d->ExecutePattern();
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) != 0; }, 5000));
+    w->statusBar()->clearMessage();
+    d->B_Close->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("still running"))
+        << w->statusBar()->currentMessage().toStdString();
+
+    // Stopped: closing says nothing.
+    req().PendingCommand = regmap::cmd::STOP;
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) == 0; }, 5000));
+    w->statusBar()->clearMessage();
+    d->show();
+    d->B_Close->click();
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(DesignerTest, InchingWaitingForStaShowsTheWayOn)
+{
+    connectModule();
+    inching->show();
+    ASSERT_EQ(req().AiFlag, 0);
+    inching->e_FL->setText("100");
+    inching->TForm20_b_startClick(); // RMD 1080h: MSY set, the chip waits for STA
+    ASSERT_TRUE(waitFor([&] { return inching->staNote->isVisible(); }, 5000));
+    EXPECT_TRUE(inching->staNote->text().contains("AI")) << inching->staNote->text().toStdString();
+    inching->TForm20_b_stopClick();
+    ASSERT_TRUE(waitFor([&] { return !inching->staNote->isVisible(); }, 5000));
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// Real simulation end to end: the main window's service on the simulated
+// module runs the pattern the program window starts.
+
+#include "seqstudio/support/app_test_support.h"
+
+#include "app/main_window.h"
+#include "common/bit_fields.h"
+#include "common/register_map.h"
+#include "pattern/speed_profile.h"
+#include "program_windows/program_editor_widget.h"
+#include "program_windows/program_window.h"
+#include "program_windows/register_viewer_window.h"
+
+#include <QAction>
+#include <QTextBlock>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
+
+namespace {
+
+using apptest::putFormDefaultPattern;
+
+// Lets events run until `done` holds or 15 s have passed.
+bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 15000); }
+
+// The main window on the simulated module with the form's default pattern as
+// pattern 0, and the program window in real simulation with "EX_ON, P0, HALT"
+// assembled.
+class ProgramRealSimulation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = apptest::startSimulatedWindow(device, options, "program");
+        window->Activate();
+        ASSERT_TRUE(window->pollTimer().isActive());
+        putFormDefaultPattern(*window);
+        w = &window->programWindow();
+        w->LoadProjectProgram(folder.path(), "R");
+        w->mm1->setPlainText("EX_ON\nP0\nHALT");
+        w->BT_AssenbleClick();
+        ASSERT_TRUE(MessageService::instance().texts(MessageService::Kind::Message).isEmpty())
+            << MessageService::instance().lastText().toStdString();
+        w->RealsimulationR1->trigger();
+    }
+    void TearDown() override { MessageService::instance().stopScript(); }
+
+    apptest::StartFolder folder;
+    apptest::RecordingDevice device;
+    MainWindowOptions options;
+    std::unique_ptr<MainWindow> window;
+    ProgramWindow *w = nullptr;
+};
+
+TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
+{
+    MainWindow &main = *window;
+    // Without the AI switch the pattern's MSY bit would make the chip wait
+    // for a start signal.
+    w->AIm->click();
+    EXPECT_EQ(main.requests().AiFlag, 1);
+    EXPECT_TRUE(w->BT_Abort->isEnabled());
+
+    w->BT_stepClick(); // EX_ON, taken by the service
+    EXPECT_EQ(int64_t(main.requests().RiopValue) & 1, 1);
+    EXPECT_TRUE(w->Ex_state->isChecked());
+
+    // P0: the chip runs its 2000 pulses while the notice shows.
+    bool noticeSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { noticeSeen |= w->timeX->text() == main.languageText(305); });
+    watch.start(50);
+    w->BT_stepClick();
+    watch.stop();
+    EXPECT_TRUE(noticeSeen);
+    EXPECT_TRUE(w->timeX->text().isEmpty());
+    EXPECT_TRUE(w->BT_step->isEnabled());
+    EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_TRUE(MessageService::instance().records().isEmpty()) << "no chip stop question";
+    // The pattern-completion timer moves the current line past P0.
+    QElapsedTimer t;
+    t.start();
+    while (w->simulator().state().currentLine != 2 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(w->simulator().state().currentLine, 2);
+    EXPECT_EQ(w->simulator().state().pc, 2);
+}
+
+// A newcomer's first program, run without the AI switch: the pattern waits
+// for a start signal that never comes, and the status line says so and how to
+// go on; the notice goes once the run is aborted.
+TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
+{
+    w->mm1->setPlainText("EX_ON\nWAIT 50\nHALT");
+    w->BT_AssenbleClick();
+    // A wait over 300 ms counts its elapsed time in the status label.
+    QString readout;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->timeX->text().startsWith(QStringLiteral("WAIT tiem = ")))
+            readout = w->timeX->text();
+    });
+    watch.start(50);
+    QElapsedTimer t;
+    t.start();
+    w->BT_goClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulator().restingOnHalt(); }, 5000));
+    EXPECT_GE(t.elapsed(), 500);
+    watch.stop();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^WAIT tiem = \\d+msec$")).match(readout).hasMatch())
+        << readout.toStdString();
+    w->BT_brk->click();
+    const seqprog::MotionTrace &trace = w->runRecorder().trace();
+    ASSERT_EQ(trace.bands().size(), 1u);
+    const seqprog::TimelineBand &wait = trace.bands()[0];
+    EXPECT_EQ(wait.line, 1);
+    EXPECT_GE(wait.endMs - wait.startMs, 500) << wait.startMs << ".." << wait.endMs;
+}
+
+TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
+{
+    MainWindow &main = *window;
+    ASSERT_EQ(main.requests().AiFlag, 0);
+
+    const QString notice =
+        QStringLiteral("Line 1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution");
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!seen && w->statusBar()->currentMessage() == notice) {
+            seen = true;
+            w->BT_Abort->click(); // Stop would wait for the chip to finish first
+
+        }
+    });
+    watch.start(50);
+    w->BT_goClick();
+    QElapsedTimer t;
+    t.start();
+    while ((!seen || w->simulator().busy()) && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch.stop();
+    EXPECT_TRUE(seen) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(w->simulator().busy());
+    for (int i = 0; i < 20 && !w->statusBar()->currentMessage().isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_NE(w->statusBar()->currentMessage(), notice);
+
+    // The way on: with AI the pattern starts at once and the run reaches HALT.
+    w->AIm->click();
+    w->BT_AssenbleClick();
+    w->BT_goClick();
+    t.restart();
+    while (!w->simulator().restingOnHalt() && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(w->simulator().restingOnHalt());
+    EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
+    w->BT_brk->click();
+}
+
+// Real simulation stays at the HALT, the run timer ticking, until Stop: the
+// window keeps its running state meanwhile. Virtual simulation stops there.
+TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
+{
+    MainWindow &main = *window;
+    w->AIm->click();
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt(); }));
+    QTest::qWait(400); // a few run timer ticks on the halt
+    EXPECT_TRUE(w->runActive());
+    EXPECT_TRUE(w->simulator().restingOnHalt());
+    EXPECT_EQ(w->simulator().state().pc, 2);
+    EXPECT_FALSE(w->BT_go->isEnabled());
+    EXPECT_FALSE(w->BT_Assenble->isEnabled());
+    EXPECT_TRUE(w->mm1->isReadOnly());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 2; Stop ends the run.");
+    MessageService::instance().clearRecords();
+    main.LoadProjectY1->trigger();
+    w->BT_ldClick();
+    EXPECT_EQ(MessageService::instance().texts(MessageService::Kind::Message),
+              QStringList(2, main.languageText(10)));
+    // Closed meanwhile, the window leaves the run going and the main window says so.
+    w->show();
+    w->close();
+    EXPECT_TRUE(w->runActive());
+    EXPECT_EQ(main.statusBar()->currentMessage(),
+              "The program still runs; reopen its window to stop it.");
+
+    w->BT_brk->click();
+    EXPECT_FALSE(w->runActive());
+    EXPECT_FALSE(w->simulator().busy());
+    EXPECT_TRUE(w->BT_go->isEnabled());
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+
+    w->VirtualsimulationK1->trigger();
+    w->BT_AssenbleClick();
+    w->BT_goClick();
+    EXPECT_TRUE(waitFor([&] { return !w->runActive(); }));
+    EXPECT_EQ(w->simulator().state().pc, 2);
+}
+
+// The run timer may complete a pattern before the pattern-completion timer
+// does (here it is the only one): the line after the pattern still stops the
+// run when it carries a breakpoint.
+TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
+{
+    w->AIm->click();
+    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nHALT");
+    w->BT_AssenbleClick();
+    w->Timer2.stop();
+    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
+    w->BreakOnOffClick();
+    ASSERT_TRUE(w->simulator().breakpoint(2));
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return !w->runActive() || w->simulator().state().reg[1] != 0; }));
+    EXPECT_FALSE(w->runActive());
+    EXPECT_EQ(w->simulator().state().reg[1], 0) << "the breakpoint line has not run";
+    EXPECT_EQ(w->simulator().state().pc, 2);
+    EXPECT_EQ(w->simulator().state().currentLine, 2);
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 2");
+    EXPECT_EQ(window->requests().RegisterImage[regmap::RCUN], 2000);
+    w->BT_stepClick();
+    EXPECT_EQ(w->simulator().state().reg[1], 7);
+}
+
+// The motion record of a program lasts across Go after a breakpoint and Go
+// after the HALT; the next assembly starts it afresh.
+TEST_F(ProgramRealSimulation, TheMotionRecordLastsAcrossResumedRuns)
+{
+    w->AIm->click();
+    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nP0\nHALT");
+    w->BT_AssenbleClick();
+    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
+    w->BreakOnOffClick();
+    const seqprog::MotionTrace &trace = w->runRecorder().trace();
+
+    w->BT_goClick();
+    ASSERT_TRUE(waitFor([&] { return !w->runActive(); }));
+    ASSERT_EQ(w->simulator().state().currentLine, 2) << "stopped at the breakpoint";
+    ASSERT_EQ(trace.patternBands().size(), 1u);
+    const int64_t firstEnd = trace.lastTimeMs();
+
+    w->BT_goClick(); // on past the breakpoint: the same record goes on
+    ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt() && !w->runRecorder().recording(); }));
+    EXPECT_TRUE(w->runActive()) << "the run rests on the halt, its record ended";
+    ASSERT_EQ(trace.patternBands().size(), 2u);
+    EXPECT_EQ(trace.patternBands()[0].line, 1);
+    EXPECT_EQ(trace.patternBands()[1].line, 3);
+    EXPECT_GE(trace.patternBands()[1].startMs, firstEnd);
+    EXPECT_EQ(trace.patternBands()[1].pulses, 2000);
+    w->BT_brk->click();
+
+    // Go after the HALT rests there again at once: the record stays as it was.
+    const size_t samples = trace.samples().size();
+    w->BT_goClick();
+    QTest::qWait(400);
+    w->BT_brk->click();
+    EXPECT_EQ(trace.patternBands().size(), 2u);
+    EXPECT_EQ(trace.samples().size(), samples);
+
+    w->BT_AssenbleClick();
+    EXPECT_TRUE(trace.empty());
+}
+
+} // namespace
