@@ -39,19 +39,12 @@ QStringList bigSource()
     return lines;
 }
 
-// The service is never ticked here.
-class NullHost : public ServiceHost {
-public:
-    void setPollTimerPeriod(int) override {}
-    int pollTimerPeriod() const override { return 0; }
-};
-
 struct Fixture {
     QTemporaryDir dir;
     // No device work happens here: the window only assembles and colours.
     LinkbridgeDevice device;
-    NullHost host;
-    AppState state{device, host};
+    // The link service is never ticked here.
+    AppState state{device, LinkServiceNeeds::withoutWindows(nullptr, [](int) {})};
     CommandTable commands;
     std::unique_ptr<ProgramWindow> window;
 

@@ -7,7 +7,7 @@
 // Usage: soak_bench [HOURS] [CYCLES]   (defaults 1 and 10000)
 
 #include "service/device_link.h"
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 #include "common/register_map.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
@@ -87,45 +87,41 @@ int main(int argc, char **argv)
     link_clock::install([] { return virtualNs; }, [] { virtualNs += 10'000; });
     sim::useSimulatedModule(1, nullptr, [] { return virtualNs; });
     LinkbridgeDevice device;
-    struct Host : ServiceHost {
-        int period = 0;
-        void setPollTimerPeriod(int ms) override { period = ms; }
-        int pollTimerPeriod() const override { return period; }
-    } serviceHost;
-    HardwareService service(device, serviceHost);
-    service.waitMs = [](int ms) { virtualNs += int64_t{ms} * link_clock::Millisecond; };
+    LinkService service(device,
+                        LinkServiceNeeds::withoutWindows(
+                            [](int) { return std::array<int64_t, 14>{}; }, [](int ms) { virtualNs += int64_t{ms} * link_clock::Millisecond; }),
+                        LinkService::Ticks::ByCaller);
 
     const Sample start = sample("start");
     service.usbSearch(false);
     service.chipSearch();
-    if (service.requests().ChipAddress != 1) {
+    if (service.chipAddress() != 1) {
         std::fprintf(stderr, "soak_bench: simulated chip not found\n");
         return 1;
     }
-    // The main window starts Timer1 at the period the chip search chose.
-    serviceHost.setPollTimerPeriod(service.requests().PollInterval);
+    // The main window starts polling at the period the chip search chose.
+    service.setPollPeriod(service.pollInterval());
     const pattern::DesignRegisters execute = defaultExecute();
     const auto wallStart = std::chrono::steady_clock::now();
     Sample warm{};
     long movingTicks = 0, executes = 0, finished = 0;
     bool wasMoving = false;
     for (long t = 1; t <= ticks; ++t) {
-        ServiceRequests &req = service.requests();
         if (t % kExecuteEveryTicks == 1) {
             // AI on: the start does not wait for the STA input.
-            req.AiFlag = 1;
-            req.DesignRegisters = execute;
-            req.ServiceState = 1;
+            service.setAiFlag(true);
+            service.designRegisters() = execute;
+            service.runDesignedOperation();
             ++executes;
         }
         service.tick();
-        virtualNs += int64_t{HardwareService::kPollPeriodMs} * link_clock::Millisecond;
-        if (req.LinkFault != 0 || serviceHost.period != HardwareService::kPollPeriodMs) {
-            std::fprintf(stderr, "soak_bench: link fault %d (poll period %d) at tick %ld\n", req.LinkFault,
-                         serviceHost.period, t);
+        virtualNs += int64_t{LinkService::kPollPeriodMs} * link_clock::Millisecond;
+        if (service.linkFault() != 0 || service.pollPeriod() != LinkService::kPollPeriodMs) {
+            std::fprintf(stderr, "soak_bench: link fault %d (poll period %d) at tick %ld\n", service.linkFault(),
+                         service.pollPeriod(), t);
             return 1;
         }
-        const bool moving = (uint32_t(req.RegisterImage[regmap::RSTS]) & 0x0F000000u) != 0;
+        const bool moving = (uint32_t(service.registerValue(regmap::RSTS)) & 0x0F000000u) != 0;
         movingTicks += moving;
         finished += wasMoving && !moving;
         wasMoving = moving;
@@ -147,7 +143,7 @@ int main(int argc, char **argv)
     Sample cyclesWarm = beforeCycles;
     int failures = 0;
     for (int i = 1; i <= cycles; ++i) {
-        if (InitUsb(HardwareService::kBridgeDescription) != 20)
+        if (InitUsb(LinkService::kBridgeDescription) != 20)
             ++failures;
         CloseUsb();
         if (i == 100)

@@ -59,19 +59,17 @@ std::optional<long long> readCount(const QString &text)
     return v;
 }
 
-// No chip and no window: requests stay in the mailbox, time does not pass.
-class CommandLineHost : public seqprog::SimulatorHost {
-public:
-    explicit CommandLineHost(bool intOn) : intOn_(intOn) {}
-    ServiceRequests &requests() override { return req_; }
-    void pumpEvents() override {}
-    int64_t clockMs() override { return 0; }
-    bool interruptChecked() const override { return intOn_; }
-
-private:
-    ServiceRequests req_;
-    bool intOn_;
-};
+// Virtual simulation: no chip and no window. The link service is never
+// ticked, so nothing reaches the device; time does not pass.
+seqprog::SimulatorNeeds offlineNeeds(bool intOn)
+{
+    seqprog::SimulatorNeeds needs;
+    needs.pumpEvents = [] {};
+    needs.clockMs = [] { return int64_t(0); };
+    needs.askYesNo = [](int) { return 0; };
+    needs.interruptChecked = [intOn] { return intOn; };
+    return needs;
+}
 
 } // namespace
 
@@ -112,8 +110,11 @@ int runSimulateCommand(int argc, char **argv)
         return 1;
     }
 
-    CommandLineHost host(intOn);
-    seqprog::Simulator sim(host);
+    LinkbridgeDevice unusedDevice;
+    LinkService link(unusedDevice,
+                     LinkServiceNeeds::withoutWindows([](int) { return std::array<int64_t, 14>{}; }, [](int) {}),
+                     LinkService::Ticks::ByCaller);
+    seqprog::Simulator sim(link, offlineNeeds(intOn));
     sim.setProgram(result.image, result.addressLines);
     sim.state().started = true;
     sim.reset();

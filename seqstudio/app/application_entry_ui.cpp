@@ -144,11 +144,12 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
     if (window.FatalExitCode != 0)
         return window.FatalExitCode;
     window.setRequestedBridge(options.bridge);
-    if (window.StartupState == -1 || window.StartupState == -2) {
+    if (window.StartupState == MainWindow::Startup::SecondInstance ||
+        window.StartupState == MainWindow::Startup::NoLanguageFile) {
         // Nothing to show: say why and end. Without language files the
         // program cannot run, which the exit status tells a script too.
         window.Activate();
-        return window.StartupState == -2 ? 1 : 0;
+        return window.StartupState == MainWindow::Startup::NoLanguageFile ? 1 : 0;
     }
     // The event loop runs until the main window closes, whatever other
     // window is still open.
@@ -156,7 +157,7 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
     // Ctrl+C or a polite kill closes as File > Exit does: the module is reset
     // and unsaved work is offered for saving before the program ends.
     QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] {
-        window.ClosingFlag = 1;
+        window.ClosingFlag = MainWindow::Closing::WithoutQuestion;
         window.close();
     });
     window.show();
@@ -171,7 +172,7 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
             std::printf("start-up complete (chip search, CPU version, polling): %lld ms\n",
                         static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
-            window.ClosingFlag = 1;
+            window.ClosingFlag = MainWindow::Closing::WithoutQuestion;
             window.close();
         });
     }

@@ -6,47 +6,22 @@
 #include "i18n/message_service.h"
 #include "program/program_files.h"
 #include "app/project_ui.h"
-#include "service/service_host.h"
+#include "service/link_service.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-
-// Stops the service timer for a transfer and restores it on every way out.
-class PollingPause {
-public:
-    PollingPause(ServiceHost &host, const AppState &state) : host_(host), state_(state) { host_.setPollTimerPeriod(0); }
-    ~PollingPause() { restore(); }
-    // Polling again before the end of the transfer (idempotent).
-    void restore()
-    {
-        if (!restored_)
-            host_.setPollTimerPeriod(state_.requests().PollInterval);
-        restored_ = true;
-    }
-    PollingPause(const PollingPause &) = delete;
-    PollingPause &operator=(const PollingPause &) = delete;
-
-private:
-    ServiceHost &host_;
-    const AppState &state_;
-    bool restored_ = false;
-};
-
-} // namespace
 
 void WindowTransferUi::showMessage(const QString &text)
 {
     // A transfer cut off by a lost link says nothing of its own: the next
     // service tick reports the lost link and how to reconnect, so one fault
     // gives one message.
-    ServiceRequests &req = state_.requests();
-    if (req.LinkUp == 1) {
-        const int unsent = state_.service().device().NoCsClk();
+    LinkService &link = state_.link();
+    if (link.linkUp()) {
+        const int unsent = link.device().NoCsClk();
         if (unsent != 0) {
-            req.LinkFault = unsent;
+            link.reportLinkFault(unsent);
             return;
         }
     }
@@ -61,12 +36,12 @@ void EepromMenuCommands::storeUnsent(int unsent)
 {
     // The next service tick reports a link that failed during the transfer.
     if (unsent != 0)
-        state_.requests().LinkFault = unsent;
+        state_.link().reportLinkFault(unsent);
 }
 
 int EepromMenuCommands::writePatternFromRegisterImage(int n)
 {
-    const regmap::RegisterImage &image = state_.requests().RegisterImage;
+    const regmap::RegisterImage &image = state_.link().registers();
     int64_t values[regmap::kOperationRegisters + 1] = {};
     for (int i = 1; i <= regmap::kOperationRegisters; ++i)
         values[i] = image[i];
@@ -102,7 +77,7 @@ void EepromMenuCommands::WritetoEEPROME1Click()
     default:
         return;
     }
-    PollingPause pause(host_, state_);
+    PollingPause pause(state_.link());
     WindowTransferUi ui(state_);
     int unsent = 0;
     const int patterns = eeprom::writeDefinedPatterns(ui, state_.PatternTable, false, &unsent);
@@ -122,7 +97,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
         ShowMessage(state_.languageText(10));
         return;
     }
-    PollingPause pause(host_, state_);
+    PollingPause pause(state_.link());
     eeprom::ReadBackNames names;
     QString chosen;
     for (;;) {
@@ -147,7 +122,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
                                    "does not replace the other.")
                         .arg(QFileInfo(names.dataPath).fileName(), QFileInfo(names.programPath).fileName()));
     WindowTransferUi ui(state_);
-    if (!eeprom::readEepromToFiles(ui, names, state_.service().versionText()))
+    if (!eeprom::readEepromToFiles(ui, names, state_.link().versionText()))
         return;
     project_.readDataFile(names.dataPath);
     // Polling first, so the register set the data file posted is sent.
@@ -157,7 +132,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
 
 void EepromMenuCommands::WriteFiletoEEPROMF1Click()
 {
-    PollingPause pause(host_, state_);
+    PollingPause pause(state_.link());
     // The file's register words are written; the table keeps its own.
     std::array<std::array<uint32_t, pattern::kPatternWords>, pattern::kPatternCount> saved;
     for (int n = 0; n < pattern::kPatternCount; ++n)
@@ -174,7 +149,7 @@ void EepromMenuCommands::WriteFiletoEEPROMF1Click()
 
 void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
 {
-    PollingPause pause(host_, state_);
+    PollingPause pause(state_.link());
     const QString chosen = project_.openFileDialog(QCoreApplication::translate("EepromTransferUi", "Program file select"),
                                                    QCoreApplication::translate("EepromTransferUi", "Program files(*.SDC)|*.sdc|All files(*.*)|*.*"));
     if (chosen.isEmpty())
@@ -186,5 +161,5 @@ void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
 
 void EepromMenuCommands::WritedatatoEEPROMW1Click()
 {
-    state_.requests().PendingPatternWrite = windows_.dataNumberDialog().choose();
+    state_.link().writePatternFromImage(windows_.dataNumberDialog().choose());
 }

@@ -7,7 +7,6 @@
 class AppState;
 class ProjectController;
 class ProjectWindows;
-class ServiceHost;
 
 // Shows through the message boxes and lets window events run.
 class WindowTransferUi : public eeprom::TransferUi {
@@ -27,8 +26,8 @@ private:
 // restores it on every way out.
 class EepromMenuCommands {
 public:
-    EepromMenuCommands(AppState &state, ProjectController &project, ProjectWindows &windows, ServiceHost &host)
-        : state_(state), project_(project), windows_(windows), host_(host)
+    EepromMenuCommands(AppState &state, ProjectController &project, ProjectWindows &windows)
+        : state_(state), project_(project), windows_(windows)
     {
     }
 
@@ -46,5 +45,4 @@ private:
     AppState &state_;
     ProjectController &project_;
     ProjectWindows &windows_;
-    ServiceHost &host_;
 };

@@ -9,6 +9,7 @@
 #include "core/data_locations.h"
 #include "shared_windows/apply_language_ui.h"
 #include "i18n/language_choice.h"
+#include "i18n/language_texts.h"
 #include "i18n/program_translation.h"
 #include "shared_windows/retranslate_ui.h"
 #include "shared_windows/message_box_dialog.h"
@@ -49,27 +50,29 @@ namespace {
 constexpr int kReferenceWidth = 377; // the hidden reference panel `kijun`
 constexpr int kReferenceHeight = 369;
 
-QAction *addItem(QMenu *menu, const char *name, const char *caption)
-{
-    QAction *a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-QMenu *addMenu(QWidget *parent, QMenuBar *bar, QMenu *into, const char *name, const char *caption)
-{
-    auto *menu = new QMenu(QString::fromUtf8(caption), parent);
-    menu->setObjectName(QString::fromLatin1(name));
-    if (bar)
-        bar->addMenu(menu);
-    else
-        into->addMenu(menu);
-    return menu;
-}
-
 } // namespace
 
-MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent) : QMainWindow(parent)
+// What the project side asks of the windows, answered by this window.
+class MainWindow::ProjectSide : public ProjectWindows {
+public:
+    explicit ProjectSide(MainWindow &w) : w_(w) {}
+    PatternDesignerWindow &patternDesigner() override { return w_.patternDesigner(); }
+    ProgramWindow &programWindow() override { return w_.programWindow(); }
+    NewProjectDialog &newProjectDialog() override { return w_.newProjectDialog(); }
+    DataNumberDialog &dataNumberDialog() override { return w_.dataNumberDialog(); }
+    void showPatternDesigner() override { w_.showWindow(w_.patternDesigner()); }
+    void showRstsMonitor() override { w_.showWindow(w_.rstsMonitor()); }
+    void showProgramWindow() override { w_.showWindow(w_.programWindow()); }
+    void setMainCaption(const QString &caption) override { w_.setWindowTitle(caption); }
+    void rememberSettings() override { w_.writeSettings(); }
+    void showStatusNotice(const QString &text) override { w_.showStatusNotice(text); }
+
+private:
+    MainWindow &w_;
+};
+
+MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
+    : QMainWindow(parent), projectSide_(std::make_unique<ProjectSide>(*this))
 {
     setObjectName(QStringLiteral("TForm1"));
     // The title names the open project, in the current language.
@@ -83,31 +86,19 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent) : QMai
         ownDevice_ = std::make_unique<LinkbridgeDevice>();
         device = ownDevice_.get();
     }
-    state_ = std::make_unique<AppState>(*device, *this, this);
-    if (options.attemptWait)
-        service().waitMs = options.attemptWait;
+    state_ = std::make_unique<AppState>(*device, linkServiceNeeds(options), this);
+    followLinkService();
     // Code that holds the main window follows these too.
     connect(state_.get(), &AppState::excitationIndicatorsChanged, this, &MainWindow::excitationIndicatorsChanged);
     connect(state_.get(), &AppState::hardwareGroupChanged, this, &MainWindow::hardwareGroupChanged);
 
-    Form4 = new MessageBoxDialog(this);
-    MessageService::instance().setView(Form4);
-    Form12 = new VersionDialog(this);
+    messageBox_ = new MessageBoxDialog(this);
+    MessageService::instance().setView(messageBox_);
+    versionWindow_ = new VersionDialog(this);
 
-    buildMenus();
-
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("kijun"));
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    panel_ = new RegisterPanel(service(), *this, central);
-    panel_->languageText = [this](int n) { return languageText(n); };
-    layout->addWidget(panel_);
-    InitBtn = new QPushButton(QStringLiteral("initial"), central);
-    InitBtn->setObjectName(QStringLiteral("InitBtn"));
-    InitBtn->hide();
-    connect(InitBtn, &QPushButton::clicked, this, &MainWindow::InitBtnClick);
-    setCentralWidget(central);
+    ui_.setupUi(this);
+    connectMenus();
+    buildCentralPanel();
     installRegisterDetails();
     installStatusLine();
 
@@ -116,58 +107,90 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent) : QMai
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1, &QTimer::timeout, this, [this] { service().tick(); });
-    Timer2.setObjectName(QStringLiteral("Timer2"));
-    connect(&Timer2, &QTimer::timeout, this, [this] { service().watchdogTick(); });
-    Timer2.start(1000);
-
     // The single-instance guard.
     lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(options.lockName + QStringLiteral(".lock")));
     lock_->setStaleLockTime(0); // stale only when its owner process is gone
     if (!lock_->tryLock(0)) {
         lock_.reset();
-        StartupState = -1;
+        StartupState = Startup::SecondInstance;
         return;
     }
     createState();
+    installProjectAndEepromMenus();
+}
 
+void MainWindow::buildCentralPanel()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("kijun"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel_ = new RegisterPanel(link(), central);
+    panel_->languageText = [this](int n) { return languageText(n); };
+    layout->addWidget(panel_);
+    InitBtn = new QPushButton(QStringLiteral("initial"), central);
+    InitBtn->setObjectName(QStringLiteral("InitBtn"));
+    InitBtn->hide();
+    connect(InitBtn, &QPushButton::clicked, this, &MainWindow::InitBtnClick);
+    setCentralWidget(central);
+}
+
+void MainWindow::connectMenus()
+{
+    connect(ui_.End, &QAction::triggered, this, &MainWindow::EndClick);
+    for (int a = 0; a < 4; ++a)
+        connect(ui_.ADD[a], &QAction::triggered, this, [this, a] { AddressClick(a); });
+    // Window items: each shows its window without waiting (made on first use).
+    connect(ui_.Comsel, &QAction::triggered, this, [this] { showWindow(commandWindow()); });
+    connect(ui_.v_RSTS, &QAction::triggered, this, [this] { showWindow(rstsMonitor()); });
+    connect(ui_.v_RIST, &QAction::triggered, this, [this] { showWindow(ristMonitor()); });
+    connect(ui_.SimpleoperationO1, &QAction::triggered, this, [this] { showWindow(patternDesigner()); });
+    connect(ui_.DesignProgram, &QAction::triggered, this, [this] { showWindow(programWindow()); });
+    connect(ui_.InchingOperationM1, &QAction::triggered, this, [this] { showWindow(inchingWindow()); });
+    connect(ui_.Initial, &QAction::triggered, this, &MainWindow::InitialClick);
+    connect(ui_.SeachHXM5847F1, &QAction::triggered, this, &MainWindow::SeachHXM5847F1Click);
+    for (QAction *a : {ui_.Jap, ui_.Eng})
+        connect(a, &QAction::triggered, this, [this, a] { JapClick(a); });
+    connect(ui_.Version, &QAction::triggered, this, &MainWindow::VersionClick);
+}
+
+void MainWindow::installProjectAndEepromMenus()
+{
     ProjectMenuItems items;
     items.menuBar = menuBar();
-    items.recentMenu = UsePrj;
-    items.demoBefore = OtherO1->menuAction();
-    items.saveProject = SaveProjectK1;
-    items.projectTools = {SimpleoperationO1, DesignProgram, InchingOperationM1};
-    items.eepromItems = {ReaddatafromEEPROMR1, WritetoEEPROME1};
-    project_ = new ProjectController(*state_, *this, items, this);
-    connect(NewProjectN1, &QAction::triggered, project_, &ProjectController::NewProject);
-    connect(LoadProjectY1, &QAction::triggered, project_, &ProjectController::LoadProject);
-    connect(SaveProjectK1, &QAction::triggered, project_, &ProjectController::SaveProject);
-    connect(Load, &QAction::triggered, project_, &ProjectController::LoadRegisterSet);
-    connect(Save, &QAction::triggered, project_, &ProjectController::SaveRegisterSet);
-    connect(LoadProgramP, &QAction::triggered, this, [this] { programWindow().LoadProgramFromMainMenu(); });
-    connect(SaveProgramR, &QAction::triggered, this, [this] { programWindow().SaveProgramFromMainMenu(); });
+    items.recentMenu = ui_.UsePrj;
+    items.demoBefore = ui_.OtherO1->menuAction();
+    items.saveProject = ui_.SaveProjectK1;
+    items.projectTools = {ui_.SimpleoperationO1, ui_.DesignProgram, ui_.InchingOperationM1};
+    items.eepromItems = {ui_.ReaddatafromEEPROMR1, ui_.WritetoEEPROME1};
+    project_ = new ProjectController(*state_, *projectSide_, items, this);
+    connect(ui_.NewProjectN1, &QAction::triggered, project_, &ProjectController::NewProject);
+    connect(ui_.LoadProjectY1, &QAction::triggered, project_, &ProjectController::LoadProject);
+    connect(ui_.SaveProjectK1, &QAction::triggered, project_, &ProjectController::SaveProject);
+    connect(ui_.Load, &QAction::triggered, project_, &ProjectController::LoadRegisterSet);
+    connect(ui_.Save, &QAction::triggered, project_, &ProjectController::SaveRegisterSet);
+    connect(ui_.LoadProgramP, &QAction::triggered, this, [this] { programWindow().LoadProgramFromMainMenu(); });
+    connect(ui_.SaveProgramR, &QAction::triggered, this, [this] { programWindow().SaveProgramFromMainMenu(); });
 
-    eepromCommands_ = std::make_unique<EepromMenuCommands>(*state_, *project_, *this, *this);
+    eepromCommands_ = std::make_unique<EepromMenuCommands>(*state_, *project_, *projectSide_);
     EepromMenuCommands *eeprom = eepromCommands_.get();
-    connect(WritetoEEPROME1, &QAction::triggered, this, [eeprom] { eeprom->WritetoEEPROME1Click(); });
-    connect(ReaddatafromEEPROMR1, &QAction::triggered, this, [eeprom] { eeprom->ReaddatafromEEPROMR1Click(); });
-    connect(WriteFiletoEEPROMF1, &QAction::triggered, this, [eeprom] { eeprom->WriteFiletoEEPROMF1Click(); });
-    connect(WriteProgramFilrtoEEPROMP1, &QAction::triggered, this,
+    connect(ui_.WritetoEEPROME1, &QAction::triggered, this, [eeprom] { eeprom->WritetoEEPROME1Click(); });
+    connect(ui_.ReaddatafromEEPROMR1, &QAction::triggered, this, [eeprom] { eeprom->ReaddatafromEEPROMR1Click(); });
+    connect(ui_.WriteFiletoEEPROMF1, &QAction::triggered, this, [eeprom] { eeprom->WriteFiletoEEPROMF1Click(); });
+    connect(ui_.WriteProgramFilrtoEEPROMP1, &QAction::triggered, this,
             [eeprom] { eeprom->WriteProgramFilrtoEEPROMP1Click(); });
-    connect(WritedatatoEEPROMW1, &QAction::triggered, this, [eeprom] { eeprom->WritedatatoEEPROMW1Click(); });
+    connect(ui_.WritedatatoEEPROMW1, &QAction::triggered, this, [eeprom] { eeprom->WritedatatoEEPROMW1Click(); });
 }
 
 MainWindow::~MainWindow()
 {
-    Timer1.stop();
-    Timer2.stop();
+    link().setPollPeriod(0);
     MessageService::instance().setView(nullptr);
     // The program window has no parent: it goes with this window.
     delete program_.data();
     // A second instance never touched the link.
-    if (StartupState != -1)
-        service().device().CloseUsb();
+    if (StartupState != Startup::SecondInstance)
+        link().device().CloseUsb();
 }
 
 // ---- windows, made on first use ----
@@ -177,83 +200,8 @@ void MainWindow::adopt(QWidget *w, bool hiddenWithLink)
     languageWindows_.append(w);
     if (hiddenWithLink)
         hardwareWindows_.append(w);
-    if (StartupState != 0)
+    if (StartupState != Startup::NotActivated)
         ApplyLanguage(catalog(), {w});
-}
-
-namespace {
-
-QMargins frameMargins(const QWidget &w)
-{
-    const QRect outer = w.frameGeometry(), inner = w.geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
-} // namespace
-
-namespace {
-
-// Fits the window again once its first show has settled its size (texts
-// filled in on activation can make it grow after it was made).
-class PlaceAgainOnFirstShow : public QObject {
-public:
-    PlaceAgainOnFirstShow(QWidget &w, std::function<void()> place) : QObject(&w), place_(std::move(place))
-    {
-        w.installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                place_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> place_;
-};
-
-} // namespace
-
-void MainWindow::placeBeside(QWidget &w)
-{
-    fitBeside(w);
-    QPointer<QWidget> window(&w);
-    new PlaceAgainOnFirstShow(w, [this, window] {
-        if (window)
-            fitBeside(*window);
-    });
-}
-
-void MainWindow::fitBeside(QWidget &w)
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    // A window that chose its own size keeps it (within the screen).
-    if (!w.testAttribute(Qt::WA_Resized))
-        w.adjustSize();
-    // A window not yet shown has no frame of its own: this window's frame
-    // stands in for it, so that its title bar and edges count too.
-    const QRect frame = w.isVisible() ? w.frameGeometry() : geometry().marginsAdded(frameMargins(*this));
-    const QSize edges = w.isVisible() ? frame.size() - w.size() : frame.size() - size();
-    // Wholly on the screen: larger windows shrink as far as they allow.
-    const QSize outer = fittedSize(w.size() + edges, w.minimumSize() + edges, area);
-    w.resize(outer - edges);
-    // Side by side when the screen has room for both but not beside this
-    // window where it stands: this window steps left to make the room.
-    const QRect mine = frameGeometry();
-    const bool fitsRight = mine.right() + 1 + outer.width() <= area.right() + 1;
-    const bool fitsLeft = mine.left() - outer.width() >= area.left();
-    if (!fitsRight && !fitsLeft && mine.width() + outer.width() <= area.width())
-        move(pos() - QPoint(mine.right() + 1 + outer.width() - (area.right() + 1), 0));
-    w.move(placeNear(frameGeometry(), outer, area));
 }
 
 void MainWindow::showWindow(QWidget &w)
@@ -265,48 +213,48 @@ void MainWindow::showWindow(QWidget &w)
 
 CommentBoxDialog &MainWindow::commentBox()
 {
-    if (!commentBox_) {
-        commentBox_ = new CommentBoxDialog(this);
-        adopt(commentBox_, false);
-    }
-    return *commentBox_;
+    return madeOnce(commentBox_, [this] {
+        auto *w = new CommentBoxDialog(this);
+        adopt(w, false);
+        return w;
+    });
 }
 
 PatternGridDialog &MainWindow::patternGrid()
 {
-    if (!grid_) {
+    return madeOnce(grid_, [this] {
         AppState *state = state_.get();
-        grid_ = new PatternGridDialog({&state->PatternTable, [state](int n) { return state->languageText(n); },
-                                       [state] { state->setPatternsModified(1); }, &commentBox()},
-                                      this);
-        connect(grid_, &PatternGridDialog::loadDataRequested, this, [state] { ReadDataFile(*state); });
-        connect(grid_, &PatternGridDialog::saveDataRequested, this, [state] { SaveDataFileAs(*state); });
-        adopt(grid_, false);
-    }
-    return *grid_;
+        auto *w = new PatternGridDialog({&state->PatternTable, [state](int n) { return state->languageText(n); },
+                                         [state] { state->setPatternsModified(1); }, &commentBox()},
+                                        this);
+        connect(w, &PatternGridDialog::loadDataRequested, this, [state] { ReadDataFile(*state); });
+        connect(w, &PatternGridDialog::saveDataRequested, this, [state] { SaveDataFileAs(*state); });
+        adopt(w, false);
+        return w;
+    });
 }
 
 PatternEnvironmentDialog &MainWindow::patternEnvironment()
 {
-    if (!patternEnvironment_) {
-        patternEnvironment_ = new PatternEnvironmentDialog(*state_, this);
-        adopt(patternEnvironment_, false);
-    }
-    return *patternEnvironment_;
+    return madeOnce(patternEnvironment_, [this] {
+        auto *w = new PatternEnvironmentDialog(*state_, this);
+        adopt(w, false);
+        return w;
+    });
 }
 
 PatternDesignerWindow &MainWindow::patternDesigner()
 {
-    if (!designer_) {
-        designer_ = new PatternDesignerWindow(*state_, patternGrid(), commentBox(), patternEnvironment(), this);
-        connect(designer_, &PatternDesignerWindow::statusNotice, this, &MainWindow::showStatusNotice);
-        inching_ = &designer_->inchingWindow();
-        adopt(designer_, true);
+    return madeOnce(designer_, [this] {
+        auto *w = new PatternDesignerWindow(*state_, patternGrid(), commentBox(), patternEnvironment(), this);
+        connect(w, &PatternDesignerWindow::statusNotice, this, &MainWindow::showStatusNotice);
+        inching_ = &w->inchingWindow();
+        adopt(w, true);
         adopt(inching_, false);
-        placeBeside(*designer_);
-        placeBeside(*inching_);
-    }
-    return *designer_;
+        placer_.placeBeside(*w);
+        placer_.placeBeside(*inching_);
+        return w;
+    });
 }
 
 InchingWindow &MainWindow::inchingWindow()
@@ -317,22 +265,22 @@ InchingWindow &MainWindow::inchingWindow()
 
 ProgramWindow &MainWindow::programWindow()
 {
-    if (!program_) {
+    return madeOnce(program_, [this] {
         // A window of its own (no parent), deleted with this one.
-        program_ = new ProgramWindow(*state_, commandTable_);
+        auto *w = new ProgramWindow(*state_, commandTable_);
         // Patterns are picked in the pattern grid, as the designer shows them.
-        program_->pickPattern = [this](const QString &fileName) {
+        w->pickPattern = [this](const QString &fileName) {
             const PatternGridDialog::Pick p = patternGrid().PickPattern(fileName);
             return PatternPick{p.cancelled, p.number, p.staEdge};
         };
-        adopt(program_, false);
-        connect(program_, &ProgramWindow::statusNotice, this, &MainWindow::showStatusNotice);
-        languageWindows_ << program_->registerViewer() << program_->inputBox();
-        if (StartupState != 0)
-            ApplyLanguage(catalog(), {program_->registerViewer(), program_->inputBox()});
-        placeBeside(*program_);
-    }
-    return *program_;
+        adopt(w, false);
+        connect(w, &ProgramWindow::statusNotice, this, &MainWindow::showStatusNotice);
+        languageWindows_ << w->registerViewer() << w->inputBox();
+        if (StartupState != Startup::NotActivated)
+            ApplyLanguage(catalog(), {w->registerViewer(), w->inputBox()});
+        placer_.placeBeside(*w);
+        return w;
+    });
 }
 
 RstsMonitorWindow &MainWindow::rstsMonitor()
@@ -352,143 +300,95 @@ void MainWindow::makeStatusMonitors()
     // Both at once: each one's place depends on the other's size.
     if (rsts_ && rist_)
         return;
-    if (!rsts_) {
-        rsts_ = new RstsMonitorWindow(*state_, *panel_, this);
-        connect(state_.get(), &AppState::registersRefreshed, rsts_, &RstsMonitorWindow::RefreshRsts);
-        adopt(rsts_, true);
-        rsts_->RefreshRsts();
-    }
-    if (!rist_) {
-        rist_ = new RistMonitorWindow(*state_, *panel_, this);
-        connect(state_.get(), &AppState::registersRefreshed, rist_, &RistMonitorWindow::RefreshRist);
-        adopt(rist_, true);
-        rist_->RefreshRist();
-    }
-    // This window makes room for them only when one is shown, not when
-    // they are merely made.
-    for (QWidget *monitor : {static_cast<QWidget *>(rsts_), static_cast<QWidget *>(rist_)}) {
-        fitStatusMonitor(*monitor, false);
-        QPointer<QWidget> window(monitor);
-        new PlaceAgainOnFirstShow(*monitor, [this, window] {
-            if (window)
-                fitStatusMonitor(*window, true);
-        });
-    }
-}
-
-void MainWindow::fitStatusMonitor(QWidget &w, bool makeRoom)
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen || !rsts_ || !rist_)
-        return;
-    const QRect area = screen->availableGeometry();
-    // The pair's outer sizes; a window not yet shown borrows this window's
-    // frame edges, as in fitBeside.
-    auto outerSize = [this](QWidget &m) {
-        if (!m.testAttribute(Qt::WA_Resized))
-            m.adjustSize();
-        const QSize edges = m.isVisible() ? m.frameGeometry().size() - m.size()
-                                          : geometry().marginsAdded(frameMargins(*this)).size() - size();
-        return m.size() + edges;
-    };
-    const QSize first = outerSize(*rsts_), second = outerSize(*rist_);
-    const int pairWidth = first.width() + second.width();
-    const int pairHeight = std::max(first.height(), second.height());
-    // Below this window when the screen has room for both: this window steps
-    // up to make it, as it steps aside for a window beside it.
-    QRect mine = frameGeometry();
-    const int missing = mine.bottom() + 1 + pairHeight - (area.bottom() + 1);
-    if (makeRoom && missing > 0 && mine.height() + pairHeight <= area.height()) {
-        move(pos() - QPoint(0, std::min(missing, std::max(0, mine.top() - area.top()))));
-        mine = frameGeometry();
-    }
-    // A pair too wide or too tall for the screen is pushed against its
-    // edges: RSTS against the left one, RIST against the right one, both
-    // wholly on the screen.
-    const int left = std::max(area.left(), std::min(mine.left(), area.right() + 1 - pairWidth));
-    const int top = std::max(area.top(), std::min(mine.bottom() + 1, area.bottom() + 1 - pairHeight));
-    if (&w == rsts_)
-        w.move(left, top);
-    else
-        w.move(std::max(area.left(), std::min(left + first.width(), area.right() + 1 - second.width())), top);
+    RstsMonitorWindow &rsts = madeOnce(rsts_, [this] {
+        auto *w = new RstsMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, w, &RstsMonitorWindow::RefreshRsts);
+        adopt(w, true);
+        w->RefreshRsts();
+        return w;
+    });
+    RistMonitorWindow &rist = madeOnce(rist_, [this] {
+        auto *w = new RistMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, w, &RistMonitorWindow::RefreshRist);
+        adopt(w, true);
+        w->RefreshRist();
+        return w;
+    });
+    placer_.placeMonitorPair(rsts, rist);
 }
 
 PortMonitorWindow &MainWindow::portMonitor()
 {
-    if (!port_) {
-        port_ = new PortMonitorWindow(*state_, *panel_, this);
-        connect(state_.get(), &AppState::registersRefreshed, port_, &PortMonitorWindow::RefreshPort);
-        adopt(port_, true);
-        port_->RefreshPort();
-        placeBeside(*port_);
-    }
-    return *port_;
+    return madeOnce(port_, [this] {
+        auto *w = new PortMonitorWindow(*state_, *panel_, this);
+        connect(state_.get(), &AppState::registersRefreshed, w, &PortMonitorWindow::RefreshPort);
+        adopt(w, true);
+        w->RefreshPort();
+        placer_.placeBeside(*w);
+        return w;
+    });
 }
 
 CommandWindow &MainWindow::commandWindow()
 {
-    if (!commands_) {
-        commands_ = new CommandWindow(*state_, this);
-        adopt(commands_, true);
-        placeBeside(*commands_);
-    }
-    return *commands_;
+    return madeOnce(commands_, [this] {
+        auto *w = new CommandWindow(*state_, this);
+        adopt(w, true);
+        placer_.placeBeside(*w);
+        return w;
+    });
 }
 
 NewProjectDialog &MainWindow::newProjectDialog()
 {
-    if (!newProject_) {
-        newProject_ = new NewProjectDialog(catalog(), this);
-        adopt(newProject_, false);
-    }
-    return *newProject_;
+    return madeOnce(newProject_, [this] {
+        auto *w = new NewProjectDialog(catalog(), this);
+        adopt(w, false);
+        return w;
+    });
 }
 
 DataNumberDialog &MainWindow::dataNumberDialog()
 {
-    if (!dataNumber_) {
-        dataNumber_ = new DataNumberDialog(this);
-        adopt(dataNumber_, true);
-    }
-    return *dataNumber_;
+    return madeOnce(dataNumber_, [this] {
+        auto *w = new DataNumberDialog(this);
+        adopt(w, true);
+        return w;
+    });
 }
 
 PatternDesignerWindow *MainWindow::patternDesignerIfMade() const { return designer_; }
 ProgramWindow *MainWindow::programWindowIfMade() const { return program_; }
 InchingWindow *MainWindow::inchingWindowIfMade() const { return inching_; }
 
-void MainWindow::showPatternDesigner() { showWindow(patternDesigner()); }
-void MainWindow::showRstsMonitor() { showWindow(rstsMonitor()); }
-void MainWindow::showProgramWindow() { showWindow(programWindow()); }
-
 QDialog &MainWindow::registerDetailDialog(int registerIndex)
 {
-    QPointer<QDialog> &slot = detailDialogs_[registerIndex];
-    if (!slot) {
+    return madeOnce(detailDialogs_[registerIndex], [this, registerIndex]() -> QDialog * {
         AppState &state = *state_;
+        QDialog *d = nullptr;
         switch (registerIndex) {
         case regmap::RENV1:
-            slot = new Environment1Dialog(state, this);
+            d = new Environment1Dialog(state, this);
             break;
         case regmap::RENV2:
-            slot = new Environment2Dialog(state, this);
+            d = new Environment2Dialog(state, this);
             break;
         case regmap::RMG:
-            slot = new MagnificationDialog(state, this);
+            d = new MagnificationDialog(state, this);
             break;
         case regmap::RMD: {
             auto *rmd = new ModeDialog(state, this);
             connect(&state, &AppState::adjustmentModeChanged, rmd, &ModeDialog::applyAdjustmentMode);
-            slot = rmd;
+            d = rmd;
             break;
         }
         default:
-            slot = new PortDialog(state, this);
+            d = new PortDialog(state, this);
             break;
         }
-        adopt(slot, true);
-    }
-    return *slot;
+        adopt(d, true);
+        return d;
+    });
 }
 
 void MainWindow::installRegisterDetails()
@@ -533,10 +433,9 @@ void MainWindow::installStatusLine()
     statusBar()->addWidget(label, 1);
     statusBar()->setSizeGripEnabled(false);
     auto update = [this, label] {
-        const ServiceRequests &req = requests();
         const bool simulated = qApp->property(kSimulatedModuleProperty).toInt() != 0;
-        const QString text = linkStatusText(req.LinkUp == 1, req.ChipAddress, simulated, state_->japanese(),
-                                            QString::fromStdString(service().connectedModule));
+        const QString text = linkStatusText(link().linkUp(), link().chipAddress(), simulated, state_->japanese(),
+                                            QString::fromStdString(link().connectedModule));
         if (label->text() != text)
             label->setText(text);
     };
@@ -549,98 +448,6 @@ void MainWindow::installStatusLine()
     timer->start(500);
 }
 
-void MainWindow::buildMenus()
-{
-    QMenuBar *bar = menuBar();
-
-    File = addMenu(this, bar, nullptr, "File", "File (&F)");
-    NewProjectN1 = addItem(File, "NewProjectN1", "New Project (&N)");
-    LoadProjectY1 = addItem(File, "LoadProjectY1", "Load Project (&Y)");
-    SaveProjectK1 = addItem(File, "SaveProjectK1", "Save Project (&K)");
-    SaveProjectK1->setEnabled(false);
-    UsePrj = addMenu(this, nullptr, File, "UsePrj", "Project used recently (&U)");
-    // Enabled by the recent list once it holds a project.
-    UsePrj->menuAction()->setEnabled(false);
-    File->addSeparator();
-    Load = addItem(File, "Load", "Load Reg(&L)");
-    Save = addItem(File, "Save", "Save Reg(&S)");
-    LoadEEPROMdata = addItem(File, "LoadEEPROMdata", "Load EEPROM data (&E)");
-    SaveEEPROMdataData = addItem(File, "SaveEEPROMdataData", "Save EEPROM data (D)");
-    LoadProgramP = addItem(File, "LoadProgramP", "Load Program (&P)");
-    SaveProgramR = addItem(File, "SaveProgramR", "Save Program (&R)");
-    // Register set and single-file items stay hidden: projects carry the files.
-    for (QAction *a : {Load, Save, LoadEEPROMdata, SaveEEPROMdataData, LoadProgramP, SaveProgramR})
-        a->setVisible(false);
-    File->addSeparator();
-    End = addItem(File, "End", "Exit (&X)");
-    connect(End, &QAction::triggered, this, &MainWindow::EndClick);
-
-    Tool = addMenu(this, bar, nullptr, "Tool", "Tool (&T)");
-    SimpleoperationO1 = addItem(Tool, "SimpleoperationO1", "Design the data of pattern (&D)");
-    DesignProgram = addItem(Tool, "DesignProgram", "Design the program (&E)");
-    InchingOperationM1 = addItem(Tool, "InchingOperationM1", "Inching operation (&M)");
-    // Enabled once a project exists.
-    for (QAction *a : {SimpleoperationO1, DesignProgram, InchingOperationM1})
-        a->setEnabled(false);
-    Tool->addSeparator();
-    v_RSTS = addItem(Tool, "v_RSTS", "RSTS window (&S)");
-    v_RIST = addItem(Tool, "v_RIST", "RIST window (&I)");
-    v_PORT = addItem(Tool, "v_PORT", "PORT window (&P)");
-    v_PORT->setVisible(false);
-    Comsel = addItem(Tool, "Comsel", "Selection of instruction to KVR48 (&C)");
-    Tool->addSeparator();
-    Initial = addItem(Tool, "Initial", "Search USB target (&N)");
-    SeachHXM5847F1 = addItem(Tool, "SeachHXM5847F1", "Search HXM5847 (&F)");
-    SeachHXM5847F1->setEnabled(false);
-    SetHXM5847AddressS1 = addMenu(this, nullptr, Tool, "SetHXM5847AddressS1", "Set HXM5847 Address (&S)");
-    SetHXM5847AddressS1->menuAction()->setVisible(false);
-    const char *addNames[4] = {"ADD0", "ADD1", "ADD2", "ADD3"};
-    const char *addCaptions[4] = {"ADD=0 (&Z)", "ADD=1 (&O)", "ADD=2 (&T)", "ADD=3 (&R)"};
-    for (int a = 0; a < 4; ++a) {
-        ADD[a] = addItem(SetHXM5847AddressS1, addNames[a], addCaptions[a]);
-        ADD[a]->setCheckable(true);
-        connect(ADD[a], &QAction::triggered, this, [this, a] { AddressClick(a); });
-    }
-    // Window items: each shows its window without waiting (made on first use).
-    // The PORT window item stays hidden and does nothing.
-    connect(Comsel, &QAction::triggered, this, [this] { showWindow(commandWindow()); });
-    connect(v_RSTS, &QAction::triggered, this, [this] { showWindow(rstsMonitor()); });
-    connect(v_RIST, &QAction::triggered, this, [this] { showWindow(ristMonitor()); });
-    connect(SimpleoperationO1, &QAction::triggered, this, &MainWindow::showPatternDesigner);
-    connect(DesignProgram, &QAction::triggered, this, &MainWindow::showProgramWindow);
-    connect(InchingOperationM1, &QAction::triggered, this, [this] { showWindow(inchingWindow()); });
-    connect(Initial, &QAction::triggered, this, &MainWindow::InitialClick);
-    connect(SeachHXM5847F1, &QAction::triggered, this, &MainWindow::SeachHXM5847F1Click);
-
-    Eeprom1 = addMenu(this, bar, nullptr, "Eeprom1", "EEPROM (&E)");
-    WritedatatoEEPROMW1 = addItem(Eeprom1, "WritedatatoEEPROMW1", "Write data to EEPROM (&W)");
-    WriteFiletoEEPROMF1 = addItem(Eeprom1, "WriteFiletoEEPROMF1", "Write data file to EEPROM (&F)");
-    WriteProgramFilrtoEEPROMP1 =
-        addItem(Eeprom1, "WriteProgramFilrtoEEPROMP1", "Write program file to EEPROM (&P)");
-    for (QAction *a : {WritedatatoEEPROMW1, WriteFiletoEEPROMF1, WriteProgramFilrtoEEPROMP1})
-        a->setVisible(false);
-    WritetoEEPROME1 = addItem(Eeprom1, "WritetoEEPROME1", "Write to EEPROM (&E)");
-    ReaddatafromEEPROMR1 = addItem(Eeprom1, "ReaddatafromEEPROMR1", "Read EEPROM to file (&R)");
-    WritetoEEPROME1->setEnabled(false);
-    ReaddatafromEEPROMR1->setEnabled(false);
-
-    OtherO1 = addMenu(this, bar, nullptr, "OtherO1", "Other (&O)");
-    Lngsel = addMenu(this, nullptr, OtherO1, "Lngsel", "Language select (&L)");
-    Jap = addItem(Lngsel, "Jap", "Japanese (&0)");
-    Eng = addItem(Lngsel, "Eng", "English (&1)");
-    for (QAction *a : {Jap, Eng}) {
-        a->setCheckable(true);
-        a->setEnabled(false);
-        connect(a, &QAction::triggered, this, [this, a] { JapClick(a); });
-    }
-    Version = addItem(OtherO1, "Version", "Version (&V)");
-    connect(Version, &QAction::triggered, this, &MainWindow::VersionClick);
-
-    // The hardware group starts disabled until a chip is found.
-    for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
-                       WriteFiletoEEPROMF1, WriteProgramFilrtoEEPROMP1})
-        a->setEnabled(false);
-}
 
 void MainWindow::createState()
 {
@@ -652,25 +459,25 @@ void MainWindow::createState()
         StartUpLanguage(catalog(), datalocations::LanguageDataFolder(workingDirectory()), language);
     languages_ = lang.found;
     if (lang.mustQuit()) {
-        StartupState = -2;
+        StartupState = Startup::NoLanguageFile;
         return;
     }
     state_->setCurrentLanguage(lang.language);
     startupLanguageMessages_ = lang.messages;
-    Jap->setEnabled(languages_.japaneseFound);
-    Eng->setEnabled(languages_.englishFound);
+    ui_.Jap->setEnabled(languages_.japaneseFound);
+    ui_.Eng->setEnabled(languages_.englishFound);
     for (const QString &name : languages_.otherLanguages) {
-        QAction *entry = AddLanguageMenuItem(Lngsel, name);
+        QAction *entry = AddLanguageMenuItem(ui_.Lngsel, name);
         entry->setCheckable(true);
         connect(entry, &QAction::triggered, this, [this, entry] { JapClick(entry); });
     }
     // The designer starts from the default environment and mode registers.
-    ServiceRequests &req = requests();
+    pattern::DesignRegisters &design = link().designRegisters();
     const SettingsFile &s = settings();
-    req.DesignRegisters.RENV1 = s.renv1Working;
-    req.DesignRegisters.RENV2 = s.renv2Working;
-    req.DesignRegisters.RMD = s.rmdWorking;
-    state_->PatternTable = pattern::initialPatternTable(req.DesignRegisters);
+    design.RENV1 = s.renv1Working;
+    design.RENV2 = s.renv2Working;
+    design.RMD = s.rmdWorking;
+    state_->PatternTable = pattern::initialPatternTable(design);
 
     // The sequencer's instruction set; the program cannot work without it.
     switch (loadCommandFile(
@@ -694,7 +501,7 @@ void MainWindow::readSettings()
     SettingsFile &s = settings();
     s = ReadSettingsFile(SettingsFilePath(workingDirectory()));
     state_->setCurrentLanguage(s.language);
-    service().rememberedBridge = s.bridge.toStdString();
+    link().rememberedBridge = s.bridge.toStdString();
     for (int i = 1; i <= regmap::kRegisterCount; ++i)
         panel_->DecimalDisplay[i] = s.hexDisplay[i] ? 0 : 1;
 }
@@ -717,7 +524,7 @@ void MainWindow::showEvent(QShowEvent *e)
         state_->setStartDirectory(QDir::currentPath());
     // The start-up work runs once the window is on the screen, from the
     // event loop, so the window paints before the USB search.
-    if (StartupState == 0 && !activationQueued_) {
+    if (StartupState == Startup::NotActivated && !activationQueued_) {
         activationQueued_ = true;
         QTimer::singleShot(0, this, &MainWindow::Activate);
     }
@@ -726,17 +533,17 @@ void MainWindow::showEvent(QShowEvent *e)
 void MainWindow::Activate()
 {
     switch (StartupState) {
-    case 0:
+    case Startup::NotActivated:
         firstActivation();
         break;
-    case -1:
+    case Startup::SecondInstance:
         ShowMessage(tr("It has already started. "));
-        ClosingFlag = 1;
+        ClosingFlag = Closing::WithoutQuestion;
         close();
         break;
-    case -2:
+    case Startup::NoLanguageFile:
         ShowMessage(QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage));
-        ClosingFlag = 1;
+        ClosingFlag = Closing::WithoutQuestion;
         close();
         break;
     default:
@@ -748,27 +555,24 @@ void MainWindow::firstActivation()
 {
     if (startDirectory().isEmpty())
         state_->setStartDirectory(QDir::currentPath());
-    ServiceRequests &req = requests();
-    req.RiopValue = 768;
-    req.ServiceState = 20;
-    state_->notifyExcitationIndicators(false);
-    state_->notifyCdIndicators(true);
+    link().writeRiop(768);
+    state_->showInitialIndicators(false, true);
     for (const QString &m : startupLanguageMessages_)
         ShowMessage(m);
     placeWindows();
     ApplyLanguageTexts();
 
-    StartupState = -10;
-    service().usbSearch(true);
-    StartupState = 1;
-    if (req.LinkUp == 1)
-        service().chipSearch();
+    StartupState = Startup::SearchingUsb;
+    link().usbSearch(true);
+    StartupState = Startup::Done;
+    if (link().linkUp())
+        link().chipSearch();
     panel_->RefreshAll();
-    if (req.PollInterval != 0)
-        service().readCpuVersion();
-    setPollTimerPeriod(req.PollInterval);
+    if (link().pollInterval() != 0)
+        link().readCpuVersion();
+    startPolling();
     ApplyLanguageTexts();
-    refreshMonitors();
+    emit state_->registersRefreshed();
 }
 
 void MainWindow::placeWindows()
@@ -786,7 +590,7 @@ void MainWindow::placeWindows()
 
 QList<QWidget *> MainWindow::windowsForLanguage()
 {
-    QList<QWidget *> windows{this, Form4, Form12};
+    QList<QWidget *> windows{this, messageBox_, versionWindow_};
     for (const QPointer<QWidget> &w : languageWindows_)
         if (w)
             windows.append(w);
@@ -814,57 +618,50 @@ void MainWindow::SelectLanguage(const QString &language)
     ApplyLanguageTexts();
 }
 
-void MainWindow::setPollTimerPeriod(int ms)
+LinkServiceNeeds MainWindow::linkServiceNeeds(const MainWindowOptions &options)
 {
-    if (ms <= 0) {
-        Timer1.stop();
-        return;
-    }
-    if (!Timer1.isActive() || Timer1.interval() != ms)
-        Timer1.start(ms);
+    LinkServiceNeeds needs;
+    // The pattern words come from the application state itself.
+    needs.writePatternToEeprom = [this](int n) { return eepromCommands_ ? eepromCommands_->writePatternFromRegisterImage(n) : 0; };
+    needs.writeSelectedRegister = [this] { panel_->WriteSelected(); };
+    needs.chooseModule = [this](const std::vector<LinkBridgeInfo> &c) { return chooseModule(c); };
+    needs.inchingWindowOpen = [this] { return inching_ && inching_->isVisible(); };
+    needs.waitMs = options.attemptWait ? options.attemptWait : waitPumpingEvents;
+    return needs;
 }
 
-int MainWindow::pollTimerPeriod() const { return Timer1.isActive() ? Timer1.interval() : 0; }
-
-void MainWindow::refreshRegisterPanel() { panel_->RefreshAll(); }
-
-void MainWindow::refreshMonitors() { state_->notifyRegistersRefreshed(); }
-
-int MainWindow::writePatternToEeprom(int n)
+void MainWindow::followLinkService()
 {
-    return eepromCommands_ ? eepromCommands_->writePatternFromRegisterImage(n) : 0;
+    LinkService &l = link();
+    connect(&l, &LinkService::registersRead, this, [this] { panel_->RefreshAll(); });
+    connect(&l, &LinkService::moduleFound, this, &MainWindow::moduleFound);
+    connect(&l, &LinkService::moduleNotFound, this, &MainWindow::moduleNotFound);
+    connect(&l, &LinkService::chipAddressChanged, this, &MainWindow::checkAddressItem);
+    connect(&l, &LinkService::chipSearchOffered, this, [this](bool on) { ui_.SeachHXM5847F1->setEnabled(on); });
+    connect(&l, &LinkService::hardwareGroupChanged, this, [this](bool enabled) {
+        if (enabled)
+            enableHardwareGroup();
+        else
+            disableHardwareGroup();
+    });
 }
 
-bool MainWindow::inchingWindowEnabled() const { return inching_ && inching_->isVisible(); }
-
-void MainWindow::writeSelectedRegister() { panel_->WriteSelected(); }
-
-std::array<int64_t, 14> MainWindow::patternWords(int n) const
+void MainWindow::moduleFound()
 {
-    std::array<int64_t, 14> words{};
-    if (n < 0 || n >= pattern::kPatternCount)
-        return words;
-    for (int k = 0; k < 14; ++k)
-        words[k] = state_->PatternTable[n].words[k];
-    return words;
-}
-
-void MainWindow::usbFound()
-{
-    Initial->setEnabled(false);
+    ui_.Initial->setEnabled(false);
     panel_->setPanelEnabled(true);
 }
 
-void MainWindow::usbNotFound()
+void MainWindow::moduleNotFound()
 {
-    Initial->setEnabled(true);
-    Load->setEnabled(false);
-    Save->setEnabled(false);
+    ui_.Initial->setEnabled(true);
+    ui_.Load->setEnabled(false);
+    ui_.Save->setEnabled(false);
     InitBtn->setEnabled(true);
     panel_->setPanelEnabled(false);
 }
 
-std::string MainWindow::pickBridge(const std::vector<LinkBridgeInfo> &candidates)
+std::string MainWindow::chooseModule(const std::vector<LinkBridgeInfo> &candidates)
 {
     BridgeChooserDialog chooser(candidates, this);
     chooser.exec();
@@ -880,75 +677,68 @@ std::string MainWindow::pickBridge(const std::vector<LinkBridgeInfo> &candidates
 void MainWindow::checkAddressItem(int address)
 {
     for (int a = 0; a < 4; ++a)
-        ADD[a]->setChecked(a == address);
+        ui_.ADD[a]->setChecked(a == address);
 }
-
-void MainWindow::setChipSearchOffered(bool offered) { SeachHXM5847F1->setEnabled(offered); }
 
 void MainWindow::enableHardwareGroup()
 {
-    for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
-                       WriteFiletoEEPROMF1, WriteProgramFilrtoEEPROMP1})
+    for (QAction *a : ui_.hardwareGroup())
         a->setEnabled(true);
     InitBtn->setEnabled(false);
     panel_->setRegistersEnabled(true);
-    state_->notifyHardwareGroup(true);
 }
 
 void MainWindow::disableHardwareGroup()
 {
-    Initial->setEnabled(true);
-    for (QAction *a : {Load, Save, v_RSTS, v_RIST, v_PORT, Comsel, WritedatatoEEPROMW1,
-                       WriteFiletoEEPROMF1, WriteProgramFilrtoEEPROMP1, InchingOperationM1,
-                       ReaddatafromEEPROMR1, WritetoEEPROME1})
+    ui_.Initial->setEnabled(true);
+    for (QAction *a : ui_.hardwareGroup() + ui_.hardwareLossOnly())
         a->setEnabled(false);
     InitBtn->setEnabled(true);
     panel_->setRegistersEnabled(false);
     for (const QPointer<QWidget> &w : hardwareWindows_)
         if (w)
             w->hide();
-    state_->notifyHardwareGroup(false);
 }
 
 void MainWindow::InitialClick()
 {
-    service().usbSearch(false);
-    if (requests().LinkUp == 1) {
-        service().chipSearch();
-        service().readCpuVersion();
-        setPollTimerPeriod(requests().PollInterval);
+    link().usbSearch(false);
+    if (link().linkUp()) {
+        link().chipSearch();
+        link().readCpuVersion();
+        startPolling();
     }
 }
 
 void MainWindow::InitBtnClick()
 {
-    service().usbSearch(false);
-    if (requests().LinkUp == 1) {
-        service().chipSearch();
-        setPollTimerPeriod(requests().PollInterval);
+    link().usbSearch(false);
+    if (link().linkUp()) {
+        link().chipSearch();
+        startPolling();
     }
 }
 
 void MainWindow::SeachHXM5847F1Click()
 {
-    service().chipSearch();
-    setPollTimerPeriod(requests().PollInterval);
+    link().chipSearch();
+    startPolling();
 }
 
-void MainWindow::AddressClick(int address) { service().selectAddress(address); }
+void MainWindow::AddressClick(int address) { link().selectAddress(address); }
 
 void MainWindow::EndClick()
 {
-    ClosingFlag = 1;
+    ClosingFlag = Closing::WithoutQuestion;
     close();
 }
 
-void MainWindow::VersionClick() { Form12->showVersion(service().versionText()); }
+void MainWindow::VersionClick() { versionWindow_->showVersion(link().versionText()); }
 
 void MainWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) {
-        ClosingFlag = 2;
+        ClosingFlag = Closing::AltF4;
         close();
         return;
     }
@@ -958,13 +748,13 @@ void MainWindow::keyPressEvent(QKeyEvent *e)
 void MainWindow::closeEvent(QCloseEvent *e)
 {
     // A second instance or one without language files only says why it ends.
-    if (StartupState == -1 || StartupState == -2) {
+    if (StartupState == Startup::SecondInstance || StartupState == Startup::NoLanguageFile) {
         e->accept();
         return;
     }
-    if (ClosingFlag == 0 || ClosingFlag == 2) {
-        if (AskYesNo(languageText(47)) == 0) {
-            ClosingFlag = 0;
+    if (ClosingFlag != Closing::WithoutQuestion) {
+        if (AskYesNo(languageText(langtext::EndProgramQuestion)) == 0) {
+            ClosingFlag = Closing::CloseBox;
             e->ignore();
             return;
         }
@@ -972,15 +762,14 @@ void MainWindow::closeEvent(QCloseEvent *e)
     // Module reset (SREN, SRST, SRDS) by the service timer. While polling
     // runs, wait until the tick has sent it (at most a second) so that it
     // really goes out before the link closes.
-    ServiceRequests &req = requests();
-    if (pollTimerPeriod() != 0 && req.LinkUp == 1)
-        HardwareService::postRequestAndWait(req.ServiceState, 3, HardwareService::kPostTimeoutMs);
+    if (link().pollingActive() && link().linkUp())
+        link().postAndWait(ServiceRequest::ModuleReset);
     else
-        req.ServiceState = 3;
+        link().resetModule();
     waitPumpingEvents(1);
     project_->OfferToSave();
     writeSettings();
-    Timer1.stop();
+    link().setPollPeriod(0);
     // The program ends with this window: no other window stays behind.
     if (program_)
         program_->stopRunTimerFromService();

@@ -158,7 +158,7 @@ void ProjectController::resetWork()
     s.renv1Working = s.renv1Default;
     s.renv2Working = s.renv2Default;
     s.rmdWorking = s.rmdDefault;
-    pattern::DesignRegisters &d = state_.requests().DesignRegisters;
+    pattern::DesignRegisters &d = state_.link().designRegisters();
     d.RENV1 = s.renv1Working;
     d.RENV2 = s.renv2Working;
     d.RMD = s.rmdWorking;
@@ -228,7 +228,7 @@ void ProjectController::NewProject()
         return;
     QDir().mkpath(created.folder);
     setProject(created);
-    if (writeProjectFile(Project, state_.service().versionText(), state_.currentLanguage())) {
+    if (writeProjectFile(Project, state_.link().versionText(), state_.currentLanguage())) {
         // A project that exists can reach the module too.
         enableProjectItems(true);
         updateRecentList();
@@ -279,7 +279,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
         opened.folder = actualFolder;
     setProject(opened);
     if (moved) {
-        if (writeProjectFile(Project, state_.service().versionText(), state_.currentLanguage()))
+        if (writeProjectFile(Project, state_.link().versionText(), state_.currentLanguage()))
             enableProjectItems(false);
     }
     if (QFileInfo(Project.filePath(".edt")).isFile())
@@ -329,10 +329,10 @@ void ProjectController::SaveRegisterSet()
             break;
     }
     regset::RegisterSetValues values{};
-    const regmap::RegisterImage &image = state_.requests().RegisterImage;
+    const regmap::RegisterImage &image = state_.link().registers();
     for (int i = 0; i < regset::kRegisterSetCount; ++i)
         values[i] = image[i + 1];
-    if (!regset::writeRegisterSetFile(path, values, state_.service().versionText()))
+    if (!regset::writeRegisterSetFile(path, values, state_.link().versionText()))
         ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
 }
 
@@ -347,13 +347,13 @@ void ProjectController::LoadRegisterSet()
         ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
         return;
     }
-    ServiceRequests &req = state_.requests();
+    std::array<int64_t, 15> working = state_.link().workingRegisters();
     for (int i = 0; i < regset::kRegisterSetCount; ++i)
         if (read[i])
-            req.WorkingRegisters[i + 1] = *read[i];
+            working[size_t(i + 1)] = *read[i];
     // RENV1 always comes from the settings: it holds the module's wiring.
-    req.WorkingRegisters[regmap::RENV1] = SettingsRegisterWord(state_.settings().renv1Working);
-    req.ServiceState = 2;
+    working[regmap::RENV1] = SettingsRegisterWord(state_.settings().renv1Working);
+    state_.link().writeRegisterSet(working);
 }
 
 // ---- demo ----
@@ -388,7 +388,7 @@ void ProjectController::DemoClick()
     // opens as its source, not assembled: ASM comes first, as for any program.
     ProgramWindow &program = windows_.programWindow();
     program.selectMode(seqprog::SimulationMode::Real);
-    state_.requests().RiFlag = 1;
+    state_.link().setRiFlag(true);
     windows_.showPatternDesigner();
     windows_.showRstsMonitor();
     windows_.showProgramWindow();

@@ -8,7 +8,6 @@
 // the project itself in the application state.
 
 #include "project/project_file.h"
-#include "service/service_host.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,19 +1,45 @@
 #include "core/app_state.h"
 
-AppState::AppState(DeviceLink &device, ServiceHost &host, QObject *parent)
-    : QObject(parent), service_(std::make_unique<HardwareService>(device, host))
+AppState::AppState(DeviceLink &device, LinkServiceNeeds needs, QObject *parent) : QObject(parent)
 {
+    needs.patternWords = [this](int n) {
+        std::array<int64_t, 14> words{};
+        for (size_t k = 0; k < words.size(); ++k)
+            words[k] = PatternTable[size_t(n)].words[k];
+        return words;
+    };
+    link_ = std::make_unique<LinkService>(device, std::move(needs), LinkService::Ticks::OwnTimers);
+    connect(link_.get(), &LinkService::registersRead, this, &AppState::registersRefreshed);
+    connect(link_.get(), &LinkService::erclOutputShown, this, &AppState::cdIndicatorsChanged);
+    connect(link_.get(), &LinkService::excitationShown, this, &AppState::excitationIndicatorsChanged);
+    connect(link_.get(), &LinkService::programTimerStopRequested, this, &AppState::programTimerStopRequested);
+    connect(link_.get(), &LinkService::hardwareGroupChanged, this, &AppState::hardwareGroupChanged);
 }
 
 AppState::~AppState() = default;
 
-bool AppState::postServiceRequest(int code, int timeoutText)
+bool AppState::postAndWait(ServiceRequest request, int timeoutText)
 {
-    const bool cleared = HardwareService::postRequestAndWait(requests().ServiceState, code);
-    if (cleared && service_->pollingActive())
+    if (link_->postAndWait(request) && link_->pollingActive())
         return true;
     messages().ShowMessage(languageText(timeoutText));
     return false;
+}
+
+bool AppState::writeRiopAndWait(double value, int timeoutText)
+{
+    const double previous = link_->riopValue();
+    link_->setRiopValue(value);
+    if (postAndWait(ServiceRequest::RiopWrite, timeoutText))
+        return true;
+    link_->setRiopValue(previous);
+    return false;
+}
+
+void AppState::showInitialIndicators(bool excitationOn, bool erclOn)
+{
+    emit excitationIndicatorsChanged(excitationOn);
+    emit cdIndicatorsChanged(erclOn);
 }
 
 void AppState::setCurrentLanguage(const QString &language)
@@ -57,7 +83,7 @@ void AppState::setAiFlag(bool on)
 {
     if (aiFlag() == on)
         return;
-    requests().AiFlag = on ? 1 : 0;
+    link_->setAiFlag(on);
     emit aiFlagChanged(on);
 }
 

@@ -2,8 +2,7 @@
 // What the windows share, in one GUI-free object owned by the main window:
 // the settings, the language texts, the 32 patterns and their modified flag,
 // the program's modified state and whether it runs, the AI switch, the
-// adjustment mode, the current project, and the hardware service with its
-// request mailbox. Every window receives it in its constructor; a window
+// adjustment mode, the current project, and the link service. Every window receives it in its constructor; a window
 // made late reads the current state from here and follows its signals.
 
 #include "i18n/message_catalog.h"
@@ -11,7 +10,7 @@
 #include "pattern/pattern_table.h"
 #include "project/project_file.h"
 #include "project/settings_file.h"
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 
 #include <QObject>
 #include <QString>
@@ -21,20 +20,24 @@
 class AppState : public QObject {
     Q_OBJECT
 public:
-    AppState(DeviceLink &device, ServiceHost &host, QObject *parent = nullptr);
+    // `needs`: what the link service needs from the windows, except the
+    // pattern words, which come from this state's pattern table.
+    AppState(DeviceLink &device, LinkServiceNeeds needs, QObject *parent = nullptr);
     ~AppState() override;
 
     // ---- the link ----
-    HardwareService &service() { return *service_; }
-    ServiceRequests &requests() { return service_->requests(); }
-    const ServiceRequests &requests() const { return service_->requests(); }
-    // Leaves `code` in ServiceState and lets events run until the service
-    // tick has served it. False after language text `timeoutText` when it
-    // was not served (no tick within a second, or polling stopped: then
-    // only the watchdog clears a request, and it drops it unserved).
-    bool postServiceRequest(int code, int timeoutText);
+    LinkService &link() { return *link_; }
+    const LinkService &link() const { return *link_; }
+    // Posts the request and lets events run until the link service's tick
+    // has served it. False after language text `timeoutText` when it was
+    // not served (no tick within a second, or polling stopped: then only the
+    // watchdog clears a request, and it drops it unserved).
+    bool postAndWait(ServiceRequest request, int timeoutText);
+    // Writes RIOP from `value` and waits as postAndWait does; the RIOP value
+    // stays as it was when the write was not served.
+    bool writeRiopAndWait(double value, int timeoutText);
     // A chip answers on the link: the designer may run patterns.
-    bool chipReady() const { return requests().LinkUp == 1 && requests().ChipAddress > 0; }
+    bool chipReady() const { return link_->linkUp() && link_->chipAddress() > 0; }
 
     // ---- language ----
     MessageCatalog &catalog() { return catalog_; }
@@ -83,7 +86,7 @@ public:
     QString CurrentFileName = QStringLiteral("no file");
 
     // ---- switches shared by the designer, the program window and the dialogs ----
-    bool aiFlag() const { return requests().AiFlag == 1; }
+    bool aiFlag() const { return link_->aiFlag(); }
     // The one colour the designer and the program window show "AI on" with.
     static constexpr const char *kAiOnColourName = "#20C0E0";
     void setAiFlag(bool on);
@@ -98,12 +101,9 @@ public:
     // The project's folder, else the start folder: where file dialogs open.
     QString documentsFolder() const;
 
-    // ---- what the service reports, for every window that follows it ----
-    void notifyRegistersRefreshed() { emit registersRefreshed(); }
-    void notifyCdIndicators(bool on) { emit cdIndicatorsChanged(on); }
-    void notifyExcitationIndicators(bool on) { emit excitationIndicatorsChanged(on); }
-    void notifyProgramTimerStop() { emit programTimerStopRequested(); }
-    void notifyHardwareGroup(bool enabled) { emit hardwareGroupChanged(enabled); }
+    // The indicators as the first activation shows them, before the link
+    // service has written anything.
+    void showInitialIndicators(bool excitationOn, bool erclOn);
 
 signals:
     void patternsModifiedChanged(int value);
@@ -115,6 +115,7 @@ signals:
     void adjustmentModeChanged(bool on);
     void projectChanged();
     void languageChanged();
+    // What the link service reports, for every window that follows it.
     // After every register read: monitors and the designer refresh.
     void registersRefreshed();
     void cdIndicatorsChanged(bool on);
@@ -124,7 +125,7 @@ signals:
     void hardwareGroupChanged(bool enabled);
 
 private:
-    std::unique_ptr<HardwareService> service_;
+    std::unique_ptr<LinkService> link_;
     MessageCatalog catalog_;
     SettingsFile settings_;
     QString currentLanguage_;

@@ -3,6 +3,7 @@
 
 #include "common/bit_fields.h"
 #include "core/app_state.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern/designer_rules.h"
@@ -178,22 +179,18 @@ void InchingWindow::TForm20_b_startClick()
         ShowMessage(tr("Please set the value from 1 to %1.").arg(kMaxStepCount));
         return;
     }
-    ServiceRequests &req = app_.requests();
-    pattern::applyInchingStart(req.DesignRegisters, l_dir->text() == QLatin1String("-"), stepRun, speed, count);
-    if ((int64_t(req.RiopValue) & 1) == 0) {
-        const double previous = req.RiopValue;
-        req.RiopValue = double(int64_t(previous) | 1);
-        if (!app_.postServiceRequest(20, 256)) {
-            req.RiopValue = previous;
-            return;
-        }
-    }
-    req.ServiceState = 1;
+    LinkService &link = app_.link();
+    pattern::applyInchingStart(link.designRegisters(), l_dir->text() == QLatin1String("-"), stepRun, speed, count);
+    // The motor is excited first.
+    const int64_t riop = int64_t(link.riopValue());
+    if ((riop & 1) == 0 && !app_.writeRiopAndWait(double(riop | 1), langtext::RequestNotAccepted))
+        return;
+    link.runDesignedOperation();
 }
 
-void InchingWindow::TForm20_b_stopClick() { app_.requests().PendingCommand = regmap::cmd::STOP; }
+void InchingWindow::TForm20_b_stopClick() { app_.link().requestStop(); }
 
-void InchingWindow::TForm20_Button1Click() { app_.requests().ServiceState = 60; }
+void InchingWindow::TForm20_Button1Click() { app_.link().clearPosition(); }
 
 void InchingWindow::showDirection()
 {
@@ -221,12 +218,12 @@ void InchingWindow::TForm20_SelModeChange()
 
 void InchingWindow::TForm20_Timer1Timer()
 {
-    const int32_t rcun = app_.requests().RegisterImage[regmap::RCUN];
+    const int32_t rcun = app_.link().registerValue(regmap::RCUN);
     l_RCUN1->setText(l_base->text() == QLatin1String("dec") ? QString::number(rcun)
                                                             : QString::asprintf("%08X", uint32_t(rcun)));
     // The start sets MSY (RMD 1080h..1095h): without the AI switch the chip
     // waits for STA, and this note gives the way on.
-    const uint32_t scm = regmap::scmCode(uint32_t(app_.requests().RegisterImage[regmap::RSTS]));
+    const uint32_t scm = regmap::scmCode(uint32_t(app_.link().registerValue(regmap::RSTS)));
     const bool waiting = scm == pattern::kScmWaitingForSta;
     if (staNote->isVisibleTo(this) != waiting)
         staNote->setVisible(waiting);

@@ -59,16 +59,16 @@ int ReadDataFile(AppState &app, const QString &givenPath)
     }
     app.notifyPatternTableReplaced();
     app.setPatternsModified(0);
-    ServiceRequests &req = app.requests();
-    req.WorkingRegisters[regmap::RENV1] = static_cast<int64_t>(app.settings().renv1Default);
-    req.ServiceState = 2;
+    std::array<int64_t, 15> working = app.link().workingRegisters();
+    working[regmap::RENV1] = static_cast<int64_t>(app.settings().renv1Default);
+    app.link().writeRegisterSet(working);
     app.CurrentFileName = QFileInfo(path).fileName();
     return 0;
 }
 
 bool WriteProjectDataFile(AppState &app, const QString &path)
 {
-    if (!pattern::writeEepromDataFile(path, app.PatternTable, app.service().versionText())) {
+    if (!pattern::writeEepromDataFile(path, app.PatternTable, app.link().versionText())) {
         ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
         return false;
     }

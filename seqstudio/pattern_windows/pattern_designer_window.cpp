@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 #include "common/bit_fields.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/comment_box_dialog.h"
@@ -507,7 +508,7 @@ pattern::DesignerChoices PatternDesignerWindow::choices() const
 
 void PatternDesignerWindow::RecomputeProfile()
 {
-    pattern::DesignRegisters &design = app_.requests().DesignRegisters;
+    pattern::DesignRegisters &design = app_.link().designRegisters();
     profile.registers = design;
     profile = pattern::computeSpeedProfile(inputs(), profile);
     design = profile.registers;
@@ -577,7 +578,7 @@ void PatternDesignerWindow::LoadPattern(int n)
         return;
     }
     SelNum->setStyleSheet(QStringLiteral("QComboBox { background: #FFD2FF; }"));
-    pattern::loadRegisters(rec, app_.requests().DesignRegisters);
+    pattern::loadRegisters(rec, app_.link().designRegisters());
 
     // Fields that change recompute the profile, as a user's edit would; the
     // computation then replaces the registers copied above. One run after
@@ -621,8 +622,8 @@ void PatternDesignerWindow::SavePattern(int n)
     SelNum->setStyleSheet(QStringLiteral("QComboBox { background: #FFD2FF; }"));
     pattern::PatternRecord &rec = app_.PatternTable[n];
     const pattern::DesignerChoices c = choices();
-    rec = pattern::savedRecord(rec, app_.requests().DesignRegisters, c);
-    app_.requests().DesignRegisters.RCOM = pattern::savedRcom(c);
+    rec = pattern::savedRecord(rec, app_.link().designRegisters(), c);
+    app_.link().designRegisters().RCOM = pattern::savedRcom(c);
     if (rec.comment.isEmpty()) {
         QString text;
         if (commentBox_.editComment(&text)) {
@@ -692,9 +693,9 @@ void PatternDesignerWindow::TForm14_Im_DirectionClick()
 
 // ---- execute and service requests ----
 
-bool PatternDesignerWindow::PostRequestAndWait(int code, int timeoutText)
+bool PatternDesignerWindow::PostRequestAndWait(ServiceRequest request, int timeoutText)
 {
-    return app_.postServiceRequest(code, timeoutText);
+    return app_.postAndWait(request, timeoutText);
 }
 
 void PatternDesignerWindow::updateGoButton()
@@ -704,8 +705,8 @@ void PatternDesignerWindow::updateGoButton()
 
 void PatternDesignerWindow::ExecutePattern()
 {
-    ServiceRequests &req = app_.requests();
-    pattern::DesignRegisters &d = req.DesignRegisters;
+    LinkService &link = app_.link();
+    pattern::DesignRegisters &d = link.designRegisters();
     d.RCOM = pattern::commandCode(SelCommand->currentIndex());
     d.RMD = pattern::composeRmd(d.RMD, SelMode->currentIndex(), direction == '-', Scurve->isChecked());
     for (const pattern::ExecuteFinding &f : pattern::executeFindings(profile.display, d, clks->text())) {
@@ -717,11 +718,11 @@ void PatternDesignerWindow::ExecutePattern()
             return;
     }
     if (!CurrentDownOn) {
-        if (!PostRequestAndWait(17, 257))
+        if (!PostRequestAndWait(ServiceRequest::SetErcl, langtext::ChipDidNotTakeRequest))
             return;
         CurrentDownOn = true;
     }
-    req.ServiceState = 1;
+    link.runDesignedOperation();
     StatusTicks = pattern::kStatusTicksAfterExecute;
     Timer1.start(100);
     MessSts->setText(QString());
@@ -732,7 +733,7 @@ void PatternDesignerWindow::ExecutePattern()
     recording_ = true;
     waitingForStart_ = true;
     stillPolled_ = false;
-    positionAtExecute_ = req.RegisterImage[regmap::RCUN];
+    positionAtExecute_ = link.registerValue(regmap::RCUN);
     runRmg_ = int64_t(regmap::registerFromDouble(d.RMG));
     runClock_ = pattern::parseDecimalText(clks->text());
 }
@@ -741,14 +742,14 @@ void PatternDesignerWindow::onRegistersRefreshed()
 {
     if (!recording_)
         return;
-    const ServiceRequests &req = app_.requests();
-    const int64_t position = req.RegisterImage[regmap::RCUN]; // signed counter
-    const int64_t rsdp = uint32_t(req.RegisterImage[regmap::RSDP]) & 0xFFFF;
+    const LinkService &link = app_.link();
+    const int64_t position = link.registerValue(regmap::RCUN); // signed counter
+    const int64_t rsdp = uint32_t(link.registerValue(regmap::RSDP)) & 0xFFFF;
     if (waitingForStart_) {
-        if (req.ServiceState == 1)
+        if (link.isPending(ServiceRequest::DesignOperation))
             return;
         // A chip that waits (for STA, or for its start) has nothing to record yet.
-        const uint32_t code = regmap::scmCode(uint32_t(req.RegisterImage[regmap::RSTS]));
+        const uint32_t code = regmap::scmCode(uint32_t(link.registerValue(regmap::RSTS)));
         if (!pattern::motionBegun(code, position, positionAtExecute_, rsdp)) {
             // The motion begins after this poll: its time is the start.
             startMs_ = msClock();
@@ -766,7 +767,7 @@ void PatternDesignerWindow::onRegistersRefreshed()
     Chart->setSamples(samples_);
     SaveSamplesCsv->setEnabled(true);
     // The first stopped sample after the start ends the run's record.
-    const uint32_t scm = regmap::scmCode(uint32_t(req.RegisterImage[regmap::RSTS]));
+    const uint32_t scm = regmap::scmCode(uint32_t(link.registerValue(regmap::RSTS)));
     if (samples_.size() > 1 && scm == 0 && rsdp == 0)
         recording_ = false;
 }
@@ -813,7 +814,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
         return;
     }
     Timer1.setInterval(500);
-    const uint32_t rsts = uint32_t(app_.requests().RegisterImage[regmap::RSTS]);
+    const uint32_t rsts = uint32_t(app_.link().registerValue(regmap::RSTS));
     const uint32_t code = regmap::scmCode(rsts);
     const pattern::StatusLine line = pattern::statusLine(code, StatusTicks);
     StatusTicks = line.ticksLeft;
@@ -825,7 +826,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     setTextColour(MessSts, MessSts->palette().color(QPalette::WindowText) == Qt::black ? Qt::gray : Qt::black);
 }
 
-void PatternDesignerWindow::TForm14_F_StopClick() { app_.requests().PendingCommand = regmap::cmd::STOP; }
+void PatternDesignerWindow::TForm14_F_StopClick() { app_.link().requestStop(); }
 
 void PatternDesignerWindow::TForm14_AImClick()
 {
@@ -900,11 +901,11 @@ double withExcitation(double riop, int mode) // 1 on, 0 off, -1 toggle
 // it; the picture switches give the old one back.
 void PatternDesignerWindow::postExcitation(int mode, bool restoreOnTimeout)
 {
-    ServiceRequests &req = app_.requests();
-    const double previous = req.RiopValue;
-    req.RiopValue = withExcitation(previous, mode);
-    if (!PostRequestAndWait(20, 256) && restoreOnTimeout)
-        req.RiopValue = previous;
+    LinkService &link = app_.link();
+    const double previous = link.riopValue();
+    link.setRiopValue(withExcitation(previous, mode));
+    if (!PostRequestAndWait(ServiceRequest::RiopWrite, langtext::RequestNotAccepted) && restoreOnTimeout)
+        link.setRiopValue(previous);
 }
 
 void PatternDesignerWindow::TForm14_ExcitationONN1Click() { postExcitation(1, false); }
@@ -915,7 +916,7 @@ void PatternDesignerWindow::ExcitationToggle() { postExcitation(-1, true); }
 
 void PatternDesignerWindow::CurrentDownToggle()
 {
-    if (PostRequestAndWait(CurrentDownOn ? 16 : 17, 257))
+    if (PostRequestAndWait(CurrentDownOn ? ServiceRequest::ClearErcl : ServiceRequest::SetErcl, langtext::ChipDidNotTakeRequest))
         CurrentDownOn = !CurrentDownOn;
 }
 
@@ -956,7 +957,7 @@ void PatternDesignerWindow::setAdjustment(bool on)
     AdjustmentmodeA1->setChecked(false);
     BitBtn1->setEnabled(true);
     SetRENV1A1->setEnabled(true);
-    if (!CurrentDownOn && PostRequestAndWait(17, 257))
+    if (!CurrentDownOn && PostRequestAndWait(ServiceRequest::SetErcl, langtext::ChipDidNotTakeRequest))
         CurrentDownOn = true;
     Adj_mode->hide();
     Cd_state->hide();
@@ -1012,7 +1013,7 @@ void PatternDesignerWindow::FormActivate()
 
 void PatternDesignerWindow::noteChipStillRunning()
 {
-    const uint32_t scm = regmap::scmCode(uint32_t(app_.requests().RegisterImage[regmap::RSTS]));
+    const uint32_t scm = regmap::scmCode(uint32_t(app_.link().registerValue(regmap::RSTS)));
     if (!app_.chipReady() || scm == 0)
         return;
     emit statusNotice(tr("The pattern designer was closed while the chip is still running the pattern; "

@@ -12,6 +12,7 @@
 #include "pattern/designer_rules.h"
 #include "pattern/profile_chart.h"
 #include "pattern/speed_profile.h"
+#include "service/service_request.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -90,9 +91,9 @@ public:
     void LoadPattern(int n);
     void SavePattern(int n);
     void ExecutePattern();
-    // Posts `code` into ServiceState and waits up to a second for the
-    // service tick; on time-out shows language text `timeoutText`.
-    bool PostRequestAndWait(int code, int timeoutText);
+    // Posts the request and waits up to a second for the link service's
+    // tick; on time-out shows language text `timeoutText`.
+    bool PostRequestAndWait(ServiceRequest request, int timeoutText);
     // What an activation does (first one: pattern 0; reload after a read).
     void FormActivate();
 

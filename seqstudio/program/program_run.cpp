@@ -71,16 +71,51 @@ RunClock RunClock::steady()
 }
 
 ProgramRun::ProgramRun(DeviceLink &device, const pattern::PatternTable &patterns, RunClock clock)
-    : device_(device), patterns_(patterns), clock_(std::move(clock)), service_(device, *this), sim_(*this),
+    : device_(device), patterns_(patterns), clock_(std::move(clock)),
+      service_(device, linkNeeds(), LinkService::Ticks::ByCaller), sim_(service_, simulatorNeeds()),
       recorder_(patterns, [this] { return clock_.now(); }),
       messages_(std::make_unique<RunMessageView>())
 {
+    followSimulator();
+    QObject::connect(&service_, &LinkService::programTimerStopRequested, &sim_, &Simulator::stopRunTimer);
+}
+
+LinkServiceNeeds ProgramRun::linkNeeds()
+{
+    auto patternWords = [this](int n) {
+        std::array<int64_t, 14> words{};
+        for (size_t k = 0; k < words.size(); ++k)
+            words[k] = patterns_[size_t(n)].words[k];
+        return words;
+    };
     // The start-up's pauses between attempts pass on the run's clock.
-    service_.waitMs = [this](int ms) {
+    auto waitMs = [this](int ms) {
         const int64_t end = clock_.now() + ms;
         while (clock_.now() < end)
             clock_.idle();
     };
+    return LinkServiceNeeds::withoutWindows(patternWords, waitMs);
+}
+
+SimulatorNeeds ProgramRun::simulatorNeeds()
+{
+    SimulatorNeeds needs;
+    needs.pumpEvents = [this] { pumpEvents(); };
+    needs.clockMs = [this] { return clock_.now(); };
+    // Nobody is there to answer: the chip-busy question is answered no.
+    needs.askYesNo = [](int) { return 0; };
+    needs.interruptChecked = [this] { return intOn_; };
+    return needs;
+}
+
+void ProgramRun::followSimulator()
+{
+    QObject::connect(&sim_, &Simulator::message, [this](int text) { showMessage(text); });
+    QObject::connect(&sim_, &Simulator::runTimerChanged, [this](int ms) { runTimerMs_ = ms; });
+    QObject::connect(&sim_, &Simulator::patternPosted,
+                     [this](int pattern, int line) { recorder_.patternPosted(pattern, line); });
+    QObject::connect(&sim_, &Simulator::timedWaitBegan, [this](int ms, int line) { recorder_.waitBegan(ms, line); });
+    QObject::connect(&sim_, &Simulator::timedWaitEnded, [this] { recorder_.waitEnded(); });
 }
 
 ProgramRun::~ProgramRun() = default;
@@ -89,19 +124,19 @@ bool ProgramRun::connect(QString *message, bool linkAlreadyOpen)
 {
     ViewScope scope(*messages_);
     if (linkAlreadyOpen)
-        service_.requests().LinkUp = 1;
+        service_.markLinkOpen();
     else
         service_.usbSearch(false);
-    if (service_.requests().LinkUp != 1) {
+    if (!service_.linkUp()) {
         *message = lastMessage(*messages_);
         return false;
     }
     service_.chipSearch();
-    if (service_.requests().ChipAddress < 0) {
+    if (service_.chipAddress() < 0) {
         *message = lastMessage(*messages_);
         return false;
     }
-    pollPeriod_ = service_.requests().PollInterval;
+    service_.setPollPeriod(service_.pollInterval());
     return true;
 }
 
@@ -161,14 +196,10 @@ RunResult ProgramRun::run(const ProgramImage &image, const AddressLineMap &lines
     result.message = failure_;
     result.durationMs = recorder_.elapsedMs();
     recorder_.stop();
-    result.position = service_.requests().RegisterImage[regmap::RCUN];
+    result.position = service_.registerValue(regmap::RCUN);
     result.steps = sim_.executedCount();
     return result;
 }
-
-ServiceRequests &ProgramRun::requests() { return service_.requests(); }
-
-int64_t ProgramRun::clockMs() { return clock_.now(); }
 
 void ProgramRun::pumpEvents()
 {
@@ -189,19 +220,19 @@ void ProgramRun::serviceIfDue()
         endFromOutside(RunEnd::Timeout);
         return;
     }
-    if (pollPeriod_ <= 0 || now < nextServiceMs_)
+    const int pollPeriod = service_.pollPeriod();
+    if (pollPeriod <= 0 || now < nextServiceMs_)
         return;
     // Ticks that fell behind are not made up: the service timer does not
     // queue them either.
-    nextServiceMs_ = std::max(nextServiceMs_ + pollPeriod_, now);
+    nextServiceMs_ = std::max(nextServiceMs_ + pollPeriod, now);
     service_.tick();
-    const ServiceRequests &req = service_.requests();
-    if (req.LinkUp != 1) {
+    if (!service_.linkUp()) {
         failure_ = lastMessage(*messages_);
         endFromOutside(RunEnd::DeviceFailure);
         return;
     }
-    recorder_.serviceTick(req.RegisterImage, sim_.state().currentLine);
+    recorder_.serviceTick(service_.registers(), sim_.state().currentLine);
     if (sampled && !trace().samples().empty())
         sampled(trace().samples().back());
 }
@@ -218,14 +249,13 @@ void ProgramRun::endFromOutside(RunEnd end)
 
 void ProgramRun::stopChip()
 {
-    ServiceRequests &req = service_.requests();
-    if (req.LinkUp != 1)
+    if (!service_.linkUp())
         return;
-    req.ServiceState = 0;
-    req.PendingCommand = kChipStopCommand;
+    service_.withdrawRequest();
+    service_.sendCommand(kChipStopCommand);
     service_.tick();
-    if (req.LinkUp == 1)
-        recorder_.serviceTick(req.RegisterImage, sim_.state().currentLine);
+    if (service_.linkUp())
+        recorder_.serviceTick(service_.registers(), sim_.state().currentLine);
 }
 
 void ProgramRun::showMessage(int languageText)
@@ -233,25 +263,5 @@ void ProgramRun::showMessage(int languageText)
     if (languageText == kMsgExcitationTimeout || languageText == kMsgInterruptTimeout)
         failure_ = QStringLiteral("the service did not answer (message %1)").arg(languageText);
 }
-
-void ProgramRun::setRunTimer(int ms) { runTimerMs_ = ms; }
-
-void ProgramRun::patternPosted(int pattern, int line) { recorder_.patternPosted(pattern, line); }
-
-void ProgramRun::timedWaitBegan(int ms, int line) { recorder_.waitBegan(ms, line); }
-
-void ProgramRun::timedWaitEnded() { recorder_.waitEnded(); }
-
-std::array<int64_t, 14> ProgramRun::patternWords(int n) const
-{
-    std::array<int64_t, 14> words{};
-    if (n < 0 || n >= pattern::kPatternCount)
-        return words;
-    for (int k = 0; k < 14; ++k)
-        words[size_t(k)] = patterns_[size_t(n)].words[size_t(k)];
-    return words;
-}
-
-void ProgramRun::stopProgramTimer() { sim_.stopRunTimer(); }
 
 } // namespace seqprog

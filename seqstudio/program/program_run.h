@@ -1,7 +1,7 @@
 #pragma once
 // A program run in real simulation without a window: the simulator core of
 // the program window (pattern starts, timed waits, excitation, interrupts)
-// and the hardware service on one device link, their timers played by one
+// and the link service on one device link, their timers played by one
 // loop on a millisecond clock. Every service tick is recorded in a
 // MotionTrace. `seqtool run` is a thin shell around this; tests give it a
 // virtual clock so that a run of minutes takes no time.
@@ -12,7 +12,7 @@
 #include "program/run_recorder.h"
 #include "program/simulator.h"
 #include "service/device_link.h"
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 
 #include <QString>
 
@@ -50,10 +50,10 @@ struct RunClock {
     static RunClock steady();
 };
 
-class ProgramRun : private SimulatorHost, private ServiceHost {
+class ProgramRun {
 public:
     ProgramRun(DeviceLink &device, const pattern::PatternTable &patterns, RunClock clock);
-    ~ProgramRun() override;
+    ~ProgramRun();
 
     // Opens the module's link (unless the caller already opened it, e.g. by
     // a bridge selector) and finds the chip, as the main window's start-up
@@ -78,21 +78,11 @@ public:
     std::function<void(const TraceSample &)> sampled;
 
 private:
-    // SimulatorHost
-    ServiceRequests &requests() override;
-    void pumpEvents() override;
-    int64_t clockMs() override;
-    void showMessage(int languageText) override;
-    bool interruptChecked() const override { return intOn_; }
-    void setRunTimer(int ms) override;
-    void patternPosted(int pattern, int line) override;
-    void timedWaitBegan(int ms, int line) override;
-    void timedWaitEnded() override;
-    // ServiceHost
-    void setPollTimerPeriod(int ms) override { pollPeriod_ = ms; }
-    int pollTimerPeriod() const override { return pollPeriod_; }
-    std::array<int64_t, 14> patternWords(int n) const override;
-    void stopProgramTimer() override;
+    LinkServiceNeeds linkNeeds();
+    SimulatorNeeds simulatorNeeds();
+    void followSimulator();
+    void pumpEvents();
+    void showMessage(int languageText);
 
     // Serves the service tick when it is due, records it and checks the
     // ends that come from outside the program.
@@ -106,10 +96,9 @@ private:
     DeviceLink &device_;
     const pattern::PatternTable &patterns_;
     RunClock clock_;
-    HardwareService service_;
+    LinkService service_;
     Simulator sim_;
     RunRecorder recorder_;
-    int pollPeriod_ = 0;
     int runTimerMs_ = 0;
     int64_t nextServiceMs_ = 0;
     int64_t deadlineMs_ = 0;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <stdexcept>
+
 namespace seqprog {
 
 namespace {
@@ -41,7 +43,12 @@ int chipWaitNoticePhase(int64_t elapsedMs)
     return inCycle < kNoticeBlankMs ? 2 : 1;
 }
 
-Simulator::Simulator(SimulatorHost &host) : host_(host), breaks_(std::size_t(kMaxSourceLines), false) {}
+Simulator::Simulator(LinkService &link, SimulatorNeeds needs, QObject *parent)
+    : QObject(parent), link_(link), needs_(std::move(needs)), breaks_(std::size_t(kMaxSourceLines), false)
+{
+    if (!needs_.pumpEvents || !needs_.clockMs || !needs_.askYesNo || !needs_.interruptChecked)
+        throw std::invalid_argument("Simulator: every need must be given");
+}
 
 void Simulator::setProgram(const ProgramImage &image, const AddressLineMap &lines)
 {
@@ -86,13 +93,13 @@ void Simulator::setAssembled(bool on)
     if (assembled_ == on)
         return;
     assembled_ = on;
-    host_.controlsChanged();
+    emit controlsChanged();
 }
 
 void Simulator::setMode(SimulationMode mode)
 {
     s_.mode = mode;
-    host_.controlsChanged();
+    emit controlsChanged();
 }
 
 void Simulator::prepareAssembly()
@@ -108,7 +115,7 @@ void Simulator::afterAssembly()
     const int previous = s_.currentLine;
     s_.currentLine = -1;
     if (previous != -1)
-        host_.currentLineChanged(previous, -1);
+        emit currentLineChanged(previous, -1);
 }
 
 uint8_t Simulator::byteAt(int address) const
@@ -120,14 +127,14 @@ uint8_t Simulator::byteAt(int address) const
 
 int Simulator::scm() const
 {
-    const auto rsts = static_cast<uint32_t>(host_.requests().RegisterImage[regmap::RSTS]);
+    const auto rsts = static_cast<uint32_t>(link_.registerValue(regmap::RSTS));
     return int((rsts & kScmMask) >> kScmShift);
 }
 
 void Simulator::setScm(int code)
 {
-    int32_t &rsts = host_.requests().RegisterImage[regmap::RSTS];
-    rsts = static_cast<int32_t>((static_cast<uint32_t>(rsts) & ~kScmMask) | (uint32_t(code & 0xF) << kScmShift));
+    const auto rsts = static_cast<uint32_t>(link_.registerValue(regmap::RSTS));
+    link_.setImageValue(regmap::RSTS, static_cast<int32_t>((rsts & ~kScmMask) | (uint32_t(code & 0xF) << kScmShift)));
 }
 
 // Jump targets are signed bytes: only 0..127 lie in the program. A target
@@ -160,7 +167,7 @@ void Simulator::pump()
         return;
     }
     pumping_ = true;
-    host_.pumpEvents();
+    needs_.pumpEvents();
     pumping_ = false;
 }
 
@@ -168,7 +175,7 @@ void Simulator::showLine(int line)
 {
     const int previous = s_.currentLine;
     s_.currentLine = line;
-    host_.currentLineChanged(previous, line);
+    emit currentLineChanged(previous, line);
 }
 
 void Simulator::reset()
@@ -199,7 +206,7 @@ void Simulator::dispatch()
                 if (breakpoint(line)) {
                     stop();
                     showLine(line);
-                    host_.stoppedAtBreakpoint(line);
+                    emit stoppedAtBreakpoint(line);
                     return;
                 }
             }
@@ -211,12 +218,10 @@ void Simulator::dispatch()
             if (stepGoEnabled())
                 return;
             if (b <= kLastPattern) {
-                ServiceRequests &req = host_.requests();
-                req.RunPatternNumber = b;
-                req.ServiceState = kRequestRunPattern;
+                link_.runPattern(b);
                 s_.PatternWait = -2;
                 setScm(0xF); // busy until the next register poll says otherwise
-                host_.patternPosted(b, lineOf(s_.pc));
+                emit patternPosted(b, lineOf(s_.pc));
             } else {
                 s_.PatternWait = 0;
             }
@@ -228,13 +233,12 @@ void Simulator::dispatch()
         executeOne();
 }
 
-bool Simulator::waitService(int code)
+bool Simulator::waitService(ServiceRequest request)
 {
-    ServiceRequests &req = host_.requests();
-    int64_t start = host_.clockMs();
-    while (req.ServiceState == code) {
-        if (elapsedSince(start, host_.clockMs()) >= kServiceTimeoutMs) {
-            req.ServiceState = 0;
+    int64_t start = needs_.clockMs();
+    while (link_.isPending(request)) {
+        if (elapsedSince(start, needs_.clockMs()) >= kServiceTimeoutMs) {
+            link_.withdrawRequest();
             return false;
         }
         pump();
@@ -245,23 +249,22 @@ bool Simulator::waitService(int code)
 void Simulator::timedWait(int ms)
 {
     const bool shown = ms > kTimedWaitShownAboveMs;
-    int64_t start = host_.clockMs();
+    int64_t start = needs_.clockMs();
     for (;;) {
-        const int64_t elapsed = elapsedSince(start, host_.clockMs());
+        const int64_t elapsed = elapsedSince(start, needs_.clockMs());
         if (elapsed >= ms || elapsed >= kTimedWaitLimitMs || s_.stopRequest)
             break;
         if (shown)
-            host_.showWaitTime(int(elapsed));
+            emit waitTimeShown(int(elapsed));
         pump();
     }
     if (shown)
-        host_.showWaitTime(-1);
+        emit waitTimeShown(-1);
 }
 
 StepResult Simulator::executeOne()
 {
     const QScopedValueRollback<bool> executing(executing_, true);
-    ServiceRequests &req = host_.requests();
     const bool real = s_.mode == SimulationMode::Real;
     const uint8_t b = byteAt(s_.pc);
     const int r = b & 0x0F;
@@ -277,29 +280,28 @@ StepResult Simulator::executeOne()
             ++s_.pc;
         }
         if (real) {
-            host_.timedWaitBegan(ms, lineOf(s_.pc - (r == 0 ? 2 : 1)));
+            emit timedWaitBegan(ms, lineOf(s_.pc - (r == 0 ? 2 : 1)));
             timedWait(ms);
-            host_.timedWaitEnded();
+            emit timedWaitEnded();
         }
         break;
     }
     case 0x5:
         if (real && (r == 3 || r == 2)) {
-            const double previous = req.RiopValue;
+            const double previous = link_.riopValue();
             const int64_t v = riopBits(previous);
-            req.RiopValue = double(r == 3 ? (v | 1) : (v & ~int64_t(1)));
-            req.ServiceState = kRequestRiopWrite;
-            if (!waitService(kRequestRiopWrite)) {
+            link_.writeRiop(double(r == 3 ? (v | 1) : (v & ~int64_t(1))));
+            if (!waitService(ServiceRequest::RiopWrite)) {
                 // The run timer rests while the message is up. It is started
                 // again only when it was running: restarting it after a
                 // single step would turn the step into a run.
                 const bool running = runTimerActive_;
                 if (running)
-                    host_.setRunTimer(0);
-                host_.showMessage(kMsgExcitationTimeout);
+                    emit runTimerChanged(0);
+                emit message(kMsgExcitationTimeout);
                 if (running)
-                    host_.setRunTimer(s_.runInterval);
-                req.RiopValue = previous;
+                    emit runTimerChanged(s_.runInterval);
+                link_.setRiopValue(previous);
                 checkBreak = false;
             }
         }
@@ -307,11 +309,11 @@ StepResult Simulator::executeOne()
     case 0x6:
         s_.reg[std::size_t(r)] = byteAt(s_.pc);
         ++s_.pc;
-        host_.registerChanged(r);
+        emit registerChanged(r);
         break;
     case 0x7:
         --s_.reg[std::size_t(r)];
-        host_.registerChanged(r);
+        emit registerChanged(r);
         break;
     case 0x8:
         if (s_.reg[std::size_t(r)] != 0)
@@ -323,19 +325,19 @@ StepResult Simulator::executeOne()
         if (r == 0) {
             jumpTo(byteAt(s_.pc));
         } else if (!real) {
-            if (host_.interruptChecked())
+            if (needs_.interruptChecked())
                 jumpTo(byteAt(s_.pc));
             else
                 ++s_.pc;
-        } else if ((static_cast<uint32_t>(req.RegisterImage[regmap::RSTS]) & kInterruptBit) == 0) {
+        } else if ((static_cast<uint32_t>(link_.registerValue(regmap::RSTS)) & kInterruptBit) == 0) {
             ++s_.pc;
         } else {
-            req.ServiceState = kRequestInterruptAck;
-            if (!waitService(kRequestInterruptAck)) {
+            link_.clearEvents(); // the acknowledgement clears RIST
+            if (!waitService(ServiceRequest::ClearEvents)) {
                 // The interrupt was not acknowledged: the program stops on
                 // the JPI so that going on repeats it, instead of running
                 // its address byte as an instruction.
-                host_.showMessage(kMsgInterruptTimeout);
+                emit message(kMsgInterruptTimeout);
                 --s_.pc;
                 stop();
                 return StepResult::Stopped;
@@ -345,7 +347,7 @@ StepResult Simulator::executeOne()
         break;
     case 0xF:
         if (r == 0xF) {
-            host_.caretToTextStart();
+            emit caretToTextStart();
             --s_.pc;
             stop();
             return StepResult::Halted;
@@ -353,7 +355,7 @@ StepResult Simulator::executeOne()
         if (r == 0xE) {
             --s_.pc;
             stop();
-            host_.showMessage(kMsgEndOfImage);
+            emit message(kMsgEndOfImage);
             return StepResult::EndOfImage;
         }
         break;
@@ -371,7 +373,7 @@ StepResult Simulator::executeOne()
     if (line >= 0)
         showLine(line);
     if (stopped)
-        host_.stoppedAtBreakpoint(line);
+        emit stoppedAtBreakpoint(line);
     pump();
     return stopped || !checkBreak ? StepResult::Stopped : StepResult::Continued;
 }
@@ -379,20 +381,20 @@ StepResult Simulator::executeOne()
 void Simulator::setBusy(bool on)
 {
     busy_ = on;
-    host_.controlsChanged();
+    emit controlsChanged();
 }
 
 void Simulator::setDesignerGo(bool on)
 {
     designerGo_ = on;
-    host_.setDesignerGoEnabled(on);
+    emit designerGoEnabledChanged(on);
 }
 
 void Simulator::startRunTimer()
 {
     runTimerActive_ = true;
-    host_.setRunTimer(s_.runInterval);
-    host_.controlsChanged();
+    emit runTimerChanged(s_.runInterval);
+    emit controlsChanged();
 }
 
 void Simulator::stopRunTimer()
@@ -400,8 +402,8 @@ void Simulator::stopRunTimer()
     if (!runTimerActive_)
         return;
     runTimerActive_ = false;
-    host_.setRunTimer(0);
-    host_.controlsChanged();
+    emit runTimerChanged(0);
+    emit controlsChanged();
 }
 
 void Simulator::go()
@@ -450,7 +452,7 @@ void Simulator::stop()
 {
     stopRunTimer();
     setDesignerGo(true);
-    host_.focusEditor();
+    emit focusEditor();
     s_.stopRequest = true;
     if (busy_)
         waitForChip();
@@ -471,12 +473,11 @@ void Simulator::abort()
     if (s_.mode == SimulationMode::Real) {
         if (!runTimerActive_ && !designerGo_)
             startRunTimer();
-        ServiceRequests &req = host_.requests();
-        req.PendingCommand = kChipStopCommand;
-        req.StopProgramTimer = 1;
+        link_.sendCommand(kChipStopCommand);
+        link_.stopProgramTimerLater();
     }
     setDesignerGo(true);
-    host_.focusEditor();
+    emit focusEditor();
     stop();
 }
 
@@ -486,29 +487,29 @@ void Simulator::waitForChip()
         return; // a wait is already in progress further up
     chipWaitActive_ = true;
     s_.chipWaitCounter = 1;
-    host_.controlsChanged();
-    int64_t start = host_.clockMs();
+    emit controlsChanged();
+    int64_t start = needs_.clockMs();
     int64_t lastTick = start;
     int phase = 1;
-    host_.showChipWaitNotice(phase);
+    emit chipWaitNoticeShown(phase);
     while (s_.chipWaitCounter != 0) {
         pump();
-        const int64_t now = host_.clockMs();
+        const int64_t now = needs_.clockMs();
         if (now < start) {
             start = now;
             lastTick = now;
         }
         if (const int p = chipWaitNoticePhase(now - start); p != phase) {
             phase = p;
-            host_.showChipWaitNotice(phase);
+            emit chipWaitNoticeShown(phase);
         }
         if (now - lastTick >= kChipWaitTickMs) {
             chipWaitTick();
-            lastTick = host_.clockMs();
+            lastTick = needs_.clockMs();
         }
     }
     chipWaitActive_ = false;
-    host_.showChipWaitNotice(0);
+    emit chipWaitNoticeShown(0);
     setBusy(false);
 }
 
@@ -535,11 +536,10 @@ void Simulator::chipWaitTick()
     }
     if (++s_.chipWaitCounter <= kChipWaitTicksBeforeQuestion)
         return;
-    if (host_.askYesNo(kMsgChipBusyQuestion) == 1) {
-        ServiceRequests &req = host_.requests();
-        req.PendingCommand = kChipStopCommand;
-        req.StopProgramTimer = 1;
-        host_.showMessage(kMsgChipStopped);
+    if (needs_.askYesNo(kMsgChipBusyQuestion) == 1) {
+        link_.sendCommand(kChipStopCommand);
+        link_.stopProgramTimerLater();
+        emit message(kMsgChipStopped);
         s_.chipWaitCounter = 0;
     } else {
         s_.chipWaitCounter = 1;
@@ -556,22 +556,20 @@ void Simulator::patternTimerTick()
 
 bool Simulator::changeExcitation(int change)
 {
-    ServiceRequests &req = host_.requests();
-    const double previous = req.RiopValue;
+    const double previous = link_.riopValue();
     const int64_t v = riopBits(previous);
     const int64_t next = change > 0 ? (v | 1) : change == 0 ? (v & ~int64_t(1)) : (v ^ 1);
-    req.RiopValue = double(next);
-    req.ServiceState = kRequestRiopWrite;
-    if (waitService(kRequestRiopWrite))
+    link_.writeRiop(double(next));
+    if (waitService(ServiceRequest::RiopWrite))
         return true;
-    host_.showMessage(kMsgExcitationTimeout);
-    req.RiopValue = previous;
+    emit message(kMsgExcitationTimeout);
+    link_.setRiopValue(previous);
     return false;
 }
 
 void Simulator::resetModule()
 {
-    host_.requests().ServiceState = kRequestModuleReset;
+    link_.resetModule();
     s_.chipWaitCounter = 0;
 }
 

@@ -3,19 +3,23 @@
 // time, on its own (virtual simulation) or together with the chip (real
 // simulation).
 //
-// It never talks to the device. It leaves requests in the ServiceRequests
-// mailbox and waits until the hardware service has taken them, letting the
-// event queue run meanwhile. Everything it needs from outside comes through
-// SimulatorHost, so the same code runs in the program window, in
-// `seqtool simulate` and in tests with a fake service and a made-up clock.
+// It never talks to the device. It posts requests to the link service and
+// waits until the service's tick has served them, letting the event queue
+// run meanwhile. What it needs from outside (the event pump, the clock, the
+// answers) is given to its constructor and what it tells is a signal, so the
+// same code runs in the program window, in `seqtool run` and in tests with a
+// made-up clock.
 // The Go/Step/Stop/Abort rules live here too; the window only maps them onto
 // buttons, timers and line colours.
 
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 #include "program/assembler.h"
+
+#include <QObject>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace seqprog {
@@ -32,11 +36,7 @@ enum SimulatorMessage : int {
     kMsgChipBusyNotice = 305,    // blinking while waiting for the chip
 };
 
-// Service request codes and the chip command the simulator posts.
-inline constexpr int kRequestModuleReset = 3;
-inline constexpr int kRequestRiopWrite = 20;
-inline constexpr int kRequestRunPattern = 97;
-inline constexpr int kRequestInterruptAck = 98;
+// The chip command the simulator sends to stop the chip.
 inline constexpr int kChipStopCommand = 0x30;
 
 inline constexpr int kServiceTimeoutMs = 1000;
@@ -67,51 +67,23 @@ enum class StepResult {
     Stopped,   // executed, then a breakpoint or a service time-out stopped it
 };
 
-// What the simulator needs from the program around it. The first four are
-// the service side; the rest are what the window shows, with harmless
-// defaults so that a command line or a test implements only what it uses.
-class SimulatorHost {
-public:
-    virtual ~SimulatorHost() = default;
-    // The request mailbox: requests are posted into it and the chip's latest
-    // registers are read from its RegisterImage.
-    virtual ServiceRequests &requests() = 0;
-    // Lets pending events run once (the hardware service's timer among them).
-    virtual void pumpEvents() = 0;
+// What the simulator needs from the program around it. Every member must be
+// given: the constructor refuses an empty one.
+struct SimulatorNeeds {
+    // Lets pending events run once (the link service's timer among them).
+    std::function<void()> pumpEvents;
     // A millisecond counter; it may wrap or go backwards.
-    virtual int64_t clockMs() = 0;
-
-    virtual void showMessage(int /*languageText*/) {}
-    // 1 = yes.
-    virtual int askYesNo(int /*languageText*/) { return 0; }
-    virtual void registerChanged(int /*r*/) {}
-    // The current line moved (either may be -1); the window recolours both.
-    virtual void currentLineChanged(int /*previous*/, int /*line*/) {}
-    virtual void caretToTextStart() {}
-    virtual void focusEditor() {}
-    // Run timer period; 0 stops it.
-    virtual void setRunTimer(int /*ms*/) {}
-    // Busy (run or step in progress), run-timer or assembled state changed.
-    virtual void controlsChanged() {}
-    virtual void setDesignerGoEnabled(bool /*on*/) {}
-    // Elapsed time of a long timed wait; -1 clears it.
-    virtual void showWaitTime(int /*elapsedMs*/) {}
-    // The chip-wait notice: 0 cleared (the wait ended), 1 shown, 2 blank phase.
-    virtual void showChipWaitNotice(int /*phase*/) {}
-    // A breakpoint stopped the program before `line`.
-    virtual void stoppedAtBreakpoint(int /*line*/) {}
+    std::function<int64_t()> clockMs;
+    // Asks language text n; 1 = yes.
+    std::function<int(int languageText)> askYesNo;
     // The "INT on" box: the interrupt flag of virtual simulation.
-    virtual bool interruptChecked() const { return false; }
-    // Real simulation, for a record of the run: a pattern start was posted
-    // for the chip; a timed wait begins and ends (lines as lineOf gives them).
-    virtual void patternPosted(int /*pattern*/, int /*line*/) {}
-    virtual void timedWaitBegan(int /*ms*/, int /*line*/) {}
-    virtual void timedWaitEnded() {}
+    std::function<bool()> interruptChecked;
 };
 
-class Simulator {
+class Simulator : public QObject {
+    Q_OBJECT
 public:
-    explicit Simulator(SimulatorHost &host);
+    Simulator(LinkService &link, SimulatorNeeds needs, QObject *parent = nullptr);
 
     SimulatorState &state() { return s_; }
     const SimulatorState &state() const { return s_; }
@@ -188,12 +160,37 @@ public:
     void pump();
     void clearPumpGuard();
 
+signals:
+    // Language text n for the user.
+    void message(int languageText);
+    void registerChanged(int r);
+    // The current line moved (either may be -1); the window recolours both.
+    void currentLineChanged(int previous, int line);
+    void caretToTextStart();
+    void focusEditor();
+    // Run timer period; 0 stops it.
+    void runTimerChanged(int ms);
+    // Busy (run or step in progress), run-timer or assembled state changed.
+    void controlsChanged();
+    void designerGoEnabledChanged(bool on);
+    // Elapsed time of a long timed wait; -1 clears it.
+    void waitTimeShown(int elapsedMs);
+    // The chip-wait notice: 0 cleared (the wait ended), 1 shown, 2 blank phase.
+    void chipWaitNoticeShown(int phase);
+    // A breakpoint stopped the program before `line`.
+    void stoppedAtBreakpoint(int line);
+    // Real simulation, for a record of the run: a pattern start was posted
+    // for the chip; a timed wait begins and ends (lines as lineOf gives them).
+    void patternPosted(int pattern, int line);
+    void timedWaitBegan(int ms, int line);
+    void timedWaitEnded();
+
 private:
     uint8_t byteAt(int address) const;
     int scm() const;
     void setScm(int code);
     void jumpTo(uint8_t target);
-    bool waitService(int code);
+    bool waitService(ServiceRequest request);
     void timedWait(int ms);
     void waitForChip();
     void chipWaitTick();
@@ -202,7 +199,8 @@ private:
     void startRunTimer();
     void showLine(int line);
 
-    SimulatorHost &host_;
+    LinkService &link_;
+    SimulatorNeeds needs_;
     SimulatorState s_;
     ProgramImage image_;
     AddressLineMap lines_{};

@@ -90,13 +90,14 @@ QToolButton *addSwitch(QWidget *parent, const char *name, const char *face, cons
 } // namespace
 
 ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWidget *parent)
-    : QMainWindow(parent), state_(state), commands_(commands), sim_(*this),
+    : QMainWindow(parent), state_(state), commands_(commands), sim_(state.link(), simulatorNeeds()),
       recorder_(state.PatternTable, [this] { return clockMs(); }),
       imagePath_(QString::fromLatin1(seqprog::kDefaultImagePath))
 {
     setObjectName(QStringLiteral("TForm16"));
     Retranslated(this, [this] { setWindowTitle(tr("  Program")); });
     monotonic_.start();
+    followSimulator();
 
     Form17 = new RegisterViewerWindow(this);
     Form18 = new InputBoxDialog(this);
@@ -267,7 +268,7 @@ void ProgramWindow::buildToolButtons(QWidget *bar)
     });
     connect(Ex_state, &QToolButton::clicked, this, [this] {
         sim_.changeExcitation(-1);
-        showExcitation(int64_t(state_.requests().RiopValue) & 1);
+        showExcitation(int64_t(state_.link().riopValue()) & 1);
     });
 }
 
@@ -349,7 +350,7 @@ void ProgramWindow::buildMenus()
     for (const auto &[item, change] : {std::pair{ExcitationONN1, 1}, std::pair{ExcitationOFFF1, 0}}) {
         connect(item, &QAction::triggered, this, [this, change = change] {
             sim_.changeExcitation(change);
-            showExcitation(int64_t(state_.requests().RiopValue) & 1);
+            showExcitation(int64_t(state_.link().riopValue()) & 1);
         });
     }
     auto *find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
@@ -495,7 +496,7 @@ void ProgramWindow::recordServiceTick()
 {
     if (!recorder_.recording())
         return;
-    recorder_.serviceTick(state_.requests().RegisterImage, sim_.state().currentLine);
+    recorder_.serviceTick(state_.link().registers(), sim_.state().currentLine);
     // The run rests on its halt until Stop: the record of the run ends there.
     if (sim_.restingOnHalt())
         recorder_.stop();
@@ -505,7 +506,7 @@ void ProgramWindow::recordServiceTick()
 
 void ProgramWindow::explainStaWait()
 {
-    const uint32_t scm = regmap::scmCode(uint32_t(state_.requests().RegisterImage[regmap::RSTS]));
+    const uint32_t scm = regmap::scmCode(uint32_t(state_.link().registerValue(regmap::RSTS)));
     const bool waiting = recorder_.recording() && scm == pattern::kScmWaitingForSta;
     if (waiting) {
         staWaitNotice_ = tr("Line %1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution")
@@ -1162,4 +1163,32 @@ int ProgramWindow::programModState() const { return state_.programModState(); }
 
 QString ProgramWindow::currentFileName() const { return state_.CurrentFileName; }
 
-ServiceRequests &ProgramWindow::requests() { return state_.requests(); }
+seqprog::SimulatorNeeds ProgramWindow::simulatorNeeds()
+{
+    seqprog::SimulatorNeeds needs;
+    needs.pumpEvents = [this] { pumpEvents(); };
+    needs.clockMs = [this] { return clockMs(); };
+    needs.askYesNo = [this](int n) { return askYesNo(n); };
+    needs.interruptChecked = [this] { return interruptChecked(); };
+    return needs;
+}
+
+void ProgramWindow::followSimulator()
+{
+    using seqprog::Simulator;
+    connect(&sim_, &Simulator::message, this, &ProgramWindow::showMessage);
+    connect(&sim_, &Simulator::registerChanged, this, &ProgramWindow::registerChanged);
+    connect(&sim_, &Simulator::currentLineChanged, this, &ProgramWindow::currentLineChanged);
+    connect(&sim_, &Simulator::caretToTextStart, this, &ProgramWindow::caretToTextStart);
+    connect(&sim_, &Simulator::focusEditor, this, &ProgramWindow::focusEditor);
+    connect(&sim_, &Simulator::runTimerChanged, this, &ProgramWindow::setRunTimer);
+    connect(&sim_, &Simulator::controlsChanged, this, &ProgramWindow::controlsChanged);
+    connect(&sim_, &Simulator::designerGoEnabledChanged, this, &ProgramWindow::setDesignerGoEnabled);
+    connect(&sim_, &Simulator::waitTimeShown, this, &ProgramWindow::showWaitTime);
+    connect(&sim_, &Simulator::chipWaitNoticeShown, this, &ProgramWindow::showChipWaitNotice);
+    connect(&sim_, &Simulator::stoppedAtBreakpoint, this, &ProgramWindow::stoppedAtBreakpoint);
+    connect(&sim_, &Simulator::patternPosted, this,
+            [this](int pattern, int line) { recorder_.patternPosted(pattern, line); });
+    connect(&sim_, &Simulator::timedWaitBegan, this, [this](int ms, int line) { recorder_.waitBegan(ms, line); });
+    connect(&sim_, &Simulator::timedWaitEnded, this, [this] { recorder_.waitEnded(); });
+}

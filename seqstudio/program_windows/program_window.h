@@ -17,7 +17,7 @@
 //   runActive()                     Go is running (project operations refuse
 //                                   with message 10 then)
 
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 #include "pattern/pattern_table.h"
 #include "program/command_table.h"
 #include "program_windows/pattern_pick_dialog.h"
@@ -50,7 +50,7 @@ class InputBoxDialog;
 class MotionTimelineWindow;
 
 
-class ProgramWindow : public QMainWindow, public seqprog::SimulatorHost {
+class ProgramWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 600;
@@ -155,27 +155,6 @@ public:
     QRadioButton *findUp = nullptr, *findDown = nullptr;
     QCheckBox *findMatchCase = nullptr, *findWholeWord = nullptr;
 
-    // SimulatorHost.
-    ServiceRequests &requests() override;
-    void pumpEvents() override;
-    int64_t clockMs() override;
-    void showMessage(int languageText) override;
-    int askYesNo(int languageText) override;
-    void registerChanged(int r) override;
-    void currentLineChanged(int previous, int line) override;
-    void caretToTextStart() override;
-    void focusEditor() override;
-    void setRunTimer(int ms) override;
-    void controlsChanged() override;
-    void setDesignerGoEnabled(bool on) override;
-    void showWaitTime(int elapsedMs) override;
-    void showChipWaitNotice(int phase) override;
-    void stoppedAtBreakpoint(int line) override;
-    bool interruptChecked() const override;
-    void patternPosted(int pattern, int line) override { recorder_.patternPosted(pattern, line); }
-    void timedWaitBegan(int ms, int line) override { recorder_.waitBegan(ms, line); }
-    void timedWaitEnded() override { recorder_.waitEnded(); }
-
 signals:
     // A note for the main window's status line.
     void statusNotice(const QString &text);
@@ -187,6 +166,25 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // What the simulator is given and what it tells.
+    seqprog::SimulatorNeeds simulatorNeeds();
+    void followSimulator();
+    void pumpEvents();
+    int64_t clockMs();
+    void showMessage(int languageText);
+    int askYesNo(int languageText);
+    void registerChanged(int r);
+    void currentLineChanged(int previous, int line);
+    void caretToTextStart();
+    void focusEditor();
+    void setRunTimer(int ms);
+    void controlsChanged();
+    void setDesignerGoEnabled(bool on);
+    void showWaitTime(int elapsedMs);
+    void showChipWaitNotice(int phase);
+    void stoppedAtBreakpoint(int line);
+    bool interruptChecked() const;
+
     void buildMenus();
     void buildInsertMenu();
     void buildToolButtons(QWidget *bar);

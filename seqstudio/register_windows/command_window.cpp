@@ -41,7 +41,7 @@ CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent,
         b->setFixedWidth(buttonWidth);
         b->setAutoDefault(false);
         const uint8_t code = regmap::commandCode(name).value_or(0);
-        connect(b, &QPushButton::clicked, this, [this, code] { state_.requests().PendingCommand = code; });
+        connect(b, &QPushButton::clicked, this, [this, code] { state_.link().sendCommand(code); });
         // Descriptions come from the language file; white, as a text field.
         QLabel *l = regui::caption(this, ("L_" + std::string(name)).c_str(), QString());
         l->setAutoFillBackground(true);

@@ -184,8 +184,7 @@ uint32_t MagnificationDialog::Run()
     adjustSize();
     exec();
     const auto value = static_cast<uint32_t>(m_);
-    ServiceRequests &req = state_.requests();
-    if (req.RegisterWriteRequest != 1 && value != imageValue(regmap::RMG)) {
+    if (!state_.link().registerDialogConfirmed() && value != imageValue(regmap::RMG)) {
         clk->setText(clock);
         bai->setText(mult);
     }

@@ -175,17 +175,18 @@ PatternEnvironmentDialog::Values workingValues(const pattern::DesignRegisters &d
 
 bool PatternEnvironmentDialog::Launch()
 {
-    ServiceRequests &req = state_.requests();
-    req.RegisterWriteRequest = 0;
-    load(workingValues(req.DesignRegisters));
+    LinkService &link = state_.link();
+    link.clearRegisterDialogConfirmation();
+    load(workingValues(link.designRegisters()));
     adjustSize();
     exec();
-    if (req.RegisterWriteRequest != 1)
+    if (!link.registerDialogConfirmed())
         return false;
-    const Values v = merged(workingValues(req.DesignRegisters));
-    req.DesignRegisters.RENV1 = v.renv1;
-    req.DesignRegisters.RENV2 = v.renv2;
-    req.DesignRegisters.RMD = v.rmd;
+    pattern::DesignRegisters &design = link.designRegisters();
+    const Values v = merged(workingValues(design));
+    design.RENV1 = v.renv1;
+    design.RENV2 = v.renv2;
+    design.RMD = v.rmd;
     return true;
 }
 
@@ -193,9 +194,9 @@ void PatternEnvironmentDialog::Bt_defClick()
 {
     if (AskYesNo(state_.languageText(82)) != 1)
         return;
-    ServiceRequests &req = state_.requests();
-    req.RegisterWriteRequest = 1;
-    const Values v = merged(workingValues(req.DesignRegisters));
+    LinkService &link = state_.link();
+    link.confirmRegisterDialog();
+    const Values v = merged(workingValues(link.designRegisters()));
     SettingsFile &s = state_.settings();
     s.renv1Working = v.renv1;
     s.renv2Working = v.renv2;

@@ -26,9 +26,9 @@ class PatternEnvironmentDialog : public regui::RegisterDialog {
 public:
     PatternEnvironmentDialog(AppState &state, QWidget *parent);
 
-    // The launch sequence: RegisterWriteRequest 0, the designer's working
+    // The launch sequence: no confirmation yet, the designer's working
     // RENV1, RENV2 and RMD into the controls, shown modally; when the dialog
-    // ends with RegisterWriteRequest 1 ("Set", "Set as Default") the edited
+    // ends confirmed ("Set", "Set as Default") the edited
     // fields are merged into the working values and true is returned.
     bool Launch();
 

@@ -106,7 +106,7 @@ QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this] {
-        state_.requests().RegisterWriteRequest = 1;
+        state_.link().confirmRegisterDialog();
         accept();
     });
     return b;
@@ -120,7 +120,7 @@ QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, b
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, storesZero] {
         if (storesZero)
-            state_.requests().RegisterWriteRequest = 0;
+            state_.link().clearRegisterDialogConfirmation();
         reject();
     });
     return b;
@@ -137,7 +137,7 @@ QString adjustmentModeTip(bool adjustmentMode)
 
 uint32_t RegisterDialog::imageValue(int index) const
 {
-    return static_cast<uint32_t>(state_.requests().RegisterImage[index]);
+    return static_cast<uint32_t>(state_.link().registerValue(index));
 }
 
 QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *set)

@@ -60,7 +60,7 @@ private:
 };
 
 // A modal register dialog: its confirming button stores 1 in
-// RegisterWriteRequest and closes, its cancelling button closes (the
+// the link service's register dialog confirmation and closes, its cancelling button closes (the
 // launcher has set the request to 0 before), as does the close box.
 class RegisterDialog : public QDialog {
 public:

@@ -60,8 +60,8 @@ QLabel *makeLed(QWidget *parent, const char *name, QColor colour, bool on)
 
 } // namespace
 
-RegisterPanel::RegisterPanel(HardwareService &service, ServiceHost &host, QWidget *parent)
-    : QWidget(parent), service_(service), host_(host)
+RegisterPanel::RegisterPanel(LinkService &link, QWidget *parent)
+    : QWidget(parent), link_(link)
 {
     setObjectName(QStringLiteral("RegisterPanel"));
 
@@ -210,7 +210,7 @@ void RegisterPanel::RedrawValue(int index)
 {
     if (index < 1 || index > regmap::kRegisterCount)
         return;
-    const QString text = regedit::valueText(index, service_.requests().RegisterImage[index],
+    const QString text = regedit::valueText(index, link_.registerValue(index),
                                             DecimalDisplay[index] == 1);
     if (ValueLabels[index]->text() != text)
         ValueLabels[index]->setText(text);
@@ -223,7 +223,7 @@ void RegisterPanel::SelectRegister(int index)
     const regmap::RegisterInfo *info = regmap::registerInfo(index);
     if (!info)
         return;
-    host_.setPollTimerPeriod(0);
+    link_.setPollPeriod(0);
     kisu_d->setText(DecimalDisplay[index] == 1 ? QStringLiteral("d") : QStringLiteral("h"));
     WtAdd->setText(QStringLiteral("%1  h").arg(
         QStringLiteral("%1").arg(info->firstAddress, 2, 16, QChar(u'0')).toUpper()));
@@ -245,7 +245,7 @@ void RegisterPanel::SelectRegister(int index)
     Write->setToolTip(tr("Writes %1 to the chip (Enter in the input does the same)").arg(QString::fromLatin1(info->name)));
     Data_IN->setFocus();
     Detail->setEnabled(info->hasDetailDialog);
-    host_.setPollTimerPeriod(service_.requests().PollInterval);
+    link_.setPollPeriod(link_.pollInterval());
 }
 
 void RegisterPanel::onDataInChanged(const QString &text)
@@ -289,25 +289,25 @@ void RegisterPanel::WriteSelected()
 {
     if (SelectedRegister == 0)
         return;
-    host_.setPollTimerPeriod(0);
-    service_.writeRegister(
+    link_.setPollPeriod(0);
+    link_.writeRegister(
         regedit::writeFromByteLabels(SelectedAddress, SelectedFrameLength, byteLabelTexts()));
     // One write per selection: say how to write again, since a grey button
     // alone does not.
     Write->setEnabled(false);
     Write->setToolTip(tr("Written. Double-click %1 to write it again.")
                           .arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name)));
-    host_.setPollTimerPeriod(service_.requests().PollInterval);
+    link_.setPollPeriod(link_.pollInterval());
 }
 
 void RegisterPanel::ReadAllNow()
 {
-    host_.setPollTimerPeriod(0);
-    if (service_.requests().LinkUp == 1) {
-        service_.readAllRegisters();
+    link_.setPollPeriod(0);
+    if (link_.linkUp()) {
+        link_.readAllRegisters();
         RefreshAll();
     }
-    host_.setPollTimerPeriod(service_.requests().PollInterval);
+    link_.setPollPeriod(link_.pollInterval());
 }
 
 void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t previous, int32_t mask,
@@ -315,7 +315,7 @@ void RegisterPanel::DrawIndicator(QLabel *target, int index, int32_t previous, i
 {
     if (!target || index < 1 || index > regmap::kRegisterCount)
         return;
-    const int32_t current = service_.requests().RegisterImage[index];
+    const int32_t current = link_.registerValue(index);
     if (!Indicators.shouldDraw(current, previous, mask))
         return;
     const bool on = (current & mask) != 0;
@@ -347,8 +347,7 @@ void RegisterPanel::OpenDetail()
 
 void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &dialog)
 {
-    ServiceRequests &req = service_.requests();
-    req.RegisterWriteRequest = 0;
+    link_.clearRegisterDialogConfirmation();
     const uint32_t value = dialog();
     // The input limit only holds for typing: the dialog's eight digits go in
     // whole (a 2-byte register would otherwise keep "0000" of "00001085"),
@@ -360,10 +359,10 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
     if (Data_IN->maxLength() < text.size())
         Data_IN->setMaxLength(static_cast<int>(text.size()));
     Data_IN->setText(text);
-    if (req.RegisterWriteRequest == 1) {
-        req.RegisterImage[index] = static_cast<int32_t>(value);
-        req.RegisterWriteRequest = 999;
-    } else if (static_cast<int32_t>(value) != req.RegisterImage[index]) {
+    if (link_.registerDialogConfirmed()) {
+        link_.setImageValue(index, static_cast<int32_t>(value));
+        link_.writeSelectedRegisterLater();
+    } else if (static_cast<int32_t>(value) != link_.registerValue(index)) {
         ShowMessage(languageText ? languageText(1) : QString());
     }
 }

@@ -2,9 +2,9 @@
 // The main window's register panel: twenty name and value labels, the byte
 // editor that writes one register, and the indicator pictures the status
 // monitors copy. The rules behind it live in register_editor.h; the device
-// work goes through the hardware service.
+// work goes through the link service.
 
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 #include "service/register_editor.h"
 
 #include <QWidget>
@@ -21,7 +21,7 @@ class QPushButton;
 class RegisterPanel : public QWidget {
     Q_OBJECT
 public:
-    RegisterPanel(HardwareService &service, ServiceHost &host, QWidget *parent = nullptr);
+    RegisterPanel(LinkService &link, QWidget *parent = nullptr);
 
     // Value labels from the register image, in index order.
     void RefreshAll();
@@ -52,7 +52,7 @@ public:
 
     // Detail dialogs by register index (RENV2, RENV1, RMG, RMD, RIOP): each
     // runs its dialog modally and returns the register value it ends with;
-    // its "Set" button sets RegisterWriteRequest to 1. Installed by the
+    // its "Set" button confirms it to the link service. Installed by the
     // dialogs when they are created.
     std::map<int, std::function<uint32_t()>> detailDialogs;
     // RCOM's detail: the command window, shown without waiting.
@@ -100,8 +100,7 @@ private:
     bool hexInput() const;
     std::array<QString, 4> byteLabelTexts() const;
 
-    HardwareService &service_;
-    ServiceHost &host_;
+    LinkService &link_;
     // Data_IN's tooltip for the selected register: its base and digit limit.
     QString inputTip_;
 };

@@ -197,7 +197,7 @@ RstsMonitorWindow::RstsMonitorWindow(AppState &state, RegisterPanel &registerPan
 
 void RstsMonitorWindow::RefreshRsts()
 {
-    const auto rsts = static_cast<uint32_t>(state_.requests().RegisterImage[regmap::RSTS]);
+    const auto rsts = static_cast<uint32_t>(state_.link().registerValue(regmap::RSTS));
     // Bits 0-7, then the SZC number, bits 12-23, the SCM text, bits 28-31.
     size_t k = 0;
     for (; k < lamps.size() && uint32_t(lamps[k].mask) < 0x100u; ++k)
@@ -241,7 +241,7 @@ RistMonitorWindow::RistMonitorWindow(AppState &state, RegisterPanel &registerPan
     IM_button_G = new regui::PictureButton(this, "IM_button_G", QString(), 150);
     Retranslated(IM_button_G, [this] { IM_button_G->setCaption(tr("Clear RIST")); });
     connect(IM_button_G, &regui::PictureButton::clicked, this,
-            [this] { state_.requests().ServiceState = 98; });
+            [this] { state_.link().clearEvents(); });
     IM_button_C = closeButton("IM_button_C", QT_TRANSLATE_NOOP("MonitorWindow", "Close"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(IM_button_G);
@@ -259,7 +259,7 @@ void RistMonitorWindow::RefreshRist()
 {
     for (const Lamp &l : lamps)
         drawLamp(l, regmap::RIST, previousRist, u'R');
-    previousRist = state_.requests().RegisterImage[regmap::RIST];
+    previousRist = state_.link().registerValue(regmap::RIST);
 }
 
 // ---------------------------------------------------------------- PortMonitorWindow PORT
@@ -297,7 +297,7 @@ PortMonitorWindow::PortMonitorWindow(AppState &state, RegisterPanel &registerPan
 
 void PortMonitorWindow::RefreshPort()
 {
-    const int32_t riop = state_.requests().RegisterImage[regmap::RIOP];
+    const int32_t riop = state_.link().registerValue(regmap::RIOP);
     // A direction change alters a lamp's colour without changing its bit:
     // any change redraws all four.
     if (riop != previousRiop)

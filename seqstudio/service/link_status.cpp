@@ -1,6 +1,6 @@
 #include "service/link_status.h"
 
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 
 QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module)
 {
@@ -8,7 +8,7 @@ QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japane
         return japanese ? QStringLiteral("モジュール未接続（［ツール］→［USB ターゲット検索］）")
                         : QStringLiteral("No link to the module (Tool \u2192 Search USB target)");
     }
-    const QString bridge = QString::fromLatin1(HardwareService::kBridgeDescription);
+    const QString bridge = QString::fromLatin1(LinkService::kBridgeDescription);
     QString where;
     if (simulated)
         where = japanese ? QStringLiteral("シミュレーションのモジュール") : QStringLiteral("Simulated module");

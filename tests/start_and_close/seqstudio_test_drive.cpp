@@ -4,6 +4,7 @@
 
 #include "app/application_entry_ui.h"
 #include "app/main_window.h"
+#include "seqstudio/support/widget_lookup.h"
 #include "common/bit_fields.h"
 #include "common/register_map.h"
 #include "pattern_windows/inching_window.h"
@@ -134,28 +135,28 @@ void TestDrive::buildSteps()
     };
 
     steps_.push_back({QStringLiteral("start-up"), [] {}, [&w] {
-                          return w.StartupState == 1 && w.requests().LinkUp == 1
-                                 && w.requests().ChipAddress >= 0;
+                          return w.StartupState == MainWindow::Startup::Done && w.link().linkUp()
+                                 && w.link().chipAddress() >= 0;
                       }});
     menuItem(w.findChild<QAction *>(QStringLiteral("Demo2")), QStringLiteral("Demo > Demo"),
              [&w] { return w.state().project().isSet(); });
-    menuItem(w.SimpleoperationO1, QStringLiteral("Tool > Design the data of pattern"),
+    menuItem(&apptest::child<QAction>(w, "SimpleoperationO1"), QStringLiteral("Tool > Design the data of pattern"),
              shown([&w] { return w.patternDesignerIfMade(); }));
-    menuItem(w.DesignProgram, QStringLiteral("Tool > Design the program"),
+    menuItem(&apptest::child<QAction>(w, "DesignProgram"), QStringLiteral("Tool > Design the program"),
              shown([&w] { return w.programWindowIfMade(); }));
-    menuItem(w.InchingOperationM1, QStringLiteral("Tool > Inching operation"),
+    menuItem(&apptest::child<QAction>(w, "InchingOperationM1"), QStringLiteral("Tool > Inching operation"),
              shown([&w] { return w.inchingWindowIfMade(); }));
     // Polling pauses while the inching window is open: close it again.
     steps_.push_back({QStringLiteral("close the inching window"), [&w] { w.inchingWindow().close(); },
                       [&w] { return !w.inchingWindow().isVisible(); }});
-    menuItem(w.v_RSTS, QStringLiteral("Tool > RSTS window"), shown([&w] { return &w.rstsMonitor(); }));
-    menuItem(w.v_RIST, QStringLiteral("Tool > RIST window"), shown([&w] { return &w.ristMonitor(); }));
-    menuItem(w.Comsel, QStringLiteral("Tool > Selection of instruction"),
+    menuItem(&apptest::child<QAction>(w, "v_RSTS"), QStringLiteral("Tool > RSTS window"), shown([&w] { return &w.rstsMonitor(); }));
+    menuItem(&apptest::child<QAction>(w, "v_RIST"), QStringLiteral("Tool > RIST window"), shown([&w] { return &w.ristMonitor(); }));
+    menuItem(&apptest::child<QAction>(w, "Comsel"), QStringLiteral("Tool > Selection of instruction"),
              shown([&w] { return &w.commandWindow(); }));
     // Modal ones: each is closed as soon as it waits.
-    menuItem(w.Version, QStringLiteral("Other > Version"), {});
-    menuItem(w.NewProjectN1, QStringLiteral("File > New Project"), {});
-    menuItem(w.LoadProjectY1, QStringLiteral("File > Load Project"), {});
+    menuItem(&apptest::child<QAction>(w, "Version"), QStringLiteral("Other > Version"), {});
+    menuItem(&apptest::child<QAction>(w, "NewProjectN1"), QStringLiteral("File > New Project"), {});
+    menuItem(&apptest::child<QAction>(w, "LoadProjectY1"), QStringLiteral("File > Load Project"), {});
     for (int index : {regmap::RENV1, regmap::RENV2, regmap::RMG, regmap::RMD, regmap::RIOP}) {
         steps_.push_back({QStringLiteral("register detail dialog %1").arg(index), [this, &w, index] {
                               QTimer::singleShot(0, this, &TestDrive::closeActiveModal);
@@ -173,22 +174,22 @@ void TestDrive::buildSteps()
                               fail(QStringLiteral("AI did not switch on"));
                               return;
                           }
-                          startPosition_ = w.requests().RegisterImage[regmap::RCUN];
+                          startPosition_ = w.link().registerValue(regmap::RCUN);
                           moved_ = false;
                           d.B_GO->click();
                       },
                       [this, &w] {
-                          const auto &image = w.requests().RegisterImage;
+                          const auto &image = w.link().registers();
                           if (image[regmap::RCUN] != startPosition_)
                               moved_ = true;
                           const uint32_t scm = regmap::scmCode(uint32_t(image[regmap::RSTS]));
                           const uint32_t speed = uint32_t(image[regmap::RSDP]) & 0xFFFF;
-                          return moved_ && w.requests().ServiceState != 1 && scm == 0 && speed == 0;
+                          return moved_ && w.link().pendingRequest() != ServiceRequest::DesignOperation && scm == 0 && speed == 0;
                       }});
     steps_.push_back({QStringLiteral("File > Exit"), [this, &w] {
                           say(QStringLiteral("all windows opened, the chip moved and stopped; exiting"));
                           poll_.stop();
-                          w.End->trigger();
+                          apptest::child<QAction>(w, "End").trigger();
                       }, {}});
 }
 
@@ -231,7 +232,7 @@ void TestDrive::fail(const QString &reason)
     std::fprintf(stderr, "test drive failed at \"%s\": %s\n", failedStep_.toLocal8Bit().constData(),
                  reason.toLocal8Bit().constData());
     std::fflush(stderr);
-    window_.End->trigger();
+    apptest::child<QAction>(window_, "End").trigger();
 }
 
 namespace {

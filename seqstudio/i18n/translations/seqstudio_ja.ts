@@ -261,7 +261,7 @@
     </message>
 </context>
 <context>
-    <name>HardwareService</name>
+    <name>LinkService</name>
     <message>
         <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
         <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>

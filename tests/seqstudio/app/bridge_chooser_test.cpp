@@ -5,6 +5,7 @@
 // the search with a message.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/bridge_chooser_dialog.h"
 #include "project/settings_file.h"
@@ -81,22 +82,22 @@ TEST_F(BridgeChooserTest, AsksOnceRemembersTheChoiceAndOpensItNextTime)
         EXPECT_EQ(chooserRows, (QStringList{"Dual RS232 A | SIM1 | sim-1", "Dual RS232 A | SIM2 | sim-2",
                                             "Dual RS232 A | SIM3 | sim-3"}));
         EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
-        EXPECT_EQ(w->requests().LinkUp, 1);
-        EXPECT_GE(w->requests().ChipAddress, 0);
+        EXPECT_TRUE(w->link().linkUp());
+        EXPECT_GE(w->link().chipAddress(), 0);
         // With several attached, the status line says which one this is.
         auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
         ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->text().contains(" (SIM2), chip at address")) << line->text().toStdString();
         // Remembered at once, not only on a clean close.
         EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").bridge, "SIM2");
-        w->ClosingFlag = 1;
+        w->ClosingFlag = MainWindow::Closing::WithoutQuestion;
         w->close();
     }
     // The next start opens the remembered module without asking.
     auto w = start({});
     EXPECT_EQ(choosers, 0);
     EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
-    EXPECT_EQ(w->requests().LinkUp, 1);
+    EXPECT_TRUE(w->link().linkUp());
 }
 
 TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMessage)
@@ -119,7 +120,7 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
         SCOPED_TRACE(c.requested);
         auto w = start(c.requested);
         EXPECT_EQ(choosers, c.choosers);
-        EXPECT_EQ(w->requests().LinkUp, c.opened.isEmpty() ? 0 : 1);
+        EXPECT_EQ(w->link().linkUp(), !c.opened.isEmpty());
         if (!c.opened.isEmpty()) {
             EXPECT_TRUE(device->calls.contains(c.opened)) << device->calls.join(", ").toStdString();
         } else {
@@ -135,7 +136,7 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
         }
         // A choice that was not made is not remembered.
         EXPECT_TRUE(w->settings().bridge.isEmpty());
-        w->ClosingFlag = 1;
+        w->ClosingFlag = MainWindow::Closing::WithoutQuestion;
         w->close();
     }
 }

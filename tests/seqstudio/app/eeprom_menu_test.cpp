@@ -3,6 +3,7 @@
 // write of the service tick, and polling restored on every way out.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"
@@ -25,7 +26,7 @@ protected:
     {
         form = apptest::startSimulatedWindow(device, options, "eeprom");
         form->Activate();
-        ASSERT_TRUE(form->pollTimer().isActive());
+        ASSERT_TRUE(form->link().pollingActive());
         c = &form->projectController();
         c->newProjectDialog = [this](const QString &) {
             return ProjectController::NewProjectChoice{true, folder.path(), "E"};
@@ -73,40 +74,40 @@ TEST_F(EepromMenuTest, WriteToEepromRefusesUnsavedOrRunningWork)
         form->state().setPatternsModified(k.patterns);
         form->state().setProgramModState(k.program);
         messages().clearRecords();
-        form->WritetoEEPROME1->trigger();
+        apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(k.text)});
         EXPECT_EQ(eeprom(7 * 64, 1), QByteArray(1, char(0xFF)));
-        EXPECT_TRUE(form->pollTimer().isActive());
+        EXPECT_TRUE(form->link().pollingActive());
     }
 }
 
 TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
 {
-    form->WritetoEEPROME1->trigger();
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
     EXPECT_EQ(messages().texts(Kind::Progress).last(), "Data number 7 is written to EEPROM");
     EXPECT_EQ(eeprom(0x0800, 4), QByteArray("\x01\x02\xFF\xFF", 4));
     EXPECT_EQ(eeprom(0x0900, 1), QByteArray(1, char(0)));
-    EXPECT_TRUE(form->pollTimer().isActive());
+    EXPECT_TRUE(form->link().pollingActive());
 
     // Cancelled read: polling goes on.
     messages().clearRecords();
     nextFile.clear();
-    form->ReaddatafromEEPROMR1->trigger();
+    apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{"Processing was canceled."});
-    EXPECT_TRUE(form->pollTimer().isActive());
+    EXPECT_TRUE(form->link().pollingActive());
 
     // Read into job.sdc: the patterns go to job.edt and come into the table.
     form->state().PatternTable = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
     messages().clearRecords();
     nextFile = folder.path() + "/job.sdc";
-    form->ReaddatafromEEPROMR1->trigger();
+    apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").trigger();
     const QStringList shown = messages().texts(Kind::Message);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].contains("job.edt"));
     EXPECT_EQ(shown[1], "Normal end of read data from EEPROM");
     EXPECT_EQ(form->state().PatternTable[7].word(regmap::RMV), 1234u);
-    EXPECT_EQ(form->requests().ServiceState, 2);
+    EXPECT_EQ(form->link().pendingRequest(), ServiceRequest::RegisterSetWrite);
     EXPECT_TRUE(QFileInfo::exists(folder.path() + "/job.sdc"));
 
     // Both files exist now: "no" to the first question asks for a name again.
@@ -116,7 +117,7 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
     c->saveFileDialog = [&](const QString &, const QString &) {
         return ++asked == 1 ? folder.path() + "/job" : QString();
     };
-    form->ReaddatafromEEPROMR1->trigger();
+    apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").trigger();
     EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{"[job.edt] Do you overwrite ?"});
     EXPECT_EQ(asked, 2);
 }
@@ -124,7 +125,7 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
 TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
 {
     QFile::remove(c->Project.filePath(".sdc"));
-    form->WritetoEEPROME1->trigger();
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(9)});
 
     ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "01\n"));
@@ -132,23 +133,23 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
         form->state().PatternTable[n].setWord(regmap::RCOM, 0x41);
     messages().clearRecords();
     sim::injectFault(sim::Fault::Unplugged, 40);
-    form->WritetoEEPROME1->trigger();
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
     // The transfer's own failure text stays unsaid: the lost link is the news.
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
     // Polling resumes and reports the lost link, once.
-    EXPECT_TRUE(form->pollTimer().isActive());
-    form->service().tick();
-    EXPECT_FALSE(form->pollTimer().isActive());
+    EXPECT_TRUE(form->link().pollingActive());
+    form->link().tick();
+    EXPECT_FALSE(form->link().pollingActive());
     EXPECT_EQ(messages().texts(Kind::Message).size(), 1);
     EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
-    EXPECT_FALSE(form->WritetoEEPROME1->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*form, "WritetoEEPROME1").isEnabled());
 
     // Reconnected: the open project can reach the module again.
     sim::clearFaults();
     form->InitialClick();
-    EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
-    EXPECT_TRUE(form->ReaddatafromEEPROMR1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "WritetoEEPROME1").isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").isEnabled());
 }
 
 TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
@@ -164,15 +165,15 @@ TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
         d->downClick();
         d->Write->click();
     });
-    form->WritedatatoEEPROMW1->setEnabled(true);
-    form->WritedatatoEEPROMW1->trigger();
-    ASSERT_EQ(form->requests().PendingPatternWrite, 30);
+    apptest::child<QAction>(*form, "WritedatatoEEPROMW1").setEnabled(true);
+    apptest::child<QAction>(*form, "WritedatatoEEPROMW1").trigger();
+    ASSERT_EQ(form->link().pendingPatternWrite(), 30);
 
-    form->service().tick();
-    EXPECT_EQ(form->requests().PendingPatternWrite, -1);
+    form->link().tick();
+    EXPECT_EQ(form->link().pendingPatternWrite(), -1);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
     // The slot holds the registers just read from the chip.
-    const regmap::RegisterImage &image = form->requests().RegisterImage;
+    const regmap::RegisterImage &image = form->link().registers();
     int64_t values[15] = {};
     for (int i = 1; i <= 14; ++i)
         values[i] = image[i];
@@ -180,8 +181,8 @@ TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
     EXPECT_EQ(eeprom(30 * 64, 34), QByteArray(reinterpret_cast<const char *>(expected.data()), 34));
 
     QTimer::singleShot(0, d, [d] { d->Cancel->click(); });
-    form->WritedatatoEEPROMW1->trigger();
-    EXPECT_EQ(form->requests().PendingPatternWrite, -1);
+    apptest::child<QAction>(*form, "WritedatatoEEPROMW1").trigger();
+    EXPECT_EQ(form->link().pendingPatternWrite(), -1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the project is damaged.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "app/project_ui.h"
@@ -66,7 +67,7 @@ protected:
         w = apptest::startSimulatedWindow(device, options, "faults");
         w->Activate();
         w->show();
-        ASSERT_TRUE(w->pollTimer().isActive());
+        ASSERT_TRUE(w->link().pollingActive());
         ProjectController &c = w->projectController();
         c.newProjectDialog = [this](const QString &) {
             return ProjectController::NewProjectChoice{true, projectFolder.path(), QStringLiteral("F")};
@@ -75,7 +76,7 @@ protected:
         ASSERT_TRUE(w->state().project().isSet());
         patternfiles::setFileChooser([](bool, const QString &, const QString &, const QString &) { return QString(); });
         // The first tick writes the start-up port value.
-        ASSERT_TRUE(waitFor([this] { return w->requests().ServiceState == 0; }, 2000));
+        ASSERT_TRUE(waitFor([this] { return w->link().pendingRequest() == ServiceRequest::None; }, 2000));
     }
     void TearDown() override
     {
@@ -85,7 +86,7 @@ protected:
         MessageService::instance().stopScript();
     }
     MessageService &messages() { return MessageService::instance(); }
-    int64_t position() const { return w->requests().RegisterImage[regmap::RCUN]; }
+    int64_t position() const { return w->link().registerValue(regmap::RCUN); }
 
     // Unplugs the module once `started` holds, then waits for the link to be
     // reported lost; returns the messages shown from the fault on.
@@ -94,7 +95,7 @@ protected:
         EXPECT_TRUE(waitFor(started, 10000)) << "the work never started";
         messages().clearRecords();
         sim::injectFault(sim::Fault::Unplugged);
-        EXPECT_TRUE(waitFor([this] { return w->requests().LinkUp == 0; }, 2000)) << "the lost link went unnoticed";
+        EXPECT_TRUE(waitFor([this] { return !w->link().linkUp(); }, 2000)) << "the lost link went unnoticed";
         // Whatever else would still come, comes now.
         waitFor([] { return false; }, 300);
         return messages().texts(Kind::Message);
@@ -105,10 +106,10 @@ protected:
     {
         sim::clearFaults();
         messages().clearRecords();
-        ASSERT_TRUE(w->Initial->isEnabled());
-        w->Initial->trigger();
-        EXPECT_EQ(w->requests().LinkUp, 1);
-        EXPECT_TRUE(w->pollTimer().isActive());
+        ASSERT_TRUE(apptest::child<QAction>(*w, "Initial").isEnabled());
+        apptest::child<QAction>(*w, "Initial").trigger();
+        EXPECT_TRUE(w->link().linkUp());
+        EXPECT_TRUE(w->link().pollingActive());
         EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
     }
 
@@ -121,7 +122,7 @@ protected:
 
 TEST_F(FaultsDuringWork, UnpluggedWhileTheDesignerExecutes)
 {
-    w->SimpleoperationO1->trigger();
+    apptest::child<QAction>(*w, "SimpleoperationO1").trigger();
     PatternDesignerWindow &d = w->patternDesigner();
     ASSERT_TRUE(d.isVisible());
     d.TForm14_AImClick(); // AI on: the chip starts without a start signal
@@ -136,7 +137,7 @@ TEST_F(FaultsDuringWork, UnpluggedWhileTheDesignerExecutes)
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
 
     reconnect();
-    w->SimpleoperationO1->trigger();
+    apptest::child<QAction>(*w, "SimpleoperationO1").trigger();
     ASSERT_TRUE(d.isVisible());
     const int64_t from = position();
     d.B_GO->click();
@@ -148,14 +149,14 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
 {
     apptest::putFormDefaultPattern(*w);
 
-    w->DesignProgram->trigger();
+    apptest::child<QAction>(*w, "DesignProgram").trigger();
     ProgramWindow &pw = w->programWindow();
     ASSERT_TRUE(pw.isVisible());
     pw.mm1->setPlainText("EX_ON\nP0\nP0\nHALT");
     pw.BT_AssenbleClick();
     ASSERT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
     pw.RealsimulationR1->trigger();
-    if (w->requests().AiFlag != 1)
+    if (w->link().aiFlag() != true)
         pw.AIm->click();
     const auto before = filesUnder(projectFolder.path());
     pw.BT_goClick();
@@ -168,7 +169,7 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
 
     reconnect();
     // Go starts the chip again from the interrupted pattern.
-    ASSERT_TRUE(waitFor([&] { return w->requests().ServiceState == 0; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return w->link().pendingRequest() == ServiceRequest::None; }, 2000));
     const int64_t from = position();
     pw.BT_goClick();
     EXPECT_TRUE(pw.runActive());
@@ -191,20 +192,20 @@ TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
     messages().clearRecords();
     // Part of the way through the patterns.
     sim::injectFault(sim::Fault::Unplugged, 200);
-    ASSERT_TRUE(w->WritetoEEPROME1->isEnabled());
-    w->WritetoEEPROME1->trigger();
-    waitFor([this] { return w->requests().LinkUp == 0; }, 2000);
+    ASSERT_TRUE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
+    apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
+    waitFor([this] { return !w->link().linkUp(); }, 2000);
     waitFor([] { return false; }, 300);
     const QStringList shown = messages().texts(Kind::Message);
     ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
-    EXPECT_EQ(w->requests().LinkUp, 0);
-    EXPECT_FALSE(w->WritetoEEPROME1->isEnabled());
+    EXPECT_FALSE(w->link().linkUp());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
 
     reconnect();
-    ASSERT_TRUE(w->WritetoEEPROME1->isEnabled());
-    w->WritetoEEPROME1->trigger();
+    ASSERT_TRUE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
+    apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(2)});
     const std::vector<uint8_t> rom = sim::eepromContents();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(rom.data()) + 0x0800, 3), QByteArray("\x01\x02\xFF", 3));

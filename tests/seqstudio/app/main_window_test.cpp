@@ -3,6 +3,7 @@
 // and the register panel as a user drives it.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "register_windows/register_panel.h"
@@ -26,6 +27,13 @@ using apptest::RecordingDevice;
 using Kind = MessageService::Kind;
 
 namespace {
+
+// The Set HXM5847 Address item of chip address a.
+QAction &addressItem(MainWindow &w, int a)
+{
+    const std::string name = "ADD" + std::to_string(a);
+    return apptest::child<QAction>(w, name.c_str());
+}
 
 const QString kNoResponse =
     QString::fromUtf8("There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
@@ -89,9 +97,9 @@ TEST_F(MainWindowTest, StartUpWithoutBridgeTriesTwelveTimesThenOffersSearch)
               QStringList{"M0016 : Search of USB device...   wait a moment"});
     EXPECT_EQ(messages().texts(Kind::HideProgress).size(), 1);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{"M0017 : USB device is not found."});
-    EXPECT_EQ(w->StartupState, 1);
-    EXPECT_TRUE(w->Initial->isEnabled());
-    EXPECT_FALSE(w->pollTimer().isActive());
+    EXPECT_EQ(w->StartupState, MainWindow::Startup::Done);
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Initial").isEnabled());
+    EXPECT_FALSE(w->link().pollingActive());
     EXPECT_FALSE(device.calls.contains("ReadFromRom 0910 1"));
 
     // A search asked for by the user makes one attempt, without progress box.
@@ -107,65 +115,65 @@ TEST_F(MainWindowTest, ChipAnsweringOnlyAtAddressTwoIsFound)
     auto w = start(2);
     w->Activate();
     EXPECT_EQ(device.calls.count("SpiStatusRead"), 3);
-    EXPECT_EQ(w->requests().ChipAddress, 2);
+    EXPECT_EQ(w->link().chipAddress(), 2);
     for (int a = 0; a < 4; ++a)
-        EXPECT_EQ(w->ADD[a]->isChecked(), a == 2) << a;
-    EXPECT_EQ(w->requests().PollInterval, 100);
-    EXPECT_TRUE(w->pollTimer().isActive());
-    EXPECT_EQ(w->pollTimer().interval(), 100);
-    EXPECT_FALSE(w->Initial->isEnabled());
-    EXPECT_FALSE(w->SeachHXM5847F1->isEnabled());
-    EXPECT_TRUE(w->v_RSTS->isEnabled());
-    EXPECT_TRUE(w->Comsel->isEnabled());
+        EXPECT_EQ(addressItem(*w, a).isChecked(), a == 2) << a;
+    EXPECT_EQ(w->link().pollInterval(), 100);
+    EXPECT_TRUE(w->link().pollingActive());
+    EXPECT_EQ(w->link().pollPeriod(), 100);
+    EXPECT_FALSE(apptest::child<QAction>(*w, "Initial").isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "SeachHXM5847F1").isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "v_RSTS").isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Comsel").isEnabled());
     EXPECT_TRUE(w->registerPanel()->ValueLabels[regmap::RSTS]->isEnabled());
-    EXPECT_TRUE(w->service().versionText().startsWith("PCver 1.04 / CPUver "));
+    EXPECT_TRUE(w->link().versionText().startsWith("PCver 1.04 / CPUver "));
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
 
     // The manual address items move the device address and the check mark.
     w->AddressClick(3);
-    EXPECT_EQ(w->requests().ChipAddress, 3);
-    EXPECT_TRUE(w->ADD[3]->isChecked());
-    EXPECT_FALSE(w->ADD[2]->isChecked());
+    EXPECT_EQ(w->link().chipAddress(), 3);
+    EXPECT_TRUE(apptest::child<QAction>(*w, "ADD3").isChecked());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "ADD2").isChecked());
 }
 
 TEST_F(MainWindowTest, NoChipOffersTheChipSearch)
 {
     auto w = start(1);
     w->Activate();
-    ASSERT_TRUE(w->pollTimer().isActive());
+    ASSERT_TRUE(w->link().pollingActive());
     // A module whose chip answers nowhere: no status read comes back.
     sim::injectFault(sim::Fault::SilentReads);
     w->SeachHXM5847F1Click();
     sim::clearFaults();
-    EXPECT_EQ(w->requests().ChipAddress, -1);
+    EXPECT_EQ(w->link().chipAddress(), -1);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{"M0018 : HXM5847 is not found."});
-    EXPECT_TRUE(w->SeachHXM5847F1->isEnabled());
-    EXPECT_EQ(w->requests().PollInterval, 0);
-    EXPECT_FALSE(w->pollTimer().isActive());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "SeachHXM5847F1").isEnabled());
+    EXPECT_EQ(w->link().pollInterval(), 0);
+    EXPECT_FALSE(w->link().pollingActive());
     for (int a = 0; a < 4; ++a)
-        EXPECT_FALSE(w->ADD[a]->isChecked()) << a;
+        EXPECT_FALSE(addressItem(*w, a).isChecked()) << a;
 }
 
 TEST_F(MainWindowTest, UnpluggedWhilePollingReportsOnceAndReconnects)
 {
     auto w = start();
     w->Activate();
-    ASSERT_TRUE(w->pollTimer().isActive());
+    ASSERT_TRUE(w->link().pollingActive());
     sim::injectFault(sim::Fault::Unplugged);
-    w->service().tick();
-    w->service().tick();
+    w->link().tick();
+    w->link().tick();
     EXPECT_EQ(messages().count(Kind::Message, kNoResponse), 1);
-    EXPECT_FALSE(w->pollTimer().isActive());
-    EXPECT_TRUE(w->Initial->isEnabled());
-    EXPECT_TRUE(w->InitBtn->isEnabled());
-    EXPECT_FALSE(w->v_RSTS->isEnabled());
+    EXPECT_FALSE(w->link().pollingActive());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Initial").isEnabled());
+    EXPECT_TRUE(apptest::child<QPushButton>(*w, "InitBtn").isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "v_RSTS").isEnabled());
     EXPECT_FALSE(w->registerPanel()->Panel2->isEnabled());
 
     sim::clearFaults();
     w->InitialClick();
-    EXPECT_TRUE(w->pollTimer().isActive());
-    EXPECT_EQ(w->service().versionText().count(" / CPUver "), 1);
-    EXPECT_EQ(w->service().versionText().size(), QString("PCver 1.04 / CPUver 00").size());
+    EXPECT_TRUE(w->link().pollingActive());
+    EXPECT_EQ(w->link().versionText().count(" / CPUver "), 1);
+    EXPECT_EQ(w->link().versionText().size(), QString("PCver 1.04 / CPUver 00").size());
 }
 
 TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
@@ -174,21 +182,20 @@ TEST_F(MainWindowTest, FirstTickWritesRiopThenPatternsRunFromTheTable)
     bool excitation = true;
     QObject::connect(w.get(), &MainWindow::excitationIndicatorsChanged, [&](bool on) { excitation = on; });
     w->Activate();
-    w->pollTimer().stop();
+    w->link().setPollPeriod(0);
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(device.actions(), (QStringList{"SetRegVal 2C 4 03 00 00 00", "AllRegRead"}));
     EXPECT_FALSE(excitation);
-    EXPECT_EQ(w->requests().RegisterImage[regmap::RIOP] & 0xFFFF, 0x0300);
+    EXPECT_EQ(w->link().registerValue(regmap::RIOP) & 0xFFFF, 0x0300);
 
     pattern::PatternRecord &p = w->state().PatternTable[4];
     p.setWord(regmap::RFL, 300);
     p.setWord(regmap::RMD, 0x1234);
     p.setWord(regmap::RCOM, regmap::cmd::STAFL);
-    w->requests().RunPatternNumber = 4;
-    w->requests().ServiceState = 97;
+    w->link().runPattern(4);
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     ASSERT_EQ(device.actions().size(), 2);
     EXPECT_EQ(device.actions().at(0), "AllRegRead");
     int64_t words[15] = {};
@@ -205,15 +212,15 @@ TEST_F(MainWindowTest, HiddenInitialButtonReconnectsWithoutVersionRead)
     auto w = start();
     w->Activate();
     sim::injectFault(sim::Fault::Unplugged);
-    w->service().tick();
+    w->link().tick();
     sim::clearFaults();
-    ASSERT_FALSE(w->pollTimer().isActive());
-    EXPECT_TRUE(w->InitBtn->isEnabled());
+    ASSERT_FALSE(w->link().pollingActive());
+    EXPECT_TRUE(apptest::child<QPushButton>(*w, "InitBtn").isEnabled());
     device.calls.clear();
-    w->InitBtn->click();
-    EXPECT_TRUE(w->pollTimer().isActive());
-    EXPECT_EQ(w->requests().LinkFault, 0);
-    EXPECT_FALSE(w->InitBtn->isEnabled());
+    apptest::child<QPushButton>(*w, "InitBtn").click();
+    EXPECT_TRUE(w->link().pollingActive());
+    EXPECT_EQ(w->link().linkFault(), 0);
+    EXPECT_FALSE(apptest::child<QPushButton>(*w, "InitBtn").isEnabled());
     EXPECT_FALSE(device.calls.contains("ReadFromRom 0910 1"));
     EXPECT_TRUE(w->registerPanel()->ValueLabels[regmap::RFL]->isEnabled());
 }
@@ -222,11 +229,11 @@ TEST_F(MainWindowTest, WindowItemsShowTheirWindows)
 {
     auto w = start();
     w->Activate();
-    w->v_RSTS->trigger();
+    apptest::child<QAction>(*w, "v_RSTS").trigger();
     EXPECT_TRUE(w->rstsMonitor().isVisible());
-    w->v_RIST->trigger();
+    apptest::child<QAction>(*w, "v_RIST").trigger();
     EXPECT_TRUE(w->ristMonitor().isVisible());
-    EXPECT_FALSE(w->v_PORT->isVisible());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "v_PORT").isVisible());
 }
 
 TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
@@ -237,7 +244,7 @@ TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
     o.device = &secondDevice;
     {
         MainWindow second(o);
-        EXPECT_EQ(second.StartupState, -1);
+        EXPECT_EQ(second.StartupState, MainWindow::Startup::SecondInstance);
         second.Activate();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{"It has already started. "});
     }
@@ -245,14 +252,14 @@ TEST_F(MainWindowTest, SecondInstanceOnlySaysSoAndLeavesTheLinkAlone)
     // Once the first instance is gone the next one starts normally.
     first.reset();
     MainWindow third(o);
-    EXPECT_EQ(third.StartupState, 0);
+    EXPECT_EQ(third.StartupState, MainWindow::Startup::NotActivated);
 }
 
 TEST_F(MainWindowTest, MissingLanguageFolderEndsStartUp)
 {
     apptest::StartFolder bare(false, true);
     auto w = start();
-    EXPECT_EQ(w->StartupState, -2);
+    EXPECT_EQ(w->StartupState, MainWindow::Startup::NoLanguageFile);
     w->Activate();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{"The language file is not found."});
 }
@@ -284,7 +291,7 @@ TEST_F(MainWindowTest, CloseBoxAndAltF4AskExitDoesNot)
     QCoreApplication::sendEvent(w.get(), &altF4);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(messages().texts(Kind::YesNo).size(), 2);
-    EXPECT_EQ(w->ClosingFlag, 0);
+    EXPECT_EQ(w->ClosingFlag, MainWindow::Closing::CloseBox);
 
     // Exit closes without the question and resets the module on its way out.
     device.calls.clear();
@@ -336,8 +343,8 @@ TEST_F(MainWindowTest, SettingsGiveDisplayBasesAndTakeThemBack)
     EXPECT_EQ(w->registerPanel()->DecimalDisplay[regmap::RDWC], 0);
     w->Activate();
     w->show();
-    w->pollTimer().stop();
-    w->requests().RegisterImage[regmap::RCUN] = -5;
+    w->link().setPollPeriod(0);
+    w->link().setImageValue(regmap::RCUN, -5);
     w->registerPanel()->RefreshAll();
     EXPECT_EQ(w->registerPanel()->ValueLabels[regmap::RCUN]->text(), "-5");
 
@@ -356,8 +363,8 @@ TEST_F(MainWindowTest, LanguageChoiceIsStoredAtOnce)
     w->SelectLanguage("Japanese");
     EXPECT_EQ(w->currentLanguage(), "Japanese");
     EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").language, "Japanese");
-    EXPECT_TRUE(w->Jap->isChecked());
-    EXPECT_FALSE(w->Eng->isChecked());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Jap").isChecked());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "Eng").isChecked());
 }
 
 TEST_F(MainWindowTest, UnwritableSettingsFileIsReportedAndClosingGoesOn)
@@ -411,7 +418,7 @@ TEST_F(MainWindowTest, FifoInPlaceOfAStartUpFileCountsAsUnreadable)
         alarm(60);
         auto w = start();
         alarm(0);
-        EXPECT_EQ(w->StartupState, 0);
+        EXPECT_EQ(w->StartupState, MainWindow::Startup::NotActivated);
         EXPECT_EQ(w->currentLanguage(), place.startsWith("Language") ? "Japanese" : "English");
         EXPECT_EQ(w->FatalExitCode, place.startsWith("commands") ? 1 : 0);
         EXPECT_EQ(messages().texts(Kind::Message),
@@ -433,7 +440,7 @@ TEST_F(MainWindowTest, ExtraLanguageFileGetsAMenuEntryAndCanBeChosen)
 {
     writeLanguageFile(folder.path() + "/Language/Xtra.mes", 360, "xtra");
     auto w = start();
-    const QList<QAction *> entries = w->Lngsel->actions();
+    const QList<QAction *> entries = apptest::child<QMenu>(*w, "Lngsel").actions();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[2]->text(), "Xtra (&2)");
     EXPECT_TRUE(entries[2]->isEnabled());
@@ -441,7 +448,7 @@ TEST_F(MainWindowTest, ExtraLanguageFileGetsAMenuEntryAndCanBeChosen)
     entries[2]->trigger();
     EXPECT_EQ(w->currentLanguage(), "Xtra");
     EXPECT_EQ(w->languageText(47), "xtra 47");
-    EXPECT_EQ(w->File->title(), "xtra 13");
+    EXPECT_EQ(apptest::child<QMenu>(*w, "File").title(), "xtra 13");
     EXPECT_TRUE(entries[2]->isChecked());
     EXPECT_EQ(ReadSettingsFile(folder.path() + "/HXM5847.ini").language, "Xtra");
 }
@@ -456,7 +463,7 @@ TEST_F(MainWindowTest, SettingsNamingAMissingLanguageFallBackToEnglish)
     f.close();
     auto w = start();
     EXPECT_EQ(w->currentLanguage(), "English");
-    EXPECT_TRUE(w->Eng->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Eng").isEnabled());
 }
 
 TEST_F(MainWindowTest, ShortLanguageFileIsReportedAtFirstActivation)
@@ -464,7 +471,7 @@ TEST_F(MainWindowTest, ShortLanguageFileIsReportedAtFirstActivation)
     writeLanguageFile(folder.path() + "/Language/English.mes", 359, "short");
     QFile::remove(folder.path() + "/Language/Japanese.mes");
     auto w = start();
-    EXPECT_EQ(w->StartupState, 0);
+    EXPECT_EQ(w->StartupState, MainWindow::Startup::NotActivated);
     EXPECT_TRUE(messages().records().isEmpty()); // nothing before the window shows
     w->Activate();
     const QStringList shown = messages().texts(Kind::Message);
@@ -472,7 +479,7 @@ TEST_F(MainWindowTest, ShortLanguageFileIsReportedAtFirstActivation)
     EXPECT_EQ(shown[0], "Language data file (language\\English.mes) is illegal.");
     EXPECT_TRUE(shown[1].startsWith("Please select a correct language file."));
     EXPECT_EQ(w->languageText(47), "short 47"); // what was read is used
-    EXPECT_EQ(w->StartupState, 1);
+    EXPECT_EQ(w->StartupState, MainWindow::Startup::Done);
 }
 
 class RegisterPanelTest : public MainWindowTest {
@@ -483,7 +490,7 @@ protected:
         w = start();
         w->Activate();
         panel = w->registerPanel();
-        ASSERT_TRUE(w->pollTimer().isActive());
+        ASSERT_TRUE(w->link().pollingActive());
     }
     std::unique_ptr<MainWindow> w;
     RegisterPanel *panel = nullptr;
@@ -502,7 +509,7 @@ TEST_F(RegisterPanelTest, SelectingRdpShowsThreeBytesAndItsAddress)
     }
     EXPECT_TRUE(panel->Write->isEnabled());
     EXPECT_FALSE(panel->Detail->isEnabled());
-    EXPECT_TRUE(w->pollTimer().isActive()); // restored after the selection
+    EXPECT_TRUE(w->link().pollingActive()); // restored after the selection
 }
 
 TEST_F(RegisterPanelTest, DecimalInputForRflIsWrittenAndReadBack)
@@ -520,7 +527,7 @@ TEST_F(RegisterPanelTest, DecimalInputForRflIsWrittenAndReadBack)
     panel->Write->click();
     EXPECT_EQ(device.actions(), QStringList{"SetRegVal 19 4 04 D2 00 00"});
     EXPECT_FALSE(panel->Write->isEnabled());
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(panel->ValueLabels[regmap::RFL]->text(), "1234");
 }
 
@@ -539,8 +546,8 @@ TEST_F(RegisterPanelTest, HexInputFilterAndPastedText)
 
 TEST_F(RegisterPanelTest, RightClickTogglesTheBaseOfOneRegister)
 {
-    w->pollTimer().stop();
-    w->requests().RegisterImage[regmap::RCUN] = -1;
+    w->link().setPollPeriod(0);
+    w->link().setImageValue(regmap::RCUN, -1);
     panel->RefreshAll();
     QLabel *label = panel->ValueLabels[regmap::RCUN];
     EXPECT_EQ(label->text(), "FFFFFFFF h");
@@ -573,29 +580,29 @@ TEST_F(RegisterPanelTest, DetailOnlyForRegistersWithADialog)
 
 TEST_F(RegisterPanelTest, ConfirmedDetailDialogIsWrittenByTheNextTick)
 {
-    w->pollTimer().stop();
-    w->service().tick(); // the start-up RIOP write goes out first
+    w->link().setPollPeriod(0);
+    w->link().tick(); // the start-up RIOP write goes out first
     panel->detailDialogs[regmap::RENV1] = [this] {
-        w->requests().RegisterWriteRequest = 1; // "Set"
+        w->link().confirmRegisterDialog(); // "Set"
         return 0x00886AC4u;
     };
     doubleClick(panel->NameLabels[regmap::RENV1]);
     panel->Detail->click();
     EXPECT_EQ(panel->Data_IN->text(), "00886AC4");
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 999);
+    EXPECT_TRUE(w->link().selectedRegisterWritePending());
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(device.actions().first(), "SetRegVal 08 6 00 88 6A C4");
-    EXPECT_EQ(w->requests().RegisterImage[regmap::RENV1], 0x00886AC4);
+    EXPECT_EQ(w->link().registerValue(regmap::RENV1), 0x00886AC4);
     EXPECT_TRUE(messages().records().isEmpty());
 }
 
 TEST_F(RegisterPanelTest, ConfirmedDialogOfATwoByteRegisterWritesItsValue)
 {
-    w->pollTimer().stop();
-    w->service().tick();
+    w->link().setPollPeriod(0);
+    w->link().tick();
     panel->detailDialogs[regmap::RMD] = [this] {
-        w->requests().RegisterWriteRequest = 1;
+        w->link().confirmRegisterDialog();
         return 0x1085u;
     };
     doubleClick(panel->NameLabels[regmap::RMD]);
@@ -604,18 +611,18 @@ TEST_F(RegisterPanelTest, ConfirmedDialogOfATwoByteRegisterWritesItsValue)
     EXPECT_EQ(panel->ByteLabels[0]->text(), "10");
     EXPECT_EQ(panel->ByteLabels[1]->text(), "85");
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(device.actions().first(), "SetRegVal 23 4 10 85 00 00");
 }
 
 TEST_F(RegisterPanelTest, ChangedButNotSetDialogIsReported)
 {
-    w->pollTimer().stop();
-    w->requests().RegisterImage[regmap::RMG] = 5;
+    w->link().setPollPeriod(0);
+    w->link().setImageValue(regmap::RMG, 5);
     panel->detailDialogs[regmap::RMG] = [] { return 7u; }; // closed without "Set"
     doubleClick(panel->NameLabels[regmap::RMG]);
     panel->Detail->click();
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+    EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
     const QStringList shown = messages().texts(Kind::Message);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().startsWith("M0019 : "));
@@ -633,10 +640,10 @@ TEST_F(RegisterPanelTest, IndicatorsDrawFromTheImage)
     QLabel target;
     int32_t previous = 0;
     panel->Indicators.ForcedLedRedraws = 0; // the monitors drew at start-up
-    w->requests().RegisterImage[regmap::RSTS] = 0x1;
+    w->link().setImageValue(regmap::RSTS, 0x1);
     panel->DrawIndicator(&target, regmap::RSTS, previous, 0x1, QChar(u'R'));
     EXPECT_EQ(target.pixmap().toImage(), panel->LED_R1->pixmap().toImage());
-    w->requests().RegisterImage[regmap::RSTS] = 0x0;
+    w->link().setImageValue(regmap::RSTS, 0x0);
     panel->DrawIndicator(&target, regmap::RSTS, previous, 0x1, QChar(u'B'));
     EXPECT_EQ(target.pixmap().toImage(), panel->LED_B0->pixmap().toImage());
     EXPECT_EQ(panel->Indicators.ForcedLedRedraws, 2);

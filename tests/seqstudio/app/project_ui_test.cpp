@@ -3,6 +3,7 @@
 // project files, the busy rule, the save offer, register sets and the demo.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "pattern/eeprom_data_file.h"
@@ -104,12 +105,12 @@ TEST_F(ProjectUiTest, NewProjectMakesItsFilesAndMovedProjectsFollowTheirFolder)
     EXPECT_TRUE(c->RecentItems[0]->isVisible());
     EXPECT_FALSE(c->RecentItems[1]->isVisible());
     EXPECT_EQ(c->RecentItems[0]->text(), "0  " + m1);
-    EXPECT_TRUE(form->UsePrj->menuAction()->isEnabled());
+    EXPECT_TRUE(apptest::child<QMenu>(*form, "UsePrj").menuAction()->isEnabled());
     EXPECT_EQ(form->windowTitle(), " KVR48 program development/M1");
-    for (QAction *a : {form->SimpleoperationO1, form->DesignProgram, form->InchingOperationM1,
-                       form->WritetoEEPROME1, form->ReaddatafromEEPROMR1})
+    for (QAction *a : {&apptest::child<QAction>(*form, "SimpleoperationO1"), &apptest::child<QAction>(*form, "DesignProgram"), &apptest::child<QAction>(*form, "InchingOperationM1"),
+                       &apptest::child<QAction>(*form, "WritetoEEPROME1"), &apptest::child<QAction>(*form, "ReaddatafromEEPROMR1")})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(form->SaveProjectK1->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
 
     // Declining the overwrite question leaves project, files and list alone.
@@ -200,10 +201,10 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     QList<std::pair<int, int>> seen;
     QObject::connect(c, &ProjectController::modifiedFlagsChanged, [&](int p, int s) { seen.append({p, s}); });
     form->state().setPatternsModified(1);
-    EXPECT_TRUE(form->SaveProjectK1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
     form->state().setPatternsModified(0);
     form->state().setProgramModState(2);
-    EXPECT_TRUE(form->SaveProjectK1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
     EXPECT_EQ(seen, (QList<std::pair<int, int>>{{1, 0}, {0, 0}, {0, 2}}));
 
     // "No" goes on without saving; "yes" saves program and patterns first.
@@ -218,7 +219,7 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     c->LoadProject();
     EXPECT_EQ(form->state().patternsModified(), 0);
     EXPECT_EQ(form->state().programModState(), 20);
-    EXPECT_TRUE(form->SaveProjectK1->isEnabled()); // saved, not yet assembled
+    EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled()); // saved, not yet assembled
     pattern::PatternTable saved{};
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
     EXPECT_EQ(saved[5].word(regmap::RCOM), 0x42u);
@@ -228,7 +229,7 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     form->state().setPatternsModified(1);
     messages().clearRecords();
     messages().queueAnswer(1);
-    form->ClosingFlag = 1;
+    form->ClosingFlag = MainWindow::Closing::WithoutQuestion;
     form->close();
     EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{text(6)});
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
@@ -238,17 +239,17 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
 
 TEST_F(ProjectUiTest, RegisterSetsSaveAndLoadThroughTheService)
 {
-    ServiceRequests &req = form->requests();
+    LinkService &link = form->link();
     for (int i = 1; i <= 14; ++i)
-        req.RegisterImage[i] = 100 + i;
-    req.RegisterImage[regmap::RDS] = -1;
+        link.setImageValue(i, 100 + i);
+    link.setImageValue(regmap::RDS, -1);
     nextFile = work + "/set"; // ".dat" added
     c->SaveRegisterSet();
     const QByteArray saved = fileBytes(work + "/set.dat");
     EXPECT_EQ(textfile::splitLines(saved).size(), 18);
 
     // Existing file: "no" asks again (here: cancelled), "yes" replaces it.
-    req.RegisterImage[regmap::RUS] = 7;
+    link.setImageValue(regmap::RUS, 7);
     messages().queueAnswer(0);
     int calls = 0;
     c->saveFileDialog = [&](const QString &, const QString &) { return ++calls == 1 ? work + "/set.dat" : QString(); };
@@ -256,23 +257,27 @@ TEST_F(ProjectUiTest, RegisterSetsSaveAndLoadThroughTheService)
     EXPECT_EQ(fileBytes(work + "/set.dat"), saved);
     EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{"Do you overwrite ?"});
 
-    req.WorkingRegisters.fill(0);
+    link.writeRegisterSet({});
+    link.withdrawRequest();
     nextFile = work + "/set.dat";
     c->LoadRegisterSet();
-    EXPECT_EQ(req.ServiceState, 2);
-    EXPECT_EQ(req.WorkingRegisters[regmap::RENV2], 101);
-    EXPECT_EQ(req.WorkingRegisters[regmap::RDS], 0xFFFFFFFF);
-    EXPECT_EQ(req.WorkingRegisters[regmap::RMD], 113);
-    EXPECT_EQ(req.WorkingRegisters[regmap::RENV1], SettingsRegisterWord(form->settings().renv1Working));
-    EXPECT_EQ(req.WorkingRegisters[regmap::RCOM], 0);
+    EXPECT_EQ(link.pendingRequest(), ServiceRequest::RegisterSetWrite);
+    const std::array<int64_t, 15> &working = link.workingRegisters();
+    EXPECT_EQ(working[regmap::RENV2], 101);
+    EXPECT_EQ(working[regmap::RDS], 0xFFFFFFFF);
+    EXPECT_EQ(working[regmap::RMD], 113);
+    EXPECT_EQ(working[regmap::RENV1], SettingsRegisterWord(form->settings().renv1Working));
+    EXPECT_EQ(working[regmap::RCOM], 0);
 
-    req.ServiceState = 0;
-    req.WorkingRegisters.fill(5);
+    std::array<int64_t, 15> fives;
+    fives.fill(5);
+    link.writeRegisterSet(fives);
+    link.withdrawRequest();
     nextFile = work + "/none.dat";
     c->LoadRegisterSet();
     EXPECT_EQ(messages().texts(Kind::Message).last(), "Not open file");
-    EXPECT_EQ(req.ServiceState, 0);
-    EXPECT_EQ(req.WorkingRegisters[1], 5);
+    EXPECT_EQ(link.pendingRequest(), ServiceRequest::None);
+    EXPECT_EQ(working[1], 5);
 }
 
 TEST_F(ProjectUiTest, DemoMenuFollowsDemoTxtAndLoadsTheDemoProject)
@@ -291,9 +296,9 @@ TEST_F(ProjectUiTest, DemoMenuFollowsDemoTxtAndLoadsTheDemoProject)
     EXPECT_EQ(c->Project.folder, QDir(folder.path()).filePath("demo"));
     EXPECT_EQ(form->state().PatternTable[4].word(regmap::RCOM), 0x41u);
     EXPECT_EQ(form->programWindow().simulator().state().mode, seqprog::SimulationMode::Real);
-    EXPECT_EQ(form->requests().RiFlag, 1);
+    EXPECT_TRUE(form->link().riFlag());
     EXPECT_EQ(form->windowTitle(), " KVR48 program development/demo1");
-    EXPECT_TRUE(form->WritetoEEPROME1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "WritetoEEPROME1").isEnabled());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
 }
 
@@ -345,7 +350,7 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     program->mm1->setPlainText("EX_ON\nP0\nP2\nHALT");
     program->BT_AssenbleClick();
     ASSERT_LT(runToHalt(15000), 15000);
-    const regmap::RegisterImage &image = form->requests().RegisterImage;
+    const regmap::RegisterImage &image = form->link().registers();
     ASSERT_LE(image[regmap::RCUN], -6000) << "the sensor lies 901 pulses below the start";
     EXPECT_EQ((image[regmap::RSTS] >> 21) & 1, 0) << "off the origin sensor";
 
@@ -353,7 +358,7 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     messages().queueAnswer(0); // the little program need not be kept
     c->DemoClick();
     EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
-    EXPECT_EQ(form->requests().RiFlag, 1);
+    EXPECT_TRUE(form->link().riFlag());
     // Opened as its source: ASM comes first, and the status line says so.
     EXPECT_NE(program->EditorState, 2);
     EXPECT_FALSE(program->BT_go->isEnabled());

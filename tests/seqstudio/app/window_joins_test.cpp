@@ -4,6 +4,7 @@
 // designer and the data-number dialog with the other chip windows.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"
@@ -73,7 +74,7 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     w->state().PatternTable[0].comment = QStringLiteral("first"); // no comment box
     d.SavePattern(0); // what "save" does once pattern 0 is chosen
     w->state().setPatternsModified(1);
-    EXPECT_TRUE(w->SaveProjectK1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "SaveProjectK1").isEnabled());
     EXPECT_TRUE(d.SaveEEPROMdataD1->isEnabled());
 
     d.SaveEEPROMdataD1->trigger();
@@ -82,14 +83,14 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.contains("1234"));
     EXPECT_EQ(w->state().patternsModified(), 0);
-    EXPECT_FALSE(w->SaveProjectK1->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "SaveProjectK1").isEnabled());
     EXPECT_FALSE(d.SaveEEPROMdataD1->isEnabled());
 }
 
 TEST_F(WindowJoinsTest, SaveProjectIsConfirmedInTheStatusLineOnlyWhenEverythingIsWritten)
 {
     w->state().setPatternsModified(1);
-    w->SaveProjectK1->trigger();
+    apptest::child<QAction>(*w, "SaveProjectK1").trigger();
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Project P1 saved"));
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
 
@@ -98,10 +99,10 @@ TEST_F(WindowJoinsTest, SaveProjectIsConfirmedInTheStatusLineOnlyWhenEverythingI
     ASSERT_TRUE(QFile::remove(dataFile()));
     ASSERT_TRUE(QDir().mkdir(dataFile()));
     w->state().setPatternsModified(1);
-    w->SaveProjectK1->trigger();
+    apptest::child<QAction>(*w, "SaveProjectK1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{QStringLiteral("Not open file")});
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
-    EXPECT_TRUE(w->SaveProjectK1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "SaveProjectK1").isEnabled());
 }
 
 TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
@@ -160,8 +161,8 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
         SCOPED_TRACE(save);
         if (!w)
             SetUp();
-        w->showPatternDesigner();
-        w->showProgramWindow();
+        w->showWindow(w->patternDesigner());
+        w->showWindow(w->programWindow());
         w->patternDesigner().FHpps->setText(QStringLiteral("2345"));
         w->state().PatternTable[0].comment = QStringLiteral("first");
         w->patternDesigner().SavePattern(0);
@@ -170,7 +171,7 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
         int closed = 0;
         QObject::connect(w.get(), &MainWindow::closed, [&] { ++closed; });
         messages().queueAnswer(save); // "Save them first?"
-        w->End->trigger();
+        apptest::child<QAction>(*w, "End").trigger();
         EXPECT_EQ(closed, 1);
         for (QWidget *top : QApplication::topLevelWidgets())
             EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
@@ -185,12 +186,12 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
 
 TEST_F(WindowJoinsTest, LostLinkHidesTheDesignerAndTheDataNumberDialog)
 {
-    w->showPatternDesigner();
+    w->showWindow(w->patternDesigner());
     QDialog &numbers = w->dataNumberDialog();
     numbers.show();
     ASSERT_TRUE(w->patternDesigner().isVisible());
     sim::injectFault(sim::Fault::Unplugged);
-    w->service().tick();
+    w->link().tick();
     EXPECT_FALSE(w->patternDesigner().isVisible());
     EXPECT_FALSE(numbers.isVisible());
 }

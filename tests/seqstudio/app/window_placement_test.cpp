@@ -3,6 +3,7 @@
 // window that raised it.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "base/window_placement.h"
@@ -91,8 +92,8 @@ TEST(WindowPlacement, StatusMonitorsOpenSideBySideBelowTheMainWindow)
     w->Activate();
     w->show();
     // Opened from the menu, RIST first: each finds its own place all the same.
-    w->v_RIST->trigger();
-    w->v_RSTS->trigger();
+    apptest::child<QAction>(*w, "v_RIST").trigger();
+    apptest::child<QAction>(*w, "v_RSTS").trigger();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     const QRect rsts = w->rstsMonitor().frameGeometry(), rist = w->ristMonitor().frameGeometry();

@@ -4,6 +4,7 @@
 // designer's sampling alike (see testClockNs).
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 #include "seqstudio/support/chart_export_checks.h"
 
 #include "app/main_window.h"
@@ -104,11 +105,11 @@ protected:
     void connectModule()
     {
         w->Activate();
-        ASSERT_TRUE(w->pollTimer().isActive());
+        ASSERT_TRUE(w->link().pollingActive());
         // The first tick writes the start-up port value.
-        ASSERT_TRUE(waitFor([this] { return req().ServiceState == 0; }, 2000));
+        ASSERT_TRUE(waitFor([this] { return link().pendingRequest() == ServiceRequest::None; }, 2000));
     }
-    ServiceRequests &req() { return w->requests(); }
+    LinkService &link() { return w->link(); }
     MessageService &messages() { return MessageService::instance(); }
     QString text(int n) const { return w->languageText(n); }
 
@@ -155,7 +156,7 @@ TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
         for (const auto &[label, expected] : c.shown)
             EXPECT_EQ((d->*label)->text().trimmed(), expected);
     }
-    EXPECT_EQ(req().DesignRegisters.RFH1, 4000);
+    EXPECT_EQ(link().designRegisters().RFH1, 4000);
     EXPECT_TRUE(d->Chart->plan().drawable());
 }
 
@@ -172,11 +173,11 @@ TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
                     EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red)) << l->objectName().toStdString();
                 }
             }
-            req().ServiceState = 0;
+            link().withdrawRequest();
             messages().queueAnswer(0); // cancel any question
             messages().queueAnswer(0);
             d->ExecutePattern();
-            if (req().ServiceState == 1) {
+            if (link().pendingRequest() == ServiceRequest::DesignOperation) {
                 for (QLabel *l : {d->RealFHpps, d->RealFLpps, d->bairitu, d->RealRMV})
                     EXPECT_FALSE(l->text().startsWith(u'X')) << field->objectName().toStdString() << " " << t.toStdString();
             }
@@ -219,7 +220,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
         {"FH = FL under STAUD1", [this] { d->FHpps->setText("500"); }, 264, false, 0, false},
         {"deceleration too long", [this] { d->DwSec->setText("99999999"); }, 265, false, 0, false},
         {"registers changed behind the display",
-         [this] { req().DesignRegisters.RFL = 5000; }, 262, false, 0, false},
+         [this] { link().designRegisters().RFL = 5000; }, 262, false, 0, false},
         {"clock 20.1 MHz", [this] { d->clks->setText("20.1"); }, 266, false, 0, false},
         {"clock 20 MHz", [this] {
              d->clks->setText("20");
@@ -230,7 +231,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
         {"ramps differ, automatic ramp-down",
          [this] {
              d->UpSec->setText("500");
-             req().DesignRegisters.RMD = 0x1005;
+             link().designRegisters().RMD = 0x1005;
          },
          267, true, 0, false},
         {"ramps differ, ramp-down point given", [this] { d->UpSec->setText("500"); }, 0, false, 0, true},
@@ -255,7 +256,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
             EXPECT_EQ(said[0].kind, c.question ? Kind::ExecuteCancel : Kind::Message);
             EXPECT_EQ(said[0].text, text(c.text));
         }
-        EXPECT_EQ(req().ServiceState == 1, c.posted);
+        EXPECT_EQ(link().pendingRequest() == ServiceRequest::DesignOperation, c.posted);
         EXPECT_EQ(d->Timer1.isActive(), c.posted);
     }
 }
@@ -268,13 +269,13 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     // RMD 1085h has MSY set: without the AI switch the chip waits for STA.
     d->TForm14_AImClick();
     d->ExecutePattern();
-    EXPECT_EQ(req().DesignRegisters.RMD, 0x1085); // positioning, '+', trapezoid
+    EXPECT_EQ(link().designRegisters().RMD, 0x1085); // positioning, '+', trapezoid
     ASSERT_TRUE(waitFor([&] {
         if (!d->MessSts->isHidden())
             shown.insert(d->MessSts->text());
         return !d->Timer1.isActive();
     }, 15000));
-    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_EQ(link().registerValue(regmap::RCUN), 2000);
     EXPECT_TRUE(d->MessSts->isHidden());
     for (int n : {218, 220, 258}) // each lasts a second or more
         EXPECT_TRUE(shown.count(text(n))) << text(n).toStdString();
@@ -320,7 +321,7 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
 {
     connectModule();
     EXPECT_TRUE(d->AIm->toolTip().contains("STA")) << d->AIm->toolTip().toStdString();
-    ASSERT_EQ(req().AiFlag, 0);
+    ASSERT_FALSE(link().aiFlag());
     d->ExecutePattern(); // RMD 1085h: MSY set, the chip waits for STA
     ASSERT_TRUE(waitFor([&] { return d->MessSts->text().startsWith(text(216)); }, 5000))
         << d->MessSts->text().toStdString();
@@ -340,7 +341,7 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], text(215));
     EXPECT_EQ(shown.back(), text(258));
-    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 0);
+    EXPECT_EQ(link().registerValue(regmap::RCUN), 0);
     EXPECT_TRUE(d->measuredSamples().empty());
 }
 
@@ -357,7 +358,7 @@ TEST_F(DesignerTest, AFieldEditedDuringARunLeavesTheStatusToTheChip)
             shown.push_back(d->MessSts->text());
         return !d->Timer1.isActive();
     }, 15000));
-    EXPECT_EQ(req().RegisterImage[regmap::RCUN], 100);
+    EXPECT_EQ(link().registerValue(regmap::RCUN), 100);
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], text(215));
     EXPECT_EQ(shown.back(), text(258));
@@ -478,7 +479,7 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     EXPECT_EQ(d->direction, '-');
     EXPECT_EQ(d->E_com->text(), "feed");
     EXPECT_EQ(d->bairitu->text(), "x 0.5");
-    EXPECT_EQ(req().DesignRegisters.RFH1, 6000);
+    EXPECT_EQ(link().designRegisters().RFH1, 6000);
 
     // Cancelling the grid keeps what was typed.
     d->FHpps->setText("1234");
@@ -488,10 +489,10 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     d->FHpps->setText("3000");
 
     // A pattern that is not defined changes nothing.
-    const pattern::DesignRegisters before = req().DesignRegisters;
+    const pattern::DesignRegisters before = link().designRegisters();
     d->TForm14_Button1Click(); // up: pattern 6
     EXPECT_EQ(d->SelNum->currentIndex(), 6);
-    EXPECT_EQ(req().DesignRegisters, before);
+    EXPECT_EQ(link().designRegisters(), before);
     EXPECT_EQ(d->FHpps->text(), "3000");
 }
 
@@ -523,12 +524,12 @@ TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
 {
     // No service timer: the watchdog drops the request within the second,
     // which must not count as done.
-    req().RiopValue = 768;
+    link().setRiopValue(768);
     d->TForm14_ExcitationONN1Click(); // the menu keeps the new value
-    EXPECT_EQ(int(req().RiopValue), 769);
+    EXPECT_EQ(int(link().riopValue()), 769);
     d->ExcitationToggle();            // the picture restores the old one
-    EXPECT_EQ(int(req().RiopValue), 769);
-    EXPECT_EQ(req().ServiceState, 0);
+    EXPECT_EQ(int(link().riopValue()), 769);
+    EXPECT_EQ(link().pendingRequest(), ServiceRequest::None);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList({text(256), text(256)}));
 }
 
@@ -562,7 +563,7 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
         inching->TForm20_b_startClick();
     }
     EXPECT_EQ(messages().count(Kind::Message, "Please set the value from 1 to 8191."), 3);
-    EXPECT_EQ(req().ServiceState, 0);
+    EXPECT_EQ(link().pendingRequest(), ServiceRequest::None);
 
     // Step run "-" of 100 pulses: the excitation first, then the start
     // (the AI switch lets it start without the STA input).
@@ -573,12 +574,12 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     inching->e_step->setText("100");
     inching->TForm20_l_dirClick();
     inching->TForm20_b_startClick();
-    EXPECT_EQ(req().DesignRegisters.RMD, 0x1095);
-    EXPECT_EQ(req().DesignRegisters.RMV, 100);
-    EXPECT_EQ(int(req().RiopValue) & 1, 1);
-    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == -100; }, 5000));
+    EXPECT_EQ(link().designRegisters().RMD, 0x1095);
+    EXPECT_EQ(link().designRegisters().RMV, 100);
+    EXPECT_EQ(int(link().riopValue()) & 1, 1);
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RCUN) == -100; }, 5000));
     pumpFor(300);
-    EXPECT_EQ(req().RegisterImage[regmap::RCUN], -100);
+    EXPECT_EQ(link().registerValue(regmap::RCUN), -100);
     inching->TForm20_Timer1Timer();
     EXPECT_EQ(inching->l_RCUN1->text(), "-100");
 
@@ -586,15 +587,15 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
     inching->SelMode->setCurrentIndex(0);
     inching->TForm20_l_dirClick();
     inching->TForm20_b_startClick();
-    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] > 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RCUN) > 0; }, 5000));
     inching->TForm20_b_stopClick();
-    EXPECT_EQ(req().PendingCommand, 0x31);
-    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RSDP] == 0; }, 5000));
-    const int32_t stoppedAt = req().RegisterImage[regmap::RCUN];
+    EXPECT_EQ(link().pendingCommand(), 0x31);
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RSDP) == 0; }, 5000));
+    const int32_t stoppedAt = link().registerValue(regmap::RCUN);
     pumpFor(300);
-    EXPECT_EQ(req().RegisterImage[regmap::RCUN], stoppedAt);
+    EXPECT_EQ(link().registerValue(regmap::RCUN), stoppedAt);
     inching->TForm20_Button1Click();
-    ASSERT_TRUE(waitFor([&] { return req().RegisterImage[regmap::RCUN] == 0; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RCUN) == 0; }, 2000));
 }
 
 // The language texts arrive after the window is built: the choices must
@@ -633,25 +634,25 @@ TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
     EXPECT_TRUE(program->AIm->isChecked());
     for (bool on : {false, true}) {
         program->AIm->click();
-        EXPECT_EQ(req().AiFlag, on ? 1 : 0);
+        EXPECT_EQ(link().aiFlag(), on);
         EXPECT_EQ(d->AIm->frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
     }
 }
 
 TEST_F(DesignerTest, MainWindowItemsShowTheWindows)
 {
-    for (QAction *item : {w->SimpleoperationO1, w->InchingOperationM1})
+    for (QAction *item : {&apptest::child<QAction>(*w, "SimpleoperationO1"), &apptest::child<QAction>(*w, "InchingOperationM1")})
         item->setEnabled(true); // a project enables them
-    w->SimpleoperationO1->trigger();
+    apptest::child<QAction>(*w, "SimpleoperationO1").trigger();
     EXPECT_TRUE(d->isVisible());
-    w->InchingOperationM1->trigger();
+    apptest::child<QAction>(*w, "InchingOperationM1").trigger();
     EXPECT_TRUE(inching->isVisible());
     EXPECT_EQ(w->patternDesignerIfMade(), d);
 }
 
 TEST_F(DesignerTest, InchingPositionShowsInDecimalOrHex)
 {
-    req().RegisterImage[regmap::RCUN] = 255;
+    link().setImageValue(regmap::RCUN, 255);
     inching->TForm20_Timer1Timer();
     EXPECT_EQ(inching->l_RCUN1->text(), "255");
     inching->TForm20_l_baseClick();
@@ -687,7 +688,7 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
     EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(d->SaveEEPROMdataD1->isEnabled());
     EXPECT_TRUE(d->ReloadOnActivate);
-    EXPECT_EQ(req().ServiceState, 2);
+    EXPECT_EQ(link().pendingRequest(), ServiceRequest::RegisterSetWrite);
     EXPECT_EQ(w->state().CurrentFileName, "set.edt");
 
     const QString fifo = folder.path() + "/fifo.edt";
@@ -784,7 +785,7 @@ TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine
     d->AllPulse->setText("20000"); // about 20 s
     d->show();
     d->ExecutePattern();
-    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) != 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(link().registerValue(regmap::RSTS))) != 0; }, 5000));
     w->statusBar()->clearMessage();
     d->B_Close->click();
     EXPECT_FALSE(d->isVisible());
@@ -792,8 +793,8 @@ TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine
         << w->statusBar()->currentMessage().toStdString();
 
     // Stopped: closing says nothing.
-    req().PendingCommand = regmap::cmd::STOP;
-    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(req().RegisterImage[regmap::RSTS])) == 0; }, 5000));
+    link().requestStop();
+    ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(link().registerValue(regmap::RSTS))) == 0; }, 5000));
     w->statusBar()->clearMessage();
     d->show();
     d->B_Close->click();
@@ -804,7 +805,7 @@ TEST_F(DesignerTest, InchingWaitingForStaShowsTheWayOn)
 {
     connectModule();
     inching->show();
-    ASSERT_EQ(req().AiFlag, 0);
+    ASSERT_FALSE(link().aiFlag());
     inching->e_FL->setText("100");
     inching->TForm20_b_startClick(); // RMD 1080h: MSY set, the chip waits for STA
     ASSERT_TRUE(waitFor([&] { return inching->staNote->isVisible(); }, 5000));

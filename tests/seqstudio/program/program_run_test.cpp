@@ -117,7 +117,7 @@ TEST_F(ProgramRunTest, DemoRoundsMoveAsPlannedAndTheTraceEndsWhereTheChipIs)
             const double kTickLateMs = 20;
             const double measured = double(b.endMs - b.startMs);
             EXPECT_GE(measured, *b.plannedMs - 1) << "pattern " << b.pattern;
-            EXPECT_LE(measured, *b.plannedMs + HardwareService::kPollPeriodMs + kTickLateMs) << "pattern " << b.pattern;
+            EXPECT_LE(measured, *b.plannedMs + LinkService::kPollPeriodMs + kTickLateMs) << "pattern " << b.pattern;
         }
         EXPECT_EQ(patterns[size_t(5 + round * 4)].pattern, 0);
     }

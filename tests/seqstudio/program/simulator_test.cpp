@@ -23,12 +23,16 @@ namespace {
 constexpr uint32_t kBusy = 0x0F000000u;
 constexpr uint32_t kInterrupt = 0x80000000u;
 
-// The hardware service as the simulator sees it. Each pump advances the
-// clock by 10 ms and, when `takes`, serves the posted request: a pattern
-// start keeps the chip busy for `patternPumps` pumps.
-class FakeService : public SimulatorHost {
+// The link service as the simulator sees it: never ticked, so nothing
+// reaches a device. Each pump advances the clock by 10 ms and, when
+// `takes`, serves the posted request as the tick would: a pattern start
+// keeps the chip busy for `patternPumps` pumps.
+class FakeService {
 public:
-    ServiceRequests req;
+    LinkbridgeDevice unusedDevice;
+    LinkService link{unusedDevice,
+                     LinkServiceNeeds::withoutWindows([](int) { return std::array<int64_t, 14>{}; }, [](int) {}),
+                     LinkService::Ticks::ByCaller};
     int64_t now = 1000;
     bool takes = true;
     int patternPumps = 5;
@@ -45,9 +49,26 @@ public:
     bool interrupt = false;
     std::function<void()> onPump;
 
-    ServiceRequests &requests() override { return req; }
-    int64_t clockMs() override { return now; }
-    void pumpEvents() override
+    SimulatorNeeds needs()
+    {
+        SimulatorNeeds n;
+        n.pumpEvents = [this] { pump(); };
+        n.clockMs = [this] { return now; };
+        n.askYesNo = [this](int text) { return ask(text); };
+        n.interruptChecked = [this] { return interrupt; };
+        return n;
+    }
+    void follow(Simulator &sim)
+    {
+        QObject::connect(&sim, &Simulator::message, [this](int n) { messages.push_back(n); });
+        QObject::connect(&sim, &Simulator::currentLineChanged, [this](int, int line) { lines.push_back(line); });
+        QObject::connect(&sim, &Simulator::runTimerChanged, [this](int ms) { runTimer.push_back(ms); });
+        QObject::connect(&sim, &Simulator::chipWaitNoticeShown, [this](int phase) { notices.push_back(phase); });
+        QObject::connect(&sim, &Simulator::waitTimeShown, [this](int ms) { waitTimes.push_back(ms); });
+    }
+
+    // What a poll of the service does between the simulator's own pumps.
+    void pump()
     {
         ++pumps;
         now += 10;
@@ -55,30 +76,30 @@ public:
             onPump();
         if (!takes)
             return;
-        switch (req.ServiceState) {
-        case kRequestRunPattern:
-            patternsStarted.push_back(req.RunPatternNumber);
+        switch (link.pendingRequest()) {
+        case ServiceRequest::RunPattern:
+            patternsStarted.push_back(link.pendingPatternNumber());
             busyLeft = patternPumps;
-            req.ServiceState = 0;
+            link.withdrawRequest();
             break;
-        case kRequestRiopWrite:
-        case kRequestInterruptAck:
-        case kRequestModuleReset:
-            req.ServiceState = 0;
+        case ServiceRequest::RiopWrite:
+        case ServiceRequest::ClearEvents:
+        case ServiceRequest::ModuleReset:
+            link.withdrawRequest();
             break;
         default:
             break;
         }
         // The register poll.
-        uint32_t rsts = uint32_t(req.RegisterImage[regmap::RSTS]) & ~kBusy;
+        uint32_t rsts = uint32_t(link.registerValue(regmap::RSTS)) & ~kBusy;
         if (busyLeft > 0) {
             --busyLeft;
             rsts |= kBusy;
         }
-        req.RegisterImage[regmap::RSTS] = int32_t(rsts);
+        link.setImageValue(regmap::RSTS, int32_t(rsts));
     }
-    void showMessage(int n) override { messages.push_back(n); }
-    int askYesNo(int n) override
+private:
+    int ask(int n)
     {
         questions.push_back(n);
         if (answers.empty())
@@ -87,17 +108,14 @@ public:
         answers.erase(answers.begin());
         return a;
     }
-    void currentLineChanged(int, int line) override { lines.push_back(line); }
-    void setRunTimer(int ms) override { runTimer.push_back(ms); }
-    void showChipWaitNotice(int phase) override { notices.push_back(phase); }
-    void showWaitTime(int ms) override { waitTimes.push_back(ms); }
-    bool interruptChecked() const override { return interrupt; }
 };
 
 class SimulatorTest : public ::testing::Test {
 protected:
+    SimulatorTest() { host.follow(sim); }
+
     FakeService host;
-    Simulator sim{host};
+    Simulator sim{host.link, host.needs()};
 
     // Assembles and loads a program as a successful assembly does, and takes
     // the Step that follows it (reset to address 0).
@@ -228,7 +246,7 @@ TEST_F(SimulatorTest, RealStepRunsAPatternAndMovesOnWhenItCompletes)
     sim.setMode(SimulationMode::Real);
     load("EX_ON\nP0\nHALT");
     sim.step(); // EX_ON
-    EXPECT_EQ(int(host.req.RiopValue) & 1, 1);
+    EXPECT_EQ(int(host.link.riopValue()) & 1, 1);
     EXPECT_EQ(sim.state().currentLine, 1);
 
     host.patternPumps = 120; // the chip stays busy past the blinking notice's first phase
@@ -259,7 +277,7 @@ TEST_F(SimulatorTest, RealRunStartsEachPatternAfterThePreviousOne)
     sim.go();
     for (int i = 0; i < 40; ++i) {
         sim.runTimerTick(true);
-        host.pumpEvents(); // the service between run ticks
+        host.pump(); // the service between run ticks
         if (i % 3 == 0)
             sim.patternTimerTick();
     }
@@ -289,10 +307,10 @@ TEST_F(SimulatorTest, RealJpiFollowsTheInterruptBit)
     EXPECT_EQ(sim.state().pc, 2);
 
     load("JPI E\nREG5 1\n:E\nHALT");
-    host.req.RegisterImage[regmap::RSTS] = int32_t(kInterrupt);
+    host.link.setImageValue(regmap::RSTS, int32_t(kInterrupt));
     sim.step();
     EXPECT_EQ(sim.state().pc, 4);
-    EXPECT_EQ(host.req.ServiceState, 0) << "the acknowledge was taken";
+    EXPECT_EQ(host.link.pendingRequest(), ServiceRequest::None) << "the acknowledge was taken";
 }
 
 TEST_F(SimulatorTest, RealRequestsTheServiceIgnoresTimeOut)
@@ -300,30 +318,30 @@ TEST_F(SimulatorTest, RealRequestsTheServiceIgnoresTimeOut)
     sim.setMode(SimulationMode::Real);
     load("EX_ON\nHALT");
     host.takes = false;
-    host.req.RiopValue = 4;
+    host.link.setRiopValue(4);
     sim.step();
     EXPECT_EQ(host.messages, std::vector<int>{kMsgExcitationTimeout});
-    EXPECT_EQ(host.req.RiopValue, 4) << "the RIOP value is restored";
-    EXPECT_EQ(host.req.ServiceState, 0);
+    EXPECT_EQ(host.link.riopValue(), 4) << "the RIOP value is restored";
+    EXPECT_EQ(host.link.pendingRequest(), ServiceRequest::None);
     EXPECT_EQ(sim.state().pc, 1);
     EXPECT_TRUE(std::find(host.runTimer.begin(), host.runTimer.end(), kRunIntervalMs) == host.runTimer.end())
         << "a step does not become a run";
 
     host.messages.clear();
     load("JPI E\nREG5 1\n:E\nHALT");
-    host.req.RegisterImage[regmap::RSTS] = int32_t(kInterrupt);
+    host.link.setImageValue(regmap::RSTS, int32_t(kInterrupt));
     sim.step();
     EXPECT_EQ(host.messages, std::vector<int>{kMsgInterruptTimeout});
     EXPECT_EQ(sim.state().pc, 0) << "stopped on the JPI, not on its address byte";
-    EXPECT_EQ(host.req.ServiceState, 0);
+    EXPECT_EQ(host.link.pendingRequest(), ServiceRequest::None);
 
     host.messages.clear();
     EXPECT_FALSE(sim.changeExcitation(1));
     EXPECT_EQ(host.messages, std::vector<int>{kMsgExcitationTimeout});
-    EXPECT_EQ(host.req.RiopValue, 4);
+    EXPECT_EQ(host.link.riopValue(), 4);
     host.takes = true;
     EXPECT_TRUE(sim.changeExcitation(-1));
-    EXPECT_EQ(host.req.RiopValue, 5);
+    EXPECT_EQ(host.link.riopValue(), 5);
 }
 
 TEST_F(SimulatorTest, RealTimedWaitsTakeTheirTime)
@@ -362,13 +380,13 @@ TEST_F(SimulatorTest, RealTimedWaitsTakeTheirTime)
 TEST_F(SimulatorTest, ChipBusyTooLongAsksAndStopsTheChip)
 {
     load("REG0 1\nHALT");
-    host.req.RegisterImage[regmap::RSTS] = int32_t(kBusy);
+    host.link.setImageValue(regmap::RSTS, int32_t(kBusy));
     host.takes = false; // the chip never becomes idle
     host.answers = {0, 1};
     sim.step();
     EXPECT_EQ(host.questions, (std::vector<int>{kMsgChipBusyQuestion, kMsgChipBusyQuestion}));
-    EXPECT_EQ(host.req.PendingCommand, kChipStopCommand);
-    EXPECT_EQ(host.req.StopProgramTimer, 1);
+    EXPECT_EQ(host.link.pendingCommand(), kChipStopCommand);
+    EXPECT_TRUE(host.link.programTimerStopPending());
     EXPECT_EQ(host.messages, std::vector<int>{kMsgChipStopped});
     EXPECT_FALSE(sim.busy());
     EXPECT_GE(host.now, 1000 + 2 * 100 * kChipWaitTickMs);
@@ -378,7 +396,7 @@ TEST_F(SimulatorTest, AbortDuringAChipWaitAsksAtOnce)
 {
     sim.setMode(SimulationMode::Real);
     load("REG0 1\nHALT");
-    host.req.RegisterImage[regmap::RSTS] = int32_t(kBusy);
+    host.link.setImageValue(regmap::RSTS, int32_t(kBusy));
     host.takes = false;
     host.answers = {1};
     host.onPump = [this] {
@@ -399,8 +417,8 @@ TEST_F(SimulatorTest, AbortInRealSimulationSendsTheStopCommand)
     sim.go();
     sim.runTimerTick(true);
     sim.abort();
-    EXPECT_EQ(host.req.PendingCommand, kChipStopCommand);
-    EXPECT_EQ(host.req.StopProgramTimer, 1);
+    EXPECT_EQ(host.link.pendingCommand(), kChipStopCommand);
+    EXPECT_TRUE(host.link.programTimerStopPending());
     EXPECT_FALSE(sim.runTimerActive());
     EXPECT_FALSE(sim.busy());
     EXPECT_TRUE(sim.designerGoEnabled());

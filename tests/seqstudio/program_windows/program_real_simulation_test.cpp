@@ -2,6 +2,7 @@
 // module runs the pattern the program window starts.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "common/bit_fields.h"
@@ -37,7 +38,7 @@ protected:
     {
         window = apptest::startSimulatedWindow(device, options, "program");
         window->Activate();
-        ASSERT_TRUE(window->pollTimer().isActive());
+        ASSERT_TRUE(window->link().pollingActive());
         putFormDefaultPattern(*window);
         w = &window->programWindow();
         w->LoadProjectProgram(folder.path(), "R");
@@ -62,11 +63,11 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     // Without the AI switch the pattern's MSY bit would make the chip wait
     // for a start signal.
     w->AIm->click();
-    EXPECT_EQ(main.requests().AiFlag, 1);
+    EXPECT_TRUE(main.link().aiFlag());
     EXPECT_TRUE(w->BT_Abort->isEnabled());
 
     w->BT_stepClick(); // EX_ON, taken by the service
-    EXPECT_EQ(int64_t(main.requests().RiopValue) & 1, 1);
+    EXPECT_EQ(int64_t(main.link().riopValue()) & 1, 1);
     EXPECT_TRUE(w->Ex_state->isChecked());
 
     // P0: the chip runs its 2000 pulses while the notice shows.
@@ -79,7 +80,7 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     EXPECT_TRUE(noticeSeen);
     EXPECT_TRUE(w->timeX->text().isEmpty());
     EXPECT_TRUE(w->BT_step->isEnabled());
-    EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_EQ(main.link().registerValue(regmap::RCUN), 2000);
     EXPECT_TRUE(MessageService::instance().records().isEmpty()) << "no chip stop question";
     // The pattern-completion timer moves the current line past P0.
     QElapsedTimer t;
@@ -124,7 +125,7 @@ TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
 TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
 {
     MainWindow &main = *window;
-    ASSERT_EQ(main.requests().AiFlag, 0);
+    ASSERT_FALSE(main.link().aiFlag());
 
     const QString notice =
         QStringLiteral("Line 1 waits for the STA input - to start without STA: Abort, switch AI on, ASM, Execution");
@@ -158,7 +159,7 @@ TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     while (!w->simulator().restingOnHalt() && t.elapsed() < 15000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(w->simulator().restingOnHalt());
-    EXPECT_EQ(main.requests().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_EQ(main.link().registerValue(regmap::RCUN), 2000);
     w->BT_brk->click();
 }
 
@@ -179,7 +180,7 @@ TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
     EXPECT_TRUE(w->mm1->isReadOnly());
     EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 2; Stop ends the run.");
     MessageService::instance().clearRecords();
-    main.LoadProjectY1->trigger();
+    apptest::child<QAction>(main, "LoadProjectY1").trigger();
     w->BT_ldClick();
     EXPECT_EQ(MessageService::instance().texts(MessageService::Kind::Message),
               QStringList(2, main.languageText(10)));
@@ -222,7 +223,7 @@ TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
     EXPECT_EQ(w->simulator().state().pc, 2);
     EXPECT_EQ(w->simulator().state().currentLine, 2);
     EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 2");
-    EXPECT_EQ(window->requests().RegisterImage[regmap::RCUN], 2000);
+    EXPECT_EQ(window->link().registerValue(regmap::RCUN), 2000);
     w->BT_stepClick();
     EXPECT_EQ(w->simulator().state().reg[1], 7);
 }

@@ -111,9 +111,7 @@ protected:
 
     QTemporaryDir dir;
     LinkbridgeDevice device;
-    apptest::RecordingHost host;
-    AppState state{device, host};
-    ServiceRequests &requests = state.requests();
+    AppState state{device, LinkServiceNeeds::withoutWindows(nullptr, [](int) {})};
     CommandTable commands;
     pattern::PatternTable &patterns = state.PatternTable;
     std::unique_ptr<ProgramWindow> w;

@@ -3,6 +3,7 @@
 // register panel's Enter key and overflow mark.
 
 #include "seqstudio/support/register_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "register_windows/command_window.h"
 #include "service/link_status.h"
@@ -31,7 +32,7 @@ protected:
         commands = &w->commandWindow();
         ASSERT_TRUE(rsts && rist && port && commands);
     }
-    void setImage(int index, uint32_t v) { w->requests().RegisterImage[index] = int32_t(v); }
+    void setImage(int index, uint32_t v) { w->link().setImageValue(index, int32_t(v)); }
     static QImage picture(const QLabel *l) { return l->pixmap().toImage(); }
     QImage led(const char *name) { return picture(panel().findChild<QLabel *>(name)); }
     QLabel *lamp(QWidget *window, const char *name) { return window->findChild<QLabel *>(name); }
@@ -46,14 +47,14 @@ protected:
     bool tickUntil(const std::function<bool()> &done)
     {
         for (int i = 0; i < 100; ++i) {
-            w->service().tick();
+            w->link().tick();
             if (done())
                 return true;
             QThread::msleep(10);
         }
         return false;
     }
-    int scm() const { return (uint32_t(w->requests().RegisterImage[regmap::RSTS]) >> 24) & 0xF; }
+    int scm() const { return (uint32_t(w->link().registerValue(regmap::RSTS)) >> 24) & 0xF; }
 
     RstsMonitorWindow *rsts = nullptr;
     RistMonitorWindow *rist = nullptr;
@@ -129,7 +130,7 @@ TEST_F(MonitorTest, MoveStartedFromTheCommandWindowShowsAndStops)
     writeRegister(regmap::RMV, "00100000");
     writeRegister(regmap::RMD, "0000"); // continuous, starts at once
     commands->buttons.at("STAFL")->click();
-    EXPECT_EQ(w->requests().PendingCommand, 0x40);
+    EXPECT_EQ(w->link().pendingCommand(), 0x40);
     ASSERT_TRUE(tickUntil([&] { return scm() != 0; }));
     EXPECT_EQ(rsts->led_SCM->text(), w->languageText(215 + scm()));
     EXPECT_NE(rsts->led_SCM->text(), w->languageText(215));
@@ -138,35 +139,35 @@ TEST_F(MonitorTest, MoveStartedFromTheCommandWindowShowsAndStops)
     ASSERT_TRUE(tickUntil([&] { return scm() == 0; }));
     EXPECT_EQ(rsts->led_SCM->text(), w->languageText(215));
     const int icmd = 1 << 8;
-    ASSERT_TRUE(tickUntil([&] { return (w->requests().RegisterImage[regmap::RIST] & icmd) != 0; }));
+    ASSERT_TRUE(tickUntil([&] { return (w->link().registerValue(regmap::RIST) & icmd) != 0; }));
     EXPECT_EQ(picture(lamp(rist, "led_ICMD")), led("LED_R1"));
 
     regtest::mouse(rist->IM_button_G, QEvent::MouseButtonPress);
     EXPECT_EQ(picture(rist->IM_button_G), rist->IM_button_G->pressedPicture.toImage());
     regtest::mouse(rist->IM_button_G, QEvent::MouseButtonRelease, Qt::NoButton);
     EXPECT_EQ(picture(rist->IM_button_G), rist->IM_button_G->normalPicture.toImage());
-    EXPECT_EQ(w->requests().ServiceState, 98);
+    EXPECT_EQ(w->link().pendingRequest(), ServiceRequest::ClearEvents);
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_TRUE(device.actions().contains("SetRegVal 2A 4 FF FF 00 00"));
-    w->service().tick();
-    EXPECT_EQ(w->requests().RegisterImage[regmap::RIST], 0);
+    w->link().tick();
+    EXPECT_EQ(w->link().registerValue(regmap::RIST), 0);
     EXPECT_EQ(picture(lamp(rist, "led_ICMD")), led("LED_R0"));
 }
 
 TEST_F(MonitorTest, CommandWindowLeavesOnlyTheLastCode)
 {
     commands->buttons.at("SREN")->click();
-    EXPECT_EQ(w->requests().PendingCommand, 0x0A);
+    EXPECT_EQ(w->link().pendingCommand(), 0x0A);
     device.calls.clear();
     commands->buttons.at("CUNR")->click(); // within the same tick
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(device.actions().filter("SetComVal"), QStringList{"SetComVal 13"});
-    EXPECT_EQ(w->requests().PendingCommand, 0);
+    EXPECT_EQ(w->link().pendingCommand(), 0);
     EXPECT_EQ(commands->buttons.size(), 27u);
     for (const auto &[name, button] : commands->buttons) {
         button->click();
-        EXPECT_EQ(w->requests().PendingCommand, regmap::commandCode(name.toStdString()).value()) << name.toStdString();
+        EXPECT_EQ(w->link().pendingCommand(), regmap::commandCode(name.toStdString()).value()) << name.toStdString();
     }
 }
 
@@ -175,20 +176,20 @@ TEST_F(MonitorTest, DetailOfRcomAndTheToolMenuShowWindowsThatTheLinkLossHides)
     select(regmap::RCOM);
     panel().Detail->click();
     EXPECT_TRUE(commands->isVisible());
-    w->v_RSTS->trigger();
-    w->v_RIST->trigger();
+    apptest::child<QAction>(*w, "v_RSTS").trigger();
+    apptest::child<QAction>(*w, "v_RIST").trigger();
     EXPECT_TRUE(rsts->isVisible());
     EXPECT_TRUE(rist->isVisible());
     rsts->IM_button->click(); // closing only hides
     EXPECT_FALSE(rsts->isVisible());
-    w->v_RSTS->trigger();
+    apptest::child<QAction>(*w, "v_RSTS").trigger();
 
     sim::injectFault(sim::Fault::Unplugged);
-    w->service().tick();
+    w->link().tick();
     for (QWidget *win : std::initializer_list<QWidget *>{rsts, rist, port, commands})
         EXPECT_FALSE(win->isVisible()) << win->objectName().toStdString();
-    EXPECT_FALSE(w->v_RSTS->isEnabled());
-    EXPECT_FALSE(w->Comsel->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "v_RSTS").isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "Comsel").isEnabled());
 }
 
 TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
@@ -213,7 +214,7 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().endsWith("chip at address 1")) << line->text().toStdString();
     sim::injectFault(sim::Fault::Unplugged);
-    w->service().tick();
+    w->link().tick();
     EXPECT_TRUE(line->text().startsWith("No link")) << line->text().toStdString();
 }
 

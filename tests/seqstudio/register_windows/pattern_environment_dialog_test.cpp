@@ -30,7 +30,7 @@ protected:
     }
     void setWorking(uint32_t renv1, uint32_t renv2, uint32_t rmd)
     {
-        auto &d = w->requests().DesignRegisters;
+        auto &d = w->link().designRegisters();
         d.RENV1 = renv1;
         d.RENV2 = renv2;
         d.RMD = rmd;
@@ -45,7 +45,7 @@ protected:
 TEST_F(PatternEnvironmentTest, SetMergesOnlyTheEditedFields)
 {
     const bool set = whileOpen(dialog, [&] {
-        EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+        EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
         EXPECT_FALSE(child<QCheckBox>("SetFLTR")->isChecked());
         child<QCheckBox>("SetFLTR")->setChecked(true);    // bit 12
         child<QComboBox>("SetIDL")->setCurrentIndex(5);   // bits 28-30
@@ -55,11 +55,11 @@ TEST_F(PatternEnvironmentTest, SetMergesOnlyTheEditedFields)
         dialog->OK->click();
     }, [&] { return dialog->Launch(); });
     EXPECT_TRUE(set);
-    const auto &d = w->requests().DesignRegisters;
+    const auto &d = w->link().designRegisters();
     EXPECT_EQ(working(d.RENV1), 0x03FFEF00u | 0x1000u | (5u << 28) | 6u);
     EXPECT_EQ(working(d.RENV2), 0xFFEFFFFDu | 0x00100000u);
     EXPECT_EQ(working(d.RMD), 0xFFFFFEBFu | 0x100u);
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 1);
+    EXPECT_TRUE(w->link().registerDialogConfirmed());
     EXPECT_TRUE(messages().records().isEmpty());
 }
 
@@ -75,7 +75,7 @@ TEST_F(PatternEnvironmentTest, LoadsEveryFieldAndSetWithoutChangeKeepsTheValues)
             EXPECT_TRUE(child<QCheckBox>(box)->isChecked()) << box;
         dialog->OK->click();
     }, [&] { return dialog->Launch(); });
-    const auto &d = w->requests().DesignRegisters;
+    const auto &d = w->link().designRegisters();
     EXPECT_EQ(working(d.RENV1), 0xFFFFFFFFu); // MSKP: above 0x7FFFFFFF, stays unsigned
     EXPECT_EQ(d.RENV1, 4294967295.0);
     EXPECT_EQ(working(d.RENV2), 0xFFFFFFFFu);
@@ -84,14 +84,14 @@ TEST_F(PatternEnvironmentTest, LoadsEveryFieldAndSetWithoutChangeKeepsTheValues)
 
 TEST_F(PatternEnvironmentTest, CancelChangesNothing)
 {
-    const auto before = w->requests().DesignRegisters;
+    const auto before = w->link().designRegisters();
     const bool set = whileOpen(dialog, [&] {
         child<QCheckBox>("SetFLTR")->setChecked(true);
         dialog->Cansel->click();
     }, [&] { return w->patternEnvironment().Launch(); }); // the designer's way in
     EXPECT_FALSE(set);
-    EXPECT_EQ(w->requests().DesignRegisters, before);
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+    EXPECT_EQ(w->link().designRegisters(), before);
+    EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
 }
 
 TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
@@ -111,7 +111,7 @@ TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
         setWorking(0x008862C4u, 0, 0x1085u);
         w->settings().renv1Working = 0x008862C4u;
         w->state().setPatternsModified(0);
-        w->state().PatternTable = pattern::initialPatternTable(w->requests().DesignRegisters);
+        w->state().PatternTable = pattern::initialPatternTable(w->link().designRegisters());
         messages().clearRecords();
         for (int a : c.answers)
             messages().queueAnswer(a);
@@ -128,7 +128,7 @@ TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
         EXPECT_EQ(asked.first(), w->languageText(82));
         const uint32_t expected = c.defaultsChanged ? 0x008872C4u : 0x008862C4u;
         EXPECT_EQ(working(w->settings().renv1Working), expected);
-        EXPECT_EQ(working(w->requests().DesignRegisters.RENV1), expected);
+        EXPECT_EQ(working(w->link().designRegisters().RENV1), expected);
         for (const pattern::PatternRecord &p : w->state().PatternTable)
             EXPECT_EQ(p.word(regmap::RENV1), c.patternsChanged ? 0x008872C4u : 0x008862C4u);
         EXPECT_EQ(w->state().patternsModified() != 0, c.patternsChanged);
@@ -175,7 +175,7 @@ TEST_F(PatternEnvironmentTest, PickerColoursCoversAndCloses)
         EXPECT_TRUE(dialog->P_ORG->isEnabled());
         dialog->OK->click();
     }, [&] { return dialog->Launch(); });
-    EXPECT_EQ(working(w->requests().DesignRegisters.RENV1) & 7u, 3u);
+    EXPECT_EQ(working(w->link().designRegisters().RENV1) & 7u, 3u);
 }
 
 } // namespace

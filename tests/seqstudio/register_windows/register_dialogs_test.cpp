@@ -54,8 +54,8 @@ protected:
             return 0;
         });
     }
-    void setImage(int index, uint32_t v) { w->requests().RegisterImage[index] = int32_t(v); }
-    uint32_t image(int index) const { return uint32_t(w->requests().RegisterImage[index]); }
+    void setImage(int index, uint32_t v) { w->link().setImageValue(index, int32_t(v)); }
+    uint32_t image(int index) const { return uint32_t(w->link().registerValue(index)); }
     // Register writes among the device calls since the last clear.
     QStringList writes() const { return device.actions().filter(QStringLiteral("SetRegVal")); }
 };
@@ -64,19 +64,19 @@ TEST_F(RegisterDialogTest, Renv1SetIsWrittenAndReadBackFromTheChip)
 {
     auto *d = dialog<Environment1Dialog>("TSetRENV1");
     detail(regmap::RENV1, d, [&] {
-        EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+        EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
         EXPECT_EQ(in<QComboBox>(d, "SetELM")->currentIndex(), 0);
         in<QComboBox>(d, "SetELM")->setCurrentIndex(1); // bit 3
         d->picker->choose(5);
         d->OK->click();
     });
     EXPECT_EQ(panel().Data_IN->text(), "0000000D");
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 999);
+    EXPECT_TRUE(w->link().selectedRegisterWritePending());
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(writes(), QStringList{"SetRegVal 08 6 00 00 00 0D"});
     setImage(regmap::RENV1, 0); // what the next read brings is the chip's
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(image(regmap::RENV1), 0x0Du);
     EXPECT_EQ(panel().ValueLabels[regmap::RENV1]->text(), "0000000D h");
     EXPECT_TRUE(messages().records().isEmpty());
@@ -94,7 +94,7 @@ TEST_F(RegisterDialogTest, CancelAfterAChangeSaysSoAndWritesNothing)
     EXPECT_TRUE(w->languageText(1).startsWith("M0019 : "));
     EXPECT_EQ(panel().Data_IN->text(), "00000002"); // kept for the Write button
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_TRUE(writes().isEmpty());
 
     // Unchanged and cancelled: nothing to say.
@@ -105,7 +105,7 @@ TEST_F(RegisterDialogTest, CancelAfterAChangeSaysSoAndWritesNothing)
 
 TEST_F(RegisterDialogTest, Renv1MaskBitGivesANegativeDecimalText)
 {
-    w->pollTimer().stop();
+    w->link().setPollPeriod(0);
     panel().DecimalDisplay[regmap::RENV1] = 1;
     setImage(regmap::RENV1, 0x80000000u);
     auto *d = dialog<Environment1Dialog>("TSetRENV1");
@@ -163,7 +163,7 @@ TEST_F(RegisterDialogTest, AdjustmentModeDecidesWhatMayChange)
 
 TEST_F(RegisterDialogTest, Renv2DropsTheUnusedBits)
 {
-    w->pollTimer().stop();
+    w->link().setPollPeriod(0);
     setImage(regmap::RENV2, 0xFF800001u);
     auto *d = dialog<Environment2Dialog>("TSetRENV2");
     detail(regmap::RENV2, d, [&] {
@@ -177,7 +177,7 @@ TEST_F(RegisterDialogTest, Renv2DropsTheUnusedBits)
 
 TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
 {
-    w->pollTimer().stop();
+    w->link().setPollPeriod(0);
     w->state().setAdjustmentMode(true);
     auto *d = dialog<ModeDialog>("TForm7");
     struct Case {
@@ -202,10 +202,10 @@ TEST_F(RegisterDialogTest, RmdLoadsComposesAndKeepsAModeWithoutItem)
     }
     // End to end: the two bytes go to the chip and come back.
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(writes(), QStringList{"SetRegVal 23 4 00 0B 00 00"});
     setImage(regmap::RMD, 0);
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(image(regmap::RMD), 0x000Bu);
 
     // The dialog's eight digits went in whole; typing is held to the
@@ -273,9 +273,9 @@ TEST_F(RegisterDialogTest, RmgSetWritesFourDigitsAndCancelRestoresTheTexts)
     });
     EXPECT_EQ(panel().Data_IN->text(), "04AF");
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(writes(), QStringList{"SetRegVal 14 4 04 AF 00 00"});
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(image(regmap::RMG), 0x4AFu);
 
     // A change left with Cancel: text 1, and the edits it opened with.
@@ -286,15 +286,15 @@ TEST_F(RegisterDialogTest, RmgSetWritesFourDigitsAndCancelRestoresTheTexts)
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(1)});
     EXPECT_EQ(d->bai->text(), "1");
     EXPECT_EQ(d->value(), 1199);
-    EXPECT_EQ(w->requests().RegisterWriteRequest, 0);
+    EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
 }
 
 TEST_F(RegisterDialogTest, RmgBelowOneNeverReachesTheChip)
 {
     auto *d = dialog<MagnificationDialog>("TForm6");
     detail(regmap::RMG, d, [&] { d->B_set->click(); }); // x 1 on the chip
-    w->service().tick();
-    w->service().tick();
+    w->link().tick();
+    w->link().tick();
     ASSERT_EQ(image(regmap::RMG), 0x4AFu);
     device.calls.clear();
     detail(regmap::RMG, d, [&] {
@@ -303,8 +303,8 @@ TEST_F(RegisterDialogTest, RmgBelowOneNeverReachesTheChip)
         EXPECT_TRUE(d->isVisible());
         d->B_cansel->click();
     });
-    EXPECT_NE(w->requests().RegisterWriteRequest, 999);
-    w->service().tick();
+    EXPECT_FALSE(w->link().selectedRegisterWritePending());
+    w->link().tick();
     EXPECT_EQ(writes(), QStringList());
     EXPECT_EQ(image(regmap::RMG), 0x4AFu);
 }
@@ -342,9 +342,9 @@ TEST_F(RegisterDialogTest, RmgValueIsWrittenInTheBaseTheInputReads)
         });
         EXPECT_EQ(panel().Data_IN->text(), c.input);
         device.calls.clear();
-        w->service().tick();
+        w->link().tick();
         EXPECT_EQ(writes(), QStringList{"SetRegVal 14 4 02 57 00 00"});
-        w->service().tick();
+        w->link().tick();
         EXPECT_EQ(image(regmap::RMG), 0x257u);
         if (!c.decimalAtSelection)
             rightClick(); // back to hexadecimal for the next case
@@ -354,7 +354,7 @@ TEST_F(RegisterDialogTest, RmgValueIsWrittenInTheBaseTheInputReads)
 
 TEST_F(RegisterDialogTest, RiopDirectionsEnableTheValuesAndThePortViewFollows)
 {
-    w->pollTimer().stop();
+    w->link().setPollPeriod(0);
     setImage(regmap::RIOP, 0x0100u);
     auto *d = dialog<PortDialog>("TForm8");
     auto *port = &w->portMonitor();
@@ -379,7 +379,7 @@ TEST_F(RegisterDialogTest, RiopDirectionsEnableTheValuesAndThePortViewFollows)
     EXPECT_EQ(port->L_T[2]->text(), "OUT");
     EXPECT_EQ(port->L_T[1]->text(), "IN");
     device.calls.clear();
-    w->service().tick();
+    w->link().tick();
     EXPECT_EQ(writes(), QStringList{"SetRegVal 2C 4 05 05 00 00"});
 }
 
@@ -433,7 +433,7 @@ TEST_F(RegisterDialogTest, LanguageTextsReachEveryControl)
 TEST_F(RegisterDialogTest, LinkLossClosesAnOpenDialog)
 {
     auto *d = dialog<ModeDialog>("TForm7");
-    w->pollTimer().start(10);
+    w->link().setPollPeriod(10);
     detail(regmap::RMD, d, [&] {
         sim::injectFault(sim::Fault::Unplugged);
         for (int i = 0; i < 200 && d->isVisible(); ++i) {
@@ -442,8 +442,8 @@ TEST_F(RegisterDialogTest, LinkLossClosesAnOpenDialog)
         }
         EXPECT_FALSE(d->isVisible());
     });
-    EXPECT_EQ(w->requests().LinkUp, 0);
-    EXPECT_NE(w->requests().RegisterWriteRequest, 999);
+    EXPECT_FALSE(w->link().linkUp());
+    EXPECT_FALSE(w->link().selectedRegisterWritePending());
     EXPECT_EQ(messages().texts(Kind::Message).first().left(20), QStringLiteral("There is no response"));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Shared pieces of the main-window tests: one QApplication for the binary, a
 // start folder with the shipped data, a device that records every call on
-// its way to the real linkbridge, and a service host that records what the
-// windows would be told.
+// its way to the real linkbridge.
 
 #include "service/device_link.h"
 #include "base/text_file.h"
@@ -10,7 +9,7 @@
 #include "common/register_map.h"
 #include "pattern/speed_profile.h"
 #include "app/main_window.h"
-#include "service/hardware_service.h"
+#include "service/link_service.h"
 #include "i18n/message_service.h"
 #include "linkbridge/sim/simulation_control.h"
 
@@ -139,27 +138,6 @@ private:
     QString previous;
 };
 
-// Records what the service would have the windows do.
-class RecordingHost : public ServiceHost {
-public:
-    int period = 0;
-    QStringList events;
-    std::array<int64_t, 14> pattern{};
-
-    void setPollTimerPeriod(int ms) override { period = ms; }
-    int pollTimerPeriod() const override { return period; }
-    void refreshRegisterPanel() override { events << "panel"; }
-    void refreshMonitors() override { events << "monitors"; }
-    void showCdIndicators(bool on) override { events << (on ? "cd on" : "cd off"); }
-    void showExcitationIndicators(bool on) override { events << (on ? "exc on" : "exc off"); }
-    void stopProgramTimer() override { events << "program timer stopped"; }
-    std::array<int64_t, 14> patternWords(int) const override { return pattern; }
-    void usbFound() override { events << "usb found"; }
-    void usbNotFound() override { events << "usb not found"; }
-    void enableHardwareGroup() override { events << "hardware on"; }
-    void disableHardwareGroup() override { events << "hardware off"; }
-};
-
 // A main window on a fresh simulated module (chip at address 1) with
 // scripted message boxes, a lock of its own and no waits at start-up.
 // `chipClock` (nanoseconds) replaces the chip's wall clock.
@@ -190,7 +168,7 @@ inline QByteArray fileBytes(const QString &path)
 inline void putFormDefaultPattern(MainWindow &main)
 {
     pattern::ProfileState start;
-    start.registers = main.requests().DesignRegisters;
+    start.registers = main.link().designRegisters();
     const pattern::DesignRegisters r = pattern::computeSpeedProfile(pattern::ProfileInputs{}, start).registers;
     pattern::PatternRecord &p = main.state().PatternTable[0];
     const std::pair<int, double> words[] = {

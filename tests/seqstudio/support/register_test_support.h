@@ -35,9 +35,9 @@ protected:
     void connect()
     {
         w->Activate();
-        ASSERT_EQ(w->requests().LinkUp, 1);
-        w->pollTimer().stop();
-        w->service().tick(); // the start-up port write
+        ASSERT_TRUE(w->link().linkUp());
+        w->link().setPollPeriod(0);
+        w->link().tick(); // the start-up port write
     }
     MessageService &messages() { return MessageService::instance(); }
     RegisterPanel &panel() { return *w->registerPanel(); }
