@@ -22,7 +22,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -52,9 +52,9 @@ protected:
     {
         w.reset();
         patternfiles::setFileChooser({});
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     QString dataFile() const { return w->state().projectDataFilePath(); }
 
     apptest::StartFolder folder;

@@ -15,7 +15,7 @@
 #include <QStatusBar>
 #include <QThread>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         apptest::app();
-        MessageService::instance().startScript();
+        scriptedMessages().start();
         sim::clearFaults();
         ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
         service.waitMs = [](int) {};
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         sim::clearFaults();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
     ServiceRequests &req() { return service.requests(); }
 
@@ -193,7 +193,7 @@ TEST_F(ServiceTick, BusyTickSkipsRequestsButStillReportsLostLink)
 
     req().LinkFault = 3;
     service.tick();
-    EXPECT_EQ(MessageService::instance().count(MessageService::Kind::Message, kNoResponse), 1);
+    EXPECT_EQ(scriptedMessages().count(ScriptedMessages::Kind::Message, kNoResponse), 1);
 }
 
 TEST_F(ServiceTick, UnpluggedWhilePollingStopsOnceWithOneMessage)
@@ -206,9 +206,9 @@ TEST_F(ServiceTick, UnpluggedWhilePollingStopsOnceWithOneMessage)
     EXPECT_EQ(host.period, 0);
     EXPECT_TRUE(host.events.contains("hardware off"));
     EXPECT_TRUE(device.calls.contains("CloseUsb"));
-    EXPECT_EQ(MessageService::instance().count(MessageService::Kind::Message, kNoResponse), 1);
+    EXPECT_EQ(scriptedMessages().count(ScriptedMessages::Kind::Message, kNoResponse), 1);
     // The timer is stopped; nothing else happens until the user reconnects.
-    EXPECT_EQ(MessageService::instance().records().size(), 1);
+    EXPECT_EQ(scriptedMessages().records().size(), 1);
 }
 
 TEST_F(ServiceTick, PostRequestAndWaitIsServedByTheTimer)
