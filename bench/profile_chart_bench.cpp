@@ -4,7 +4,7 @@
 // designer window (labels, chart repaint) on the offscreen platform.
 
 #include "app/main_window.h"
-#include "i18n/message_service.h"
+#include "seqstudio/support/scripted_messages.h"
 #include "linkbridge/sim/simulation_control.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "pattern_windows/profile_chart_widget.h"
@@ -42,7 +42,7 @@ BENCHMARK(BM_RecomputeAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_DesignerFieldEdit(benchmark::State &state)
 {
     QDir::setCurrent(QStringLiteral(TEST_SOURCE_DIR "/data"));
-    MessageService::instance().startScript();
+    scriptedMessages().start();
     sim::useSimulatedModule(1, nullptr);
     MainWindowOptions options;
     options.lockName = QStringLiteral("seqstudio-bench-%1").arg(QCoreApplication::applicationPid());
@@ -56,7 +56,7 @@ void BM_DesignerFieldEdit(benchmark::State &state)
         designer->FHpps->setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
         designer->Chart->repaint();
     }
-    MessageService::instance().stopScript();
+    scriptedMessages().stop();
 }
 BENCHMARK(BM_DesignerFieldEdit)->Unit(benchmark::kMicrosecond);
 

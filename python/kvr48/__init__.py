@@ -18,11 +18,13 @@ installed package, then as ``liblinkbridge.so.1`` on the loader's path.
 """
 
 from .bridges import Bridge
-from .errors import LinkError
+from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, LinkError,
+                     LinkLost, NoAnswer)
 from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open
 from .tables import Register, command_table, register_map
 
 __all__ = [
-    "Bridge", "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "LinkError", "Module", "Register",
+    "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
+    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "LinkError", "LinkLost", "Module", "NoAnswer", "Register",
     "command_table", "list_bridges", "open", "register_map",
 ]

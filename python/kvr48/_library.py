@@ -9,11 +9,12 @@ import os
 import threading
 from pathlib import Path
 
-from .errors import LinkError
+from .errors import LinkError, open_error_class
 
 ENVIRONMENT_VARIABLE = "KVR48_LINKBRIDGE"
 SONAME = "liblinkbridge.so.1"
 TEXT_SIZE = 64  # the text fields of a bridge listing entry
+DETAIL_SIZE = 256  # the selector and detail texts of a failure record
 
 LOCK = threading.RLock()
 
@@ -28,6 +29,20 @@ class BridgeInfo(ctypes.Structure):
         ("serial", ctypes.c_char * TEXT_SIZE),
         ("port", ctypes.c_char * TEXT_SIZE),
         ("in_use", ctypes.c_int),
+    ]
+
+
+class FailureInfo(ctypes.Structure):
+    """LinkBridgeLastFailure's record of the last failed open or listing."""
+
+    _fields_ = [
+        ("code", ctypes.c_int),
+        ("channel", ctypes.c_int),
+        ("description", ctypes.c_char * TEXT_SIZE),
+        ("serial", ctypes.c_char * TEXT_SIZE),
+        ("port", ctypes.c_char * TEXT_SIZE),
+        ("selector", ctypes.c_char * DETAIL_SIZE),
+        ("detail", ctypes.c_char * DETAIL_SIZE),
     ]
 
 
@@ -60,6 +75,7 @@ _OPTIONAL_PROTOTYPES = {
     "ListBridges": (ctypes.c_int, [ctypes.POINTER(BridgeInfo), ctypes.c_int]),
     "InitUsbBySelector": (ctypes.c_int, [ctypes.c_char_p]),
     "LinkBridgeLastError": (ctypes.c_char_p, []),
+    "LinkBridgeLastFailure": (ctypes.c_int, [ctypes.POINTER(FailureInfo)]),
 }
 
 
@@ -151,3 +167,31 @@ def reason(text):
     """``text``, followed by the library's own reason when it has one."""
     detail = last_error()
     return f"{text}: {detail}" if detail else text
+
+
+def last_failure():
+    """The library's record of its last failed open or listing, a
+    FailureInfo; None when the library keeps none."""
+    function = getattr(library(), "LinkBridgeLastFailure", None)
+    if function is None:
+        return None
+    info = FailureInfo()
+    function(ctypes.byref(info))
+    return info
+
+
+def open_error(result, text):
+    """The exception for an open or a listing that returned ``result``: its
+    class from the library's failure code (or from ``result`` when there is
+    none), its message ``text`` with the library's reason, and the code, the
+    bridge and the channel the library names."""
+    message = reason(text)
+    info = last_failure()
+    failure, bridge, channel = None, None, None
+    if info is not None:
+        failure = info.code
+        names = (info.selector, info.serial, info.port, info.description)
+        bridge = next((n.decode("utf-8", "replace") for n in names if n), None)
+        channel = info.channel if info.channel >= 0 else None
+    return open_error_class(result, failure)(message, code=result, failure=failure,
+                                             bridge=bridge, channel=channel)

@@ -33,9 +33,10 @@ def select_source(simulate, address=1, eeprom_file=None):
     This closes an open link; callers make sure none is open."""
     lib = _library.library()
     if simulate:
-        if lib.UseSimulatedModule(address, eeprom_file) != 0:
+        result = lib.UseSimulatedModule(address, eeprom_file)
+        if result != 0:
             raise LinkError(_library.reason(f"the simulated module could not be set up with its "
-                                            f"chip at address {address}"))
+                                            f"chip at address {address}"), code=result)
     else:
         lib.UseSimulatedModule(-1, None)
 
@@ -54,7 +55,7 @@ def listed_bridges(assume_open=False):
             entries = (_library.BridgeInfo * capacity)()
             count = list_function(entries, capacity)
             if count < 0:
-                raise LinkError(_library.reason("the USB bridges could not be listed"))
+                raise _library.open_error(count, "the USB bridges could not be listed")
             if count <= capacity:
                 return [Bridge(_text(e.description), _text(e.serial), _text(e.port), bool(e.in_use))
                         for e in entries[:count]]

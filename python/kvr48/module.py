@@ -8,7 +8,7 @@ import weakref
 
 from . import _library
 from . import bridges
-from .errors import LinkError
+from .errors import ChipNotFound, LinkError, LinkLost, NoAnswer
 from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
 from .tables import command_code, integer, register, register_map
 
@@ -68,8 +68,9 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
     ``address`` and its EEPROM kept in ``eeprom_file`` (in memory when
     ``None``). ``address`` is the chip's device address, 0..3 (1..3 simulated).
 
-    The chip must answer at ``address``; LinkError otherwise, and when the
-    bridge cannot be opened. One module is open per process at a time: close
+    The chip must answer at ``address``; ChipNotFound otherwise. A bridge
+    that cannot be opened raises BridgeNotFound, BridgeInUse, BridgeOpenFailed
+    or NoAnswer (all LinkError). One module is open per process at a time: close
     it (or leave its ``with`` block) before opening another. Use it as a
     context manager so the link is closed whatever happens::
 
@@ -108,7 +109,7 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
                         IN_USE: f"the bridge {os.fsdecode(selector)!r} is in use",
                         NOT_OPENED: f"the bridge {os.fsdecode(selector)!r} could not be opened"}
         if result != OPENED:
-            raise LinkError(_library.reason(failures.get(result, f"opening failed ({result})")))
+            raise _library.open_error(result, failures.get(result, f"opening failed ({result})"))
         module = Module(address, simulate, os.fsdecode(selector) if selector else None)
         try:
             module._check_chip()
@@ -122,8 +123,9 @@ class Module:
     """An open link to one KVR48 module; made by :func:`kvr48.open`.
 
     Register values are unsigned (a four-byte register reads 0..0xFFFFFFFF).
-    Every failure of the link raises :class:`LinkError`; the module stays
-    open, so a caller may retry or close it.
+    Every failure of the link raises :class:`LinkError` (:class:`LinkLost`
+    for a link that went away); the module stays open, so a caller may retry
+    or close it.
     """
 
     def __init__(self, address, simulated, bridge):
@@ -192,19 +194,22 @@ class Module:
         unsent = ctypes.c_int(0)
         status = lib.SpiStatusRead(ctypes.byref(unsent))
         if unsent.value != 0:
-            raise LinkError(_library.reason("the bridge opened but does not answer"))
+            raise NoAnswer(_library.reason("the bridge opened but does not answer"),
+                           code=unsent.value, bridge=self._bridge)
         if status != _PRESENT_CHIP_STATUS:
-            raise LinkError(f"no HXM5847 answers at device address {self._address} "
-                            f"(status {status:#04x}, a present chip answers 0x70)")
+            raise ChipNotFound(f"no HXM5847 answers at device address {self._address} "
+                               f"(status {status:#04x}, a present chip answers 0x70)",
+                               status=status, bridge=self._bridge)
 
     # Registers
 
     def _read_all(self):
         self._ensure_open()
         lib = self._lib
-        if lib.NoCsClk() != 0 or lib.AllRegRead(self._values) != 0:
-            raise LinkError(_library.reason("the registers could not be read (no answer "
-                                            "from the module)"))
+        result = lib.NoCsClk() or lib.AllRegRead(self._values)
+        if result != 0:
+            raise self._lost("the registers could not be read (no answer from the module)",
+                             result)
         return self._values
 
     def read(self, name):
@@ -240,8 +245,9 @@ class Module:
         with _library.LOCK:
             self._ensure_open()
             lib = self._lib
-            if lib.NoCsClk() != 0 or lib.SetRegVal(entry.address, entry.width + 2, *data) != 0:
-                raise LinkError(_library.reason(f"{entry.name} could not be written"))
+            result = lib.NoCsClk() or lib.SetRegVal(entry.address, entry.width + 2, *data)
+            if result != 0:
+                raise self._lost(f"{entry.name} could not be written", result)
 
     def command(self, name_or_code):
         """Starts a chip command, by name ("STAUD1") or by its code (0x43).
@@ -252,8 +258,9 @@ class Module:
         code = command_code(name_or_code)
         with _library.LOCK:
             self._ensure_open()
-            if self._lib.SetComVal(code) != 0:
-                raise LinkError(_library.reason(f"command {code:#04x} could not be sent"))
+            result = self._lib.SetComVal(code)
+            if result != 0:
+                raise self._lost(f"command {code:#04x} could not be sent", result)
 
     def wait_stopped(self, timeout=10.0):
         """Waits until the chip reports that it stopped (RSTS operation status
@@ -300,9 +307,9 @@ class Module:
                 while len(out) < count:
                     at = address + len(out)
                     piece = min(_READ_PIECE, count - len(out))
-                    if self._lib.ReadFromRom(at, piece, piece_buffer) != 0:
-                        raise LinkError(_library.reason(f"the EEPROM could not be read at "
-                                                        f"{at:#06x}"))
+                    result = self._lib.ReadFromRom(at, piece, piece_buffer)
+                    if result != 0:
+                        raise self._lost(f"the EEPROM could not be read at {at:#06x}", result)
                     out += bytes(piece_buffer[:piece])
         return bytes(out)
 
@@ -331,10 +338,16 @@ class Module:
                 if result != 0:
                     what = {-2: "the EEPROM did not confirm the write enable",
                             -3: "the page did not go out whole or its write cycle did not end"}
-                    raise LinkError(_library.reason(f"the EEPROM could not be written at "
-                                                    f"{at:#06x}: "
-                                                    + what.get(result, f"result {result}")))
+                    kind = {-2: NoAnswer, -3: LinkLost}.get(result, LinkError)
+                    raise kind(_library.reason(f"the EEPROM could not be written at "
+                                               f"{at:#06x}: "
+                                               + what.get(result, f"result {result}")),
+                               code=result, bridge=self._bridge)
                 done += piece
+
+    def _lost(self, text, result):
+        """LinkLost for a frame call of the open link that returned ``result``."""
+        return LinkLost(_library.reason(text), code=result, bridge=self._bridge)
 
     def _eeprom_address(self):
         return _DeviceAddress(self._lib, 0)

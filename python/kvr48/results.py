@@ -1,5 +1,5 @@
-"""The results of liblinkbridge's open and listing calls, as linkbridge.h
-names them."""
+"""The results of liblinkbridge's open and listing calls, and the failure
+codes of LinkBridgeLastFailure, as linkbridge.h names them."""
 
 #: InitUsb, InitUsbBySelector: the channel is open and set up.
 OPENED = 20
@@ -11,3 +11,18 @@ NO_BRIDGE = -10
 IN_USE = -11
 #: ListBridges: the bridges could not be listed.
 LIST_FAILED = -1
+
+# LinkBridgeLastFailure: why the last open or listing failed.
+FAILURE_NONE = 0                 #: the last call succeeded
+FAILURE_NO_BRIDGE_LISTED = 1     #: no USB bridge is listed at all
+FAILURE_LISTING_FAILED = 2       #: the driver could not list the bridges
+FAILURE_NO_SUCH_DESCRIPTION = 3  #: no channel has the description asked for
+FAILURE_NO_SUCH_SELECTOR = 4     #: no bridge has the selector as serial or port
+FAILURE_IN_USE = 5               #: another program holds the bridge
+FAILURE_CHANNEL_NOT_OPENED = 6   #: the driver refused to open the channel
+FAILURE_BRIDGE_NOT_OPENED = 7    #: the bridge could not be opened
+FAILURE_NO_FIRST_ANSWER = 8      #: opened, but it did not answer its first request
+FAILURE_MODE_REFUSED = 9         #: latency timer or MPSSE bit mode refused
+FAILURE_PIN_SETUP_REFUSED = 10   #: pin and clock set-up not taken
+FAILURE_SYNC_FAILED = 11         #: the bridge failed while synchronising its MPSSE engine
+FAILURE_NO_SYNC_ANSWER = 12      #: the MPSSE engine did not answer a command

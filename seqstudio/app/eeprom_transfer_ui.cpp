@@ -3,6 +3,7 @@
 #include "base/app_info.h"
 #include "app/eeprom_number_dialog.h"
 #include "core/app_state.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 #include "program/program_files.h"
 #include "app/project_ui.h"
@@ -54,11 +55,11 @@ int EepromMenuCommands::writePatternFromRegisterImage(int n)
 void EepromMenuCommands::WritetoEEPROME1Click()
 {
     if (state_.programRunning()) {
-        ShowMessage(state_.languageText(10));
+        ShowMessage(state_.languageText(langtext::ProgramIsRunning));
         return;
     }
     if (state_.patternsModified() != 0) {
-        ShowMessage(state_.languageText(12));
+        ShowMessage(state_.languageText(langtext::PatternsNotSaved));
         return;
     }
     switch (state_.programModState()) {
@@ -67,11 +68,11 @@ void EepromMenuCommands::WritetoEEPROME1Click()
     case 1:
     case 2:
     case 20:
-        ShowMessage(state_.languageText(8));
+        ShowMessage(state_.languageText(langtext::AssembleBeforeEepromWrite));
         windows_.showProgramWindow();
         return;
     case 10:
-        ShowMessage(state_.languageText(11));
+        ShowMessage(state_.languageText(langtext::ProgramImageNotSaved));
         windows_.showProgramWindow();
         return;
     default:
@@ -84,17 +85,18 @@ void EepromMenuCommands::WritetoEEPROME1Click()
     storeUnsent(unsent);
     if (patterns != 0)
         return;
-    const int program = eeprom::writeProgramFile(ui, state_.project().filePath(".sdc"), 9);
+    const int program =
+        eeprom::writeProgramFile(ui, state_.project().filePath(".sdc"), langtext::ProgramImageMissing);
     if (program == eeprom::ProgramFileNotOpened)
         windows_.showProgramWindow();
     if (program == eeprom::ProgramWritten)
-        ShowMessage(state_.languageText(2));
+        ShowMessage(state_.languageText(langtext::EepromWriteComplete));
 }
 
 void EepromMenuCommands::ReaddatafromEEPROMR1Click()
 {
     if (state_.programRunning()) {
-        ShowMessage(state_.languageText(10));
+        ShowMessage(state_.languageText(langtext::ProgramIsRunning));
         return;
     }
     PollingPause pause(state_.link());
@@ -155,8 +157,9 @@ void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
     if (chosen.isEmpty())
         return;
     WindowTransferUi ui(state_);
-    if (eeprom::writeProgramFile(ui, seqprog::withDefaultExtension(chosen, ".sdc"), 5) == eeprom::ProgramWritten)
-        ShowMessage(state_.languageText(2));
+    if (eeprom::writeProgramFile(ui, seqprog::withDefaultExtension(chosen, ".sdc"), langtext::FileCannotBeOpened) ==
+        eeprom::ProgramWritten)
+        ShowMessage(state_.languageText(langtext::EepromWriteComplete));
 }
 
 void EepromMenuCommands::WritedatatoEEPROMW1Click()

@@ -5,6 +5,7 @@
 #include "core/data_locations.h"
 #include "app/eeprom_number_dialog.h"
 #include "core/app_state.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 #include "pattern_windows/pattern_data_file_ui.h"
 #include "pattern_windows/pattern_designer_window.h"
@@ -139,7 +140,7 @@ bool ProjectController::refusedWhileRunning()
 {
     if (!state_.programRunning())
         return false;
-    ShowMessage(state_.languageText(10));
+    ShowMessage(state_.languageText(langtext::ProgramIsRunning));
     return true;
 }
 
@@ -147,7 +148,7 @@ void ProjectController::OfferToSave()
 {
     if (state_.patternsModified() == 0 && state_.programModState() == 0)
         return;
-    if (AskYesNo(state_.languageText(6)) != 1)
+    if (AskYesNo(state_.languageText(langtext::SaveChangesFirst)) != 1)
         return;
     SaveProject();
 }
@@ -224,7 +225,7 @@ void ProjectController::NewProject()
     created.name = choice.name;
     created.fileName = choice.name + QLatin1String(".vxj");
     if (QFileInfo(created.folder).isDir() && QFileInfo::exists(created.projectFilePath()) &&
-        AskYesNo(state_.languageText(46)) != 1)
+        AskYesNo(state_.languageText(langtext::ProjectExists)) != 1)
         return;
     QDir().mkpath(created.folder);
     setProject(created);
@@ -233,7 +234,7 @@ void ProjectController::NewProject()
         enableProjectItems(true);
         updateRecentList();
     } else {
-        ShowMessage(state_.languageText(5));
+        ShowMessage(state_.languageText(langtext::FileCannotBeOpened));
     }
     setCaption();
     resetWork();
@@ -267,7 +268,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
         ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
         return;
     case ProjectReadStatus::NotProjectFile:
-        ShowMessage(state_.languageText(7));
+        ShowMessage(state_.languageText(langtext::NotAProjectFile));
         return;
     case ProjectReadStatus::Read:
         break;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "eeprom/eeprom_pattern_block.h"
+#include "i18n/language_texts.h"
 #include "program/program_files.h"
 #include "base/text_file.h"
 #include "linkbridge/linkbridge.h"
@@ -65,7 +66,7 @@ QString setRomMessage(const TransferUi &ui, int result, bool tableWrite)
 {
     switch (result) {
     case 0:
-        return ui.languageText(2);
+        return ui.languageText(langtext::EepromWriteComplete);
     case -5:
         return QCoreApplication::translate("EepromTransfers", "M0001 : Failure of EEPROM access mode");
     case -4:
@@ -117,7 +118,7 @@ int writeDefinedPatterns(TransferUi &ui, const pattern::PatternTable &table, boo
     ui.hideProgress();
     ui.letEventsRun();
     if (finalMessage)
-        ui.showMessage(ui.languageText(2));
+        ui.showMessage(ui.languageText(langtext::EepromWriteComplete));
     return 0;
 }
 
@@ -159,7 +160,7 @@ int writeProgramBytes(TransferUi &ui, const QByteArray &image)
                 result = ProgramMarkerFailed;
         }
         if (result != ProgramWritten)
-            ui.showMessage(ui.languageText(3));
+            ui.showMessage(ui.languageText(langtext::EepromProgramWriteFailed));
     }
     NoCsClk();
     SetWEN(1);

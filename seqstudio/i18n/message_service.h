@@ -2,15 +2,14 @@
 // The program's one way to tell the user something or ask a question.
 //
 // Every notice, question and progress text goes through the one
-// MessageService. Normally it hands them to the message box window, which
-// registers itself as the view. Tests switch on a script instead: answers
-// come from a queue and every text is recorded, so no modal box ever waits
-// for a person.
+// MessageService, which hands it to a MessageView. Normally that is the
+// message box window, which registers itself as the view. A view pushed in
+// front takes the texts for as long as it stays there (a run or a responder
+// that answers by itself); pushes nest, the latest one answers.
 
-#include <QList>
 #include <QString>
 
-#include <deque>
+#include <vector>
 
 class MessageView {
 public:
@@ -27,12 +26,6 @@ public:
 
 class MessageService {
 public:
-    enum class Kind { Message, YesNo, ExecuteCancel, Progress, HideProgress };
-    struct Record {
-        Kind kind;
-        QString text;
-    };
-
     static MessageService &instance();
 
     void ShowMessage(const QString &text);
@@ -44,31 +37,17 @@ public:
 
     // The message box window registers itself here; nullptr detaches it.
     void setView(MessageView *view) { view_ = view; }
-
-    // Scripted mode for tests: questions take their answers from the queue
-    // (an empty queue answers `defaultAnswer`), nothing is shown, every call
-    // is recorded.
-    void startScript(int defaultAnswer = 1);
-    void stopScript();
-    bool scripted() const { return scripted_; }
-    void queueAnswer(int answer) { answers_.push_back(answer); }
-    const QList<Record> &records() const { return records_; }
-    void clearRecords() { records_.clear(); }
-    // Texts of the recorded calls of one kind, in order.
-    QStringList texts(Kind kind) const;
-    int count(Kind kind, const QString &text) const;
-    // The latest text handed to the box, whatever its kind.
-    QString lastText() const;
+    // A view in front of the registered one until it is popped again.
+    void pushView(MessageView *view);
+    void popView(MessageView *view);
 
 private:
     MessageService() = default;
-    int scriptedAnswer();
+    // The view that takes the texts now; nullptr when there is none.
+    MessageView *current() const;
 
     MessageView *view_ = nullptr;
-    bool scripted_ = false;
-    int defaultAnswer_ = 1;
-    std::deque<int> answers_;
-    QList<Record> records_;
+    std::vector<MessageView *> front_;
 };
 
 // Short forms used throughout the program.

@@ -45,8 +45,7 @@ public:
 
 QString lastMessage(const RunMessageView &view)
 {
-    MessageService &m = MessageService::instance();
-    return m.scripted() ? m.lastText() : view.last;
+    return view.last;
 }
 
 } // namespace

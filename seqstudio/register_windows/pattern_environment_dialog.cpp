@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "common/bit_fields.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 #include "register_windows/pulse_mode_picker_widget.h"
 
@@ -192,7 +193,7 @@ bool PatternEnvironmentDialog::Launch()
 
 void PatternEnvironmentDialog::Bt_defClick()
 {
-    if (AskYesNo(state_.languageText(82)) != 1)
+    if (AskYesNo(state_.languageText(langtext::StoreAsDefaultsQuestion)) != 1)
         return;
     LinkService &link = state_.link();
     link.confirmRegisterDialog();
@@ -201,7 +202,7 @@ void PatternEnvironmentDialog::Bt_defClick()
     s.renv1Working = v.renv1;
     s.renv2Working = v.renv2;
     s.rmdWorking = v.rmd;
-    if (AskYesNo(state_.languageText(83)) == 1) {
+    if (AskYesNo(state_.languageText(langtext::CopyDefaultsQuestion)) == 1) {
         for (pattern::PatternRecord &p : state_.PatternTable) {
             p.setWord(regmap::RENV2, v.renv2);
             p.setWord(regmap::RENV1, v.renv1);

@@ -2,6 +2,7 @@
 #include "shared_windows/retranslate_ui.h"
 
 #include "common/register_map.h"
+#include "i18n/language_texts.h"
 #include "i18n/message_service.h"
 
 #include <QFrame>
@@ -363,7 +364,7 @@ void RegisterPanel::RunDetailDialog(int index, const std::function<uint32_t()> &
         link_.setImageValue(index, static_cast<int32_t>(value));
         link_.writeSelectedRegisterLater();
     } else if (static_cast<int32_t>(value) != link_.registerValue(index)) {
-        ShowMessage(languageText ? languageText(1) : QString());
+        ShowMessage(languageText ? languageText(langtext::ValueNotWritten) : QString());
     }
 }
 

@@ -2,23 +2,28 @@
 
 #include "service/link_service.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// The program's own texts come from its translation; English is the source.
+QString statusText(bool japanese, const char *source)
+{
+    return japanese ? QCoreApplication::translate("LinkStatus", source) : QString::fromUtf8(source);
+}
+
+} // namespace
+
 QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module)
 {
-    if (!linkUp) {
-        return japanese ? QStringLiteral("モジュール未接続（［ツール］→［USB ターゲット検索］）")
-                        : QStringLiteral("No link to the module (Tool \u2192 Search USB target)");
-    }
+    if (!linkUp)
+        return statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", "No link to the module (Tool → Search USB target)"));
     const QString bridge = QString::fromLatin1(LinkService::kBridgeDescription);
-    QString where;
-    if (simulated)
-        where = japanese ? QStringLiteral("シミュレーションのモジュール") : QStringLiteral("Simulated module");
-    else
-        where = japanese ? QStringLiteral("USB ブリッジ \"%1\"").arg(bridge)
-                         : QStringLiteral("USB bridge \"%1\"").arg(bridge);
+    QString where = simulated ? statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", "Simulated module"))
+                              : statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", "USB bridge \"%1\"")).arg(bridge);
     if (!module.isEmpty())
-        where += japanese ? QStringLiteral("（%1）").arg(module) : QStringLiteral(" (%1)").arg(module);
+        where += statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", " (%1)")).arg(module);
     if (chipAddress < 0)
-        return where + (japanese ? QStringLiteral("、HXM5847 が見つかりません") : QStringLiteral(", no HXM5847 found"));
-    return where + (japanese ? QStringLiteral("、チップのアドレス %1").arg(chipAddress)
-                             : QStringLiteral(", chip at address %1").arg(chipAddress));
+        return where + statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", ", no HXM5847 found"));
+    return where + statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", ", chip at address %1")).arg(chipAddress);
 }

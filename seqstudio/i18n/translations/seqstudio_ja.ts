@@ -467,6 +467,33 @@ down OFF</source>
     </message>
 </context>
 <context>
+    <name>LinkStatus</name>
+    <message>
+        <source>No link to the module (Tool → Search USB target)</source>
+        <translation>モジュール未接続（［ツール］→［USB ターゲット検索］）</translation>
+    </message>
+    <message>
+        <source>Simulated module</source>
+        <translation>シミュレーションのモジュール</translation>
+    </message>
+    <message>
+        <source>USB bridge &quot;%1&quot;</source>
+        <translation>USB ブリッジ &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation>（%1）</translation>
+    </message>
+    <message>
+        <source>, no HXM5847 found</source>
+        <translation>、HXM5847 が見つかりません</translation>
+    </message>
+    <message>
+        <source>, chip at address %1</source>
+        <translation>、チップのアドレス %1</translation>
+    </message>
+</context>
+<context>
     <name>MagnificationDialog</name>
     <message>
         <source>Clock</source>

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <functional>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("LINKBRIDGE_SIM_MODULES");
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
 
     // Starts a window; `answer` handles the chooser when it opens (it is
@@ -128,7 +128,7 @@ TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMess
         }
         if (!c.message.isEmpty()) {
             // One box: the reason under M0017, or that no module was chosen.
-            const QStringList shown = MessageService::instance().texts(Kind::Message);
+            const QStringList shown = scriptedMessages().texts(Kind::Message);
             ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
             EXPECT_EQ(shown[0].startsWith("M0017 : USB device is not found."), c.choosers == 0)
                 << shown[0].toStdString();

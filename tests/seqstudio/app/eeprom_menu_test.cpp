@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -43,9 +43,9 @@ protected:
     {
         sim::clearFaults();
         form.reset();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     static QByteArray eeprom(int address, int length)
     {
         const std::vector<uint8_t> all = sim::eepromContents();

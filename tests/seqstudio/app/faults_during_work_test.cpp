@@ -27,7 +27,7 @@
 #include <functional>
 #include <map>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -83,9 +83,9 @@ protected:
         sim::clearFaults();
         w.reset();
         patternfiles::setFileChooser({});
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     int64_t position() const { return w->link().registerValue(regmap::RCUN); }
 
     // Unplugs the module once `started` holds, then waits for the link to be

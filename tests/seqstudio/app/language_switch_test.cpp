@@ -29,7 +29,7 @@ protected:
     {
         w.reset();
         i18n::UseProgramTranslation(false, {});
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
 
     apptest::StartFolder start;
@@ -65,7 +65,7 @@ TEST_F(LanguageSwitchTest, WithoutTheTranslationFileJapaneseStillStartsWithEngli
     // nothing is shown about it.
     EXPECT_TRUE(w->state().japanese());
     EXPECT_EQ(w->patternDesigner().B_GO->text(), "execute");
-    EXPECT_TRUE(MessageService::instance().texts(MessageService::Kind::Message).isEmpty());
+    EXPECT_TRUE(scriptedMessages().texts(ScriptedMessages::Kind::Message).isEmpty());
 }
 
 } // namespace

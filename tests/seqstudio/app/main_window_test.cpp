@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 using apptest::RecordingDevice;
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         apptest::app();
-        MessageService::instance().startScript();
+        scriptedMessages().start();
         sim::clearFaults();
         options.device = &device;
         options.lockName = QStringLiteral("seqstudio-test-%1").arg(QCoreApplication::applicationPid());
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         sim::clearFaults();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
     std::unique_ptr<MainWindow> start(int chipAddress = 1)
     {
@@ -60,7 +60,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         return w;
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
 
     static void doubleClick(QWidget *w)
     {

@@ -28,7 +28,7 @@
 
 #include <functional>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -56,9 +56,9 @@ protected:
     void TearDown() override
     {
         form.reset();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     QString text(int n) const { return form->languageText(n); }
 
     void newProject(const QString &name)

@@ -23,7 +23,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -53,9 +53,9 @@ protected:
     {
         w.reset();
         patternfiles::setFileChooser({});
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     QString dataFile() const { return w->state().projectDataFilePath(); }
 
     apptest::StartFolder folder;

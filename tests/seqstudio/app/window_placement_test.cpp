@@ -79,7 +79,7 @@ TEST(SmallScreen, EveryWindowOpensWhollyOnTheScreenBesideTheMainWindow)
     // The motion timeline likewise.
     program.MotionTimeline1->trigger();
     EXPECT_TRUE(area.contains(program.motionTimeline().frameGeometry()));
-    MessageService::instance().stopScript();
+    scriptedMessages().stop();
 }
 
 TEST(WindowPlacement, StatusMonitorsOpenSideBySideBelowTheMainWindow)
@@ -106,7 +106,7 @@ TEST(WindowPlacement, StatusMonitorsOpenSideBySideBelowTheMainWindow)
     EXPECT_GT(rist.left(), rsts.left() + rsts.width() / 2);
     EXPECT_GE(rsts.top(), main.bottom() + 1) << "below the main window";
     EXPECT_TRUE(area.contains(rsts) && area.contains(rist));
-    MessageService::instance().stopScript();
+    scriptedMessages().stop();
 }
 
 TEST(MessageBox, SitsOnTheWindowThatRaisedItAndReturnsHomeAfterwards)

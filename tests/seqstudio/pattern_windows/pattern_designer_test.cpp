@@ -43,7 +43,7 @@
 
 #include <sys/stat.h>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -88,7 +88,7 @@ class DesignerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageService::instance().clearRecords();
+        scriptedMessages().clearRecords();
         w = apptest::startSimulatedWindow(device, options, "designer", testClockNs);
         d = &w->patternDesigner();
         inching = &w->inchingWindow();
@@ -99,7 +99,7 @@ protected:
     {
         w.reset();
         patternfiles::setFileChooser({});
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
     // The start-up: bridge and chip found, the service timer polling.
     void connectModule()
@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(waitFor([this] { return link().pendingRequest() == ServiceRequest::None; }, 2000));
     }
     LinkService &link() { return w->link(); }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     QString text(int n) const { return w->languageText(n); }
 
     QApplication *app_ = apptest::app();
@@ -248,7 +248,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
         messages().clearRecords();
         messages().queueAnswer(c.answer);
         d->ExecutePattern();
-        const QList<MessageService::Record> &said = messages().records();
+        const QList<ScriptedMessages::Record> &said = messages().records();
         if (c.text == 0) {
             EXPECT_TRUE(said.isEmpty()) << said.value(0).text.toStdString();
         } else {

@@ -3,7 +3,6 @@
 // a run ends.
 
 #include "common/register_map.h"
-#include "i18n/message_service.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/simulation_control.h"
@@ -32,8 +31,6 @@ class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageService::instance().startScript();
-        MessageService::instance().clearRecords();
         linkbridge::link_clock::install([this] { return ns; }, [this] { ns += 10'000; });
         ASSERT_TRUE(sim::useSimulatedModule(1, nullptr, [this] { return ns; }));
         table = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
@@ -48,7 +45,6 @@ protected:
         device.CloseUsb();
         sim::clearFaults();
         linkbridge::link_clock::install({}, {});
-        MessageService::instance().stopScript();
     }
 
     seqprog::AssemblyResult assemble(const QStringList &source)

@@ -116,7 +116,7 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
     w->mm1->moveCursor(QTextCursor::Start);
     QCoreApplication::sendEvent(plot, &right);
     EXPECT_EQ(w->mm1->textCursor().blockNumber(), 0);
-    MessageService::instance().stopScript();
+    scriptedMessages().stop();
 }
 
 } // namespace

@@ -44,11 +44,11 @@ protected:
         w->LoadProjectProgram(folder.path(), "R");
         w->mm1->setPlainText("EX_ON\nP0\nHALT");
         w->BT_AssenbleClick();
-        ASSERT_TRUE(MessageService::instance().texts(MessageService::Kind::Message).isEmpty())
-            << MessageService::instance().lastText().toStdString();
+        ASSERT_TRUE(scriptedMessages().texts(ScriptedMessages::Kind::Message).isEmpty())
+            << scriptedMessages().lastText().toStdString();
         w->RealsimulationR1->trigger();
     }
-    void TearDown() override { MessageService::instance().stopScript(); }
+    void TearDown() override { scriptedMessages().stop(); }
 
     apptest::StartFolder folder;
     apptest::RecordingDevice device;
@@ -81,7 +81,7 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     EXPECT_TRUE(w->timeX->text().isEmpty());
     EXPECT_TRUE(w->BT_step->isEnabled());
     EXPECT_EQ(main.link().registerValue(regmap::RCUN), 2000);
-    EXPECT_TRUE(MessageService::instance().records().isEmpty()) << "no chip stop question";
+    EXPECT_TRUE(scriptedMessages().records().isEmpty()) << "no chip stop question";
     // The pattern-completion timer moves the current line past P0.
     QElapsedTimer t;
     t.start();
@@ -179,10 +179,10 @@ TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
     EXPECT_FALSE(w->BT_Assenble->isEnabled());
     EXPECT_TRUE(w->mm1->isReadOnly());
     EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 2; Stop ends the run.");
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     apptest::child<QAction>(main, "LoadProjectY1").trigger();
     w->BT_ldClick();
-    EXPECT_EQ(MessageService::instance().texts(MessageService::Kind::Message),
+    EXPECT_EQ(scriptedMessages().texts(ScriptedMessages::Kind::Message),
               QStringList(2, main.languageText(10)));
     // Closed meanwhile, the window leaves the run going and the main window says so.
     w->show();

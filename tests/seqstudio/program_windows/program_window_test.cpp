@@ -4,7 +4,7 @@
 #include "seqstudio/support/app_test_support.h"
 
 #include "core/app_state.h"
-#include "i18n/message_service.h"
+#include "seqstudio/support/scripted_messages.h"
 #include "program_windows/input_box_dialog.h"
 #include "seqstudio/support/program_test_support.h"
 #include "program_windows/program_editor_widget.h"
@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         apptest::app();
-        MessageService::instance().startScript();
+        scriptedMessages().start();
         commands = shippedCommands();
         for (int n = 0; n < pattern::kPatternCount; ++n) {
             patterns[std::size_t(n)].workValues[pattern::WorkClock] = "9.8304";
@@ -54,9 +54,9 @@ protected:
         w = std::make_unique<ProgramWindow>(state, commands);
         w->LoadProjectProgram(dir.path(), "M1");
     }
-    void TearDown() override { MessageService::instance().stopScript(); }
+    void TearDown() override { scriptedMessages().stop(); }
 
-    QStringList messages() const { return MessageService::instance().texts(Kind::Message); }
+    QStringList messages() const { return scriptedMessages().texts(Kind::Message); }
 
     void setText(const QString &text) { w->mm1->setPlainText(text); }
 
@@ -170,7 +170,7 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        MessageService::instance().clearRecords();
+        scriptedMessages().clearRecords();
         setText(c.source);
         w->BT_AssenbleClick();
         EXPECT_EQ(messages(), QStringList{c.message}) << "the selected line shows where";
@@ -182,7 +182,7 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
     // The error a newcomer meets first: the status line says where patterns
     // come from, the message stays the assembler's.
     state.PatternTable[7] = pattern::PatternRecord{};
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     setText("HALT\nP7");
     w->BT_AssenbleClick();
     EXPECT_EQ(messages(), QStringList{"T295"});
@@ -200,7 +200,7 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
     // An image file that cannot be written: message 294, nothing coloured.
     w->LoadProjectProgram(dir.filePath("no/such/folder"), "M1");
     setText("HALT");
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     w->BT_AssenbleClick();
     EXPECT_EQ(messages(), QStringList{"T294"});
     EXPECT_TRUE(w->mm1->extraSelections().isEmpty());
@@ -244,7 +244,7 @@ TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
     // A program without HALT runs into its end.
     setText("REG2 1\nDEC2");
     w->BT_AssenbleClick();
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     w->BT_goClick();
     waitForRunEnd();
     EXPECT_EQ(messages(), QStringList{"T296"});
@@ -295,7 +295,7 @@ TEST_F(ProgramWindowTest, BreakOnOffActsOnTheCaretLineAndEveryAssemblyClearsBrea
     c.movePosition(QTextCursor::StartOfBlock);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.insertText("REG1 7");
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     w->BT_AssenbleClick();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_FALSE(w->simulator().breakpoint(4));
@@ -463,7 +463,7 @@ TEST_F(ProgramWindowTest, ImportAndProjectLoad)
         EXPECT_EQ(title, "Program file select");
         return QString();
     };
-    MessageService::instance().queueAnswer(0); // do not save first
+    scriptedMessages().queueAnswer(0); // do not save first
     w->BT_ldClick();
     EXPECT_EQ(w->editorLines(), QStringList{"HALT"});
     EXPECT_EQ(w->imagePath(), dir.filePath("M1.sdc"));
@@ -476,7 +476,7 @@ TEST_F(ProgramWindowTest, ImportAndProjectLoad)
     a.write("REG1 1\r\nHALT\r\n");
     a.close();
     w->chooseFile = [&](const QString &, const QString &, bool) { return other.filePath("a"); };
-    MessageService::instance().queueAnswer(0);
+    scriptedMessages().queueAnswer(0);
     w->BT_ldClick();
     EXPECT_EQ(w->editorLines(), (QStringList{"REG1 1", "HALT"}));
     EXPECT_EQ(w->programModState(), 1);
@@ -491,7 +491,7 @@ TEST_F(ProgramWindowTest, ImportAndProjectLoad)
     // Refused while a run is active.
     w->BT_AssenbleClick();
     w->BT_goClick();
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     w->BT_ldClick();
     EXPECT_EQ(messages().value(0), "T10");
     w->BT_brkClick();
@@ -558,7 +558,7 @@ TEST_F(ProgramWindowTest, SourcesOfAnyBytesOpenAndAssembleToOneMessage)
         f.write(c.bytes);
         f.close();
         w->LoadProjectProgram(dir.path(), c.name);
-        MessageService::instance().clearRecords();
+        scriptedMessages().clearRecords();
         w->BT_AssenbleClick();
         EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
         EXPECT_EQ(w->EditorState, 0);
@@ -576,14 +576,14 @@ TEST_F(ProgramWindowTest, HiddenSaveAsksBeforeOverwriting)
         EXPECT_TRUE(save);
         return answers.takeFirst();
     };
-    MessageService::instance().queueAnswer(0); // do not overwrite, then cancel
+    scriptedMessages().queueAnswer(0); // do not overwrite, then cancel
     w->SaveProgramFromMainMenu();
-    EXPECT_EQ(MessageService::instance().texts(Kind::YesNo), QStringList{"Do you overwrite ?"});
+    EXPECT_EQ(scriptedMessages().texts(Kind::YesNo), QStringList{"Do you overwrite ?"});
     EXPECT_EQ(w->programModState(), 2);
     EXPECT_EQ(w->editorLines(), QStringList{"HALT"});
 
     answers = QStringList{dir.filePath("other")};
-    MessageService::instance().queueAnswer(1);
+    scriptedMessages().queueAnswer(1);
     w->SaveProgramFromMainMenu();
     QStringList lines;
     ASSERT_TRUE(seqprog::readProgramSource(path, &lines));

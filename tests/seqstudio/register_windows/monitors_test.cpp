@@ -6,6 +6,7 @@
 #include "seqstudio/support/widget_lookup.h"
 
 #include "register_windows/command_window.h"
+#include "i18n/program_translation.h"
 #include "service/link_status.h"
 #include "register_windows/status_monitor_window.h"
 
@@ -16,7 +17,7 @@
 #include <QStatusBar>
 #include <QThread>
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 
 namespace {
 
@@ -208,7 +209,9 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     };
     for (const Case &c : cases)
         EXPECT_EQ(linkStatusText(c.up, c.address, c.simulated, c.japanese), c.text);
+    ASSERT_TRUE(i18n::UseProgramTranslation(true, {QStringLiteral(TEST_BINARY_DIR "/bin")}));
     EXPECT_TRUE(linkStatusText(true, 1, true, true).contains(QStringLiteral("シミュレーション")));
+    i18n::UseProgramTranslation(false, {});
 
     auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
     ASSERT_NE(line, nullptr);

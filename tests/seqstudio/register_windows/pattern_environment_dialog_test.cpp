@@ -123,7 +123,7 @@ TEST_F(PatternEnvironmentTest, SetAsDefaultAsksTwice)
         }, [&] { return dialog->Launch(); });
         EXPECT_EQ(stayedOpen, !c.closes);
         EXPECT_EQ(set, c.closes);
-        const QStringList asked = messages().texts(MessageService::Kind::YesNo);
+        const QStringList asked = messages().texts(ScriptedMessages::Kind::YesNo);
         EXPECT_EQ(asked.size(), int(c.answers.size()));
         EXPECT_EQ(asked.first(), w->languageText(82));
         const uint32_t expected = c.defaultsChanged ? 0x008872C4u : 0x008862C4u;

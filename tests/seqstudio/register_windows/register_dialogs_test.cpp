@@ -20,7 +20,7 @@
 
 #include "i18n/language_slots.h"
 
-using Kind = MessageService::Kind;
+using Kind = ScriptedMessages::Kind;
 using regtest::whileOpen;
 
 namespace {

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         apptest::app();
-        MessageService::instance().startScript();
+        scriptedMessages().start();
         sim::clearFaults();
         ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
         link.usbSearch(false);
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         sim::clearFaults();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
 
     RecordingDevice device;
@@ -227,7 +227,7 @@ TEST_F(ServiceTick, TicksInsideAnActionSkipRequestsButStillReportALostLink)
         EXPECT_TRUE(seen.events.contains("program timer stopped"));
         link.reportLinkFault(3);
         link.tick();
-        EXPECT_EQ(MessageService::instance().count(MessageService::Kind::Message, kNoResponse), 1);
+        EXPECT_EQ(scriptedMessages().count(ScriptedMessages::Kind::Message, kNoResponse), 1);
         return 0;
     };
     link.writePatternFromImage(4);
@@ -245,15 +245,15 @@ TEST_F(ServiceTick, UnpluggedWhilePollingStopsOnceWithOneMessage)
     EXPECT_EQ(link.pollPeriod(), 0);
     EXPECT_TRUE(seen.events.contains("hardware off"));
     EXPECT_TRUE(device.calls.contains("CloseUsb"));
-    EXPECT_EQ(MessageService::instance().count(MessageService::Kind::Message, kNoResponse), 1);
+    EXPECT_EQ(scriptedMessages().count(ScriptedMessages::Kind::Message, kNoResponse), 1);
     // Polling is stopped; nothing else happens until the user reconnects.
-    EXPECT_EQ(MessageService::instance().records().size(), 1);
+    EXPECT_EQ(scriptedMessages().records().size(), 1);
 }
 
 TEST(LinkServiceWait, PostAndWaitIsServedByThePollTimer)
 {
     apptest::app();
-    MessageService::instance().startScript();
+    scriptedMessages().start();
     ASSERT_TRUE(sim::useSimulatedModule(1, nullptr));
     RecordingDevice device;
     TestNeeds given;
@@ -271,7 +271,7 @@ TEST(LinkServiceWait, PostAndWaitIsServedByThePollTimer)
     EXPECT_FALSE(link.postAndWait(ServiceRequest::SetErcl, 50));
     EXPECT_EQ(link.pendingRequest(), ServiceRequest::None);
     EXPECT_TRUE(device.calls.isEmpty());
-    MessageService::instance().stopScript();
+    scriptedMessages().stop();
 }
 
 TEST_F(ServiceTick, WatchdogDropsRequestsThatCannotBeServed)

@@ -161,8 +161,8 @@ TEST_F(MessageBoxTest, TextsThatLookLikeMarkupAreShownAsTheyAre)
 
 TEST_F(MessageBoxTest, ScriptedServiceRecordsAndAnswersInOrder)
 {
-    MessageService &m = MessageService::instance();
-    m.startScript(1);
+    ScriptedMessages &m = scriptedMessages();
+    m.start(1);
     m.queueAnswer(0);
     m.queueAnswer(255);
     EXPECT_EQ(AskYesNo("a"), 0);
@@ -172,9 +172,9 @@ TEST_F(MessageBoxTest, ScriptedServiceRecordsAndAnswersInOrder)
     HideProgress();
     ShowMessage("m");
     EXPECT_EQ(m.records().size(), 6);
-    EXPECT_EQ(m.texts(MessageService::Kind::YesNo), (QStringList{"a", "c"}));
+    EXPECT_EQ(m.texts(ScriptedMessages::Kind::YesNo), (QStringList{"a", "c"}));
     EXPECT_EQ(m.lastText(), "m");
-    m.stopScript();
+    m.stop();
 }
 
 TEST(VersionWindow, CentredTextAndDraggingByThePicture)

@@ -10,7 +10,7 @@
 #include "pattern/speed_profile.h"
 #include "app/main_window.h"
 #include "service/link_service.h"
-#include "i18n/message_service.h"
+#include "seqstudio/support/scripted_messages.h"
 #include "linkbridge/sim/simulation_control.h"
 
 #include <QApplication>
@@ -145,7 +145,7 @@ inline std::unique_ptr<MainWindow> startSimulatedWindow(DeviceLink &device, Main
                                                    const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {})
 {
     app();
-    MessageService::instance().startScript();
+    scriptedMessages().start();
     EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, std::move(chipClock)));
     options.device = &device;
     options.lockName = QStringLiteral("seqstudio-%1-test-%2")

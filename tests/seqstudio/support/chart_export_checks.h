@@ -4,7 +4,7 @@
 // loads what was written back.
 
 #include "shared_windows/chart_export_ui.h"
-#include "i18n/message_service.h"
+#include "seqstudio/support/scripted_messages.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -58,7 +58,7 @@ inline Saved saveAndLoadBack(const chartexport::Actions &actions, const QWidget 
                              const std::function<void(const QString &)> &answerPath)
 {
     Saved saved;
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     answerPath(folder + QStringLiteral("/chart"));
     actions.savePng->trigger();
     saved.png = QImage(folder + QStringLiteral("/chart.png"));
@@ -74,7 +74,7 @@ inline Saved saveAndLoadBack(const chartexport::Actions &actions, const QWidget 
     QSvgRenderer renderer(saved.svg);
     EXPECT_TRUE(renderer.isValid()) << "SVG parses";
     EXPECT_EQ(renderer.viewBox(), QRect(QPoint(0, 0), chart->size()));
-    EXPECT_TRUE(MessageService::instance().records().isEmpty());
+    EXPECT_TRUE(scriptedMessages().records().isEmpty());
 
     QGuiApplication::clipboard()->clear();
     actions.copy->trigger();
@@ -85,10 +85,10 @@ inline Saved saveAndLoadBack(const chartexport::Actions &actions, const QWidget 
     // A folder that is not there: said in a message, nothing written.
     answerPath(folder + QStringLiteral("/missing/chart"));
     actions.savePng->trigger();
-    const QStringList said = MessageService::instance().texts(MessageService::Kind::Message);
+    const QStringList said = scriptedMessages().texts(ScriptedMessages::Kind::Message);
     EXPECT_EQ(said.size(), 1);
     EXPECT_TRUE(said.value(0).contains(QStringLiteral("missing/chart.png"))) << said.value(0).toStdString();
-    MessageService::instance().clearRecords();
+    scriptedMessages().clearRecords();
     return saved;
 }
 

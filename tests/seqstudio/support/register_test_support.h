@@ -28,7 +28,7 @@ protected:
     {
         w.reset();
         sim::clearFaults();
-        MessageService::instance().stopScript();
+        scriptedMessages().stop();
     }
     // Start-up with the chip found; polling stopped so that the test runs
     // each tick itself.
@@ -39,7 +39,7 @@ protected:
         w->link().setPollPeriod(0);
         w->link().tick(); // the start-up port write
     }
-    MessageService &messages() { return MessageService::instance(); }
+    ScriptedMessages &messages() { return scriptedMessages(); }
     RegisterPanel &panel() { return *w->registerPanel(); }
 
     // Double click on a register's name: selects it in the panel.
