@@ -4,12 +4,14 @@
 // designer and the data-number dialog with the other chip windows.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/eeprom_number_dialog.h"
 #include "app/main_window.h"
 #include "base/text_file.h"
 #include "pattern_windows/pattern_data_file_ui.h"
 #include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
 #include "program_windows/program_window.h"
 #include "i18n/language_slots.h"
 #include "linkbridge/sim/simulation_control.h"
@@ -20,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 using Kind = MessageService::Kind;
 
@@ -69,21 +73,25 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     PatternDesignerWindow &d = w->patternDesigner();
     d.show();
     const QByteArray before = fileBytes(dataFile());
-    d.FHpps->setText(QStringLiteral("1234"));
+    apptest::child<QLineEdit>(d, "FHpps").setText(QStringLiteral("1234"));
     w->state().PatternTable[0].comment = QStringLiteral("first"); // no comment box
-    d.SavePattern(0); // what "save" does once pattern 0 is chosen
+    QTimer::singleShot(0, [this] {
+        w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
+        w->patternGrid().TForm15_SetClick();
+    });
+    apptest::child<QPushButton>(d, "BitBtn1").click(); // "save", pattern 0 chosen
     w->state().setPatternsModified(1);
     EXPECT_TRUE(w->SaveProjectK1->isEnabled());
-    EXPECT_TRUE(d.SaveEEPROMdataD1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(d, "SaveEEPROMdataD1").isEnabled());
 
-    d.SaveEEPROMdataD1->trigger();
+    apptest::child<QAction>(d, "SaveEEPROMdataD1").trigger();
     EXPECT_TRUE(dialogs.isEmpty());
     const QByteArray after = fileBytes(dataFile());
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.contains("1234"));
     EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(w->SaveProjectK1->isEnabled());
-    EXPECT_FALSE(d.SaveEEPROMdataD1->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(d, "SaveEEPROMdataD1").isEnabled());
 }
 
 TEST_F(WindowJoinsTest, SaveProjectIsConfirmedInTheStatusLineOnlyWhenEverythingIsWritten)
@@ -121,10 +129,10 @@ TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
         return QString();
     });
     PatternDesignerWindow &d = w->patternDesigner();
-    d.LoadEEPROMdataE1->trigger();
+    apptest::child<QAction>(d, "LoadEEPROMdataE1").trigger();
     EXPECT_FALSE(SaveDataFileAs(w->state()));
-    d.SaveSamplesCsv->setEnabled(true);
-    d.SaveSamplesCsv->trigger();
+    apptest::child<QAction>(d, "SaveSamplesCsv").setEnabled(true);
+    apptest::child<QAction>(d, "SaveSamplesCsv").trigger();
     w->programWindow().BT_ldClick();
     c.LoadRegisterSet();
     c.LoadProject();
@@ -143,7 +151,7 @@ TEST_F(WindowJoinsTest, DesignerImportIsRefusedWhileAProgramRuns)
     EXPECT_TRUE(w->state().programRunning());
 
     const pattern::PatternTable table = w->state().PatternTable;
-    w->patternDesigner().LoadEEPROMdataE1->trigger();
+    apptest::child<QAction>(w->patternDesigner(), "LoadEEPROMdataE1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(10)});
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(w->state().PatternTable[0].words, table[0].words);
@@ -162,9 +170,13 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
             SetUp();
         w->showPatternDesigner();
         w->showProgramWindow();
-        w->patternDesigner().FHpps->setText(QStringLiteral("2345"));
+        apptest::child<QLineEdit>(w->patternDesigner(), "FHpps").setText(QStringLiteral("2345"));
         w->state().PatternTable[0].comment = QStringLiteral("first");
-        w->patternDesigner().SavePattern(0);
+        QTimer::singleShot(0, [this] {
+            w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
+            w->patternGrid().TForm15_SetClick();
+        });
+        apptest::child<QPushButton>(w->patternDesigner(), "BitBtn1").click(); // "save", pattern 0 chosen
         w->state().setPatternsModified(1);
         const QByteArray before = fileBytes(dataFile());
         int closed = 0;
