@@ -75,6 +75,7 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     const QByteArray before = fileBytes(dataFile());
     apptest::child<QLineEdit>(d, "FHpps").setText(QStringLiteral("1234"));
     w->state().PatternTable[0].comment = QStringLiteral("first"); // no comment box
+    apptest::child<QLineEdit>(d, "E_com").setText(QStringLiteral("first")); // the grid keeps the typed one
     QTimer::singleShot(0, [this] {
         w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
         w->patternGrid().TForm15_SetClick();
@@ -172,6 +173,7 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
         w->showProgramWindow();
         apptest::child<QLineEdit>(w->patternDesigner(), "FHpps").setText(QStringLiteral("2345"));
         w->state().PatternTable[0].comment = QStringLiteral("first");
+        apptest::child<QLineEdit>(w->patternDesigner(), "E_com").setText(QStringLiteral("first"));
         QTimer::singleShot(0, [this] {
             w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
             w->patternGrid().TForm15_SetClick();
