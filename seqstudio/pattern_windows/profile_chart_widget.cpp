@@ -1,4 +1,5 @@
 #include "pattern_windows/profile_chart_widget.h"
+#include "shared_windows/chart_legend.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -142,19 +143,15 @@ void paintProfileChart(QPainter &p, const QRectF &area, const pattern::PlannedCh
         p.drawText(QRectF(plot.right() + 4, plot.bottom() - textH / 2, area.right() - plot.right() - 4, textH),
                    Qt::AlignLeft, QStringLiteral("0"));
         // Legend.
-        const double y = area.top() + 2;
-        double x = plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12;
-        const std::tuple<QColor, QString> legend[] = {
-            {kPlanColor, QCoreApplication::translate("ProfileChartWidget", "planned")},
-            {kSpeedColor, QCoreApplication::translate("ProfileChartWidget", "measured speed")},
-            {kPositionColor, QCoreApplication::translate("ProfileChartWidget", "pulses moved (right)")}};
-        for (const auto &[colour, name] : legend) {
-            p.setPen(QPen(colour, 2));
-            p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 14, y + textH / 2));
-            p.setPen(Qt::black);
-            p.drawText(QPointF(x + 18, y + fm.ascent()), name);
-            x += 30 + fm.horizontalAdvance(name);
-        }
+        const chartlegend::Entry legend[] = {
+            {chartlegend::Entry::Mark::Line, kPlanColor, Qt::SolidLine, 14,
+             QCoreApplication::translate("ProfileChartWidget", "planned")},
+            {chartlegend::Entry::Mark::Line, kSpeedColor, Qt::SolidLine, 14,
+             QCoreApplication::translate("ProfileChartWidget", "measured speed")},
+            {chartlegend::Entry::Mark::Line, kPositionColor, Qt::SolidLine, 14,
+             QCoreApplication::translate("ProfileChartWidget", "pulses moved (right)")}};
+        chartlegend::paint(p, QPointF(plot.left() + fm.horizontalAdvance(QStringLiteral("pps")) + 12, area.top() + 2),
+                           fm, legend, 12);
     }
     p.restore();
 }

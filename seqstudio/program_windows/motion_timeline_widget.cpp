@@ -1,4 +1,5 @@
 #include "program_windows/motion_timeline_widget.h"
+#include "shared_windows/chart_legend.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -229,27 +230,17 @@ void paintMotionTimeline(QPainter &p, const QRectF &area, const seqprog::Timelin
 
     // Legend.
     p.setRenderHint(QPainter::Antialiasing, false);
-    double x = plot.left();
     const double y = area.top() + 2;
     p.setPen(Qt::black);
     p.drawText(QPointF(area.left() + 4, y + fm.ascent()), QStringLiteral("pps"));
-    const std::tuple<QColor, Qt::PenStyle, QString> legend[] = {
-        {kSpeedColor, Qt::SolidLine, Text::translate("MotionTimeline", "measured speed")},
-        {kPositionColor, Qt::SolidLine, Text::translate("MotionTimeline", "position (right axis)")},
-        {kPlanColor, Qt::DashLine, Text::translate("MotionTimeline", "planned speed")}};
-    for (const auto &[colour, style, name] : legend) {
-        p.setPen(QPen(colour, 2, style));
-        p.drawLine(QPointF(x, y + textH / 2), QPointF(x + 18, y + textH / 2));
-        p.setPen(Qt::black);
-        p.drawText(QPointF(x + 22, y + fm.ascent()), name);
-        x += 36 + fm.horizontalAdvance(name);
-    }
-    const std::pair<QColor, QString> bands[] = {{kPatternBand, Text::translate("MotionTimeline", "pattern")}, {kWaitBand, Text::translate("MotionTimeline", "WAIT")}};
-    for (const auto &[colour, name] : bands) {
-        p.fillRect(QRectF(x, y + 2, 14, textH - 4), colour.darker(110));
-        p.drawText(QPointF(x + 18, y + fm.ascent()), name);
-        x += 32 + fm.horizontalAdvance(name);
-    }
+    using Mark = chartlegend::Entry::Mark;
+    const chartlegend::Entry legend[] = {
+        {Mark::Line, kSpeedColor, Qt::SolidLine, 18, Text::translate("MotionTimeline", "measured speed")},
+        {Mark::Line, kPositionColor, Qt::SolidLine, 18, Text::translate("MotionTimeline", "position (right axis)")},
+        {Mark::Line, kPlanColor, Qt::DashLine, 18, Text::translate("MotionTimeline", "planned speed")},
+        {Mark::Band, kPatternBand.darker(110), Qt::SolidLine, 14, Text::translate("MotionTimeline", "pattern")},
+        {Mark::Band, kWaitBand.darker(110), Qt::SolidLine, 14, Text::translate("MotionTimeline", "WAIT")}};
+    chartlegend::paint(p, QPointF(plot.left(), y), fm, legend, 14);
     p.restore();
 }
 

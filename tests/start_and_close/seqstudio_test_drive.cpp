@@ -8,6 +8,8 @@
 #include "common/bit_fields.h"
 #include "common/register_map.h"
 #include "pattern_windows/inching_window.h"
+#include "pattern_windows/pattern_controls_widget.h"
+#include "seqstudio/support/designer_test_support.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/program_window.h"
 #include "register_windows/command_window.h"
@@ -169,14 +171,14 @@ void TestDrive::buildSteps()
                           PatternDesignerWindow &d = w.patternDesigner();
                           w.showWindow(d);
                           if (!w.state().aiFlag())
-                              d.TForm14_AImClick();
+                              designertest::press(apptest::child<ClickLabel>(d, "AIm"));
                           if (!w.state().aiFlag()) {
                               fail(QStringLiteral("AI did not switch on"));
                               return;
                           }
                           startPosition_ = w.link().registerValue(regmap::RCUN);
                           moved_ = false;
-                          d.B_GO->click();
+                          apptest::child<QPushButton>(d, "B_GO").click();
                       },
                       [this, &w] {
                           const auto &image = w.link().registers();

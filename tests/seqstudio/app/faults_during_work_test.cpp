@@ -6,6 +6,7 @@
 
 #include "seqstudio/support/app_test_support.h"
 #include "seqstudio/support/widget_lookup.h"
+#include "seqstudio/support/designer_test_support.h"
 
 #include "app/main_window.h"
 #include "app/project_ui.h"
@@ -14,6 +15,7 @@
 #include "common/register_map.h"
 #include "pattern/speed_profile.h"
 #include "pattern_windows/pattern_data_file_ui.h"
+#include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/program_editor_widget.h"
 #include "program_windows/program_window.h"
@@ -125,23 +127,23 @@ TEST_F(FaultsDuringWork, UnpluggedWhileTheDesignerExecutes)
     apptest::child<QAction>(*w, "SimpleoperationO1").trigger();
     PatternDesignerWindow &d = w->patternDesigner();
     ASSERT_TRUE(d.isVisible());
-    d.TForm14_AImClick(); // AI on: the chip starts without a start signal
+    designertest::press(apptest::child<ClickLabel>(d, "AIm")); // AI on: the chip starts without a start signal
     const auto before = filesUnder(projectFolder.path());
-    d.B_GO->click();
+    apptest::child<QPushButton>(d, "B_GO").click();
     const QStringList shown = unplugWhen([&] { return position() != 0; });
     ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
     EXPECT_TRUE(shown[0].startsWith(kLinkLost));
     // The designer goes with the other chip windows and stops following the run.
     EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(waitFor([&] { return !d.Timer1.isActive(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return !apptest::child<QTimer>(d, "Timer1").isActive(); }, 2000));
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
 
     reconnect();
     apptest::child<QAction>(*w, "SimpleoperationO1").trigger();
     ASSERT_TRUE(d.isVisible());
     const int64_t from = position();
-    d.B_GO->click();
-    EXPECT_TRUE(waitFor([&] { return position() != from && !d.Timer1.isActive(); }, 15000));
+    apptest::child<QPushButton>(d, "B_GO").click();
+    EXPECT_TRUE(waitFor([&] { return position() != from && !apptest::child<QTimer>(d, "Timer1").isActive(); }, 15000));
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
 }
 

@@ -2,6 +2,7 @@
 // at once and both ways, in windows made before and after the change.
 
 #include "seqstudio/support/app_test_support.h"
+#include "seqstudio/support/widget_lookup.h"
 
 #include "app/main_window.h"
 #include "i18n/program_translation.h"
@@ -42,18 +43,18 @@ TEST_F(LanguageSwitchTest, OwnTextsFollowTheLanguageMenuBothWays)
 {
     PatternDesignerWindow &designer = w->patternDesigner(); // made before the change
     EXPECT_EQ(w->windowTitle(), " KVR48 program development");
-    EXPECT_EQ(designer.B_GO->text(), "execute");
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), "execute");
 
     w->SelectLanguage(QStringLiteral("Japanese"));
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8(" KVR48 プログラム開発"));
-    EXPECT_EQ(designer.B_GO->text(), QString::fromUtf8("実行"));
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), QString::fromUtf8("実行"));
     EXPECT_EQ(designer.windowTitle(), QString::fromUtf8("  パターンデータの設計"));
     // A window made after the change starts in Japanese.
     EXPECT_EQ(w->commandWindow().Close->text(), QString::fromUtf8("閉じる"));
 
     w->SelectLanguage(QStringLiteral("English"));
     EXPECT_EQ(w->windowTitle(), " KVR48 program development");
-    EXPECT_EQ(designer.B_GO->text(), "execute");
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), "execute");
     EXPECT_EQ(w->commandWindow().Close->text(), "Close");
 }
 
@@ -64,7 +65,7 @@ TEST_F(LanguageSwitchTest, WithoutTheTranslationFileJapaneseStillStartsWithEngli
     // The slot texts are Japanese; the program's own stay English, and
     // nothing is shown about it.
     EXPECT_TRUE(w->state().japanese());
-    EXPECT_EQ(w->patternDesigner().B_GO->text(), "execute");
+    EXPECT_EQ(apptest::child<QPushButton>(w->patternDesigner(), "B_GO").text(), "execute");
     EXPECT_TRUE(scriptedMessages().texts(ScriptedMessages::Kind::Message).isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "base/text_file.h"
 #include "pattern_windows/pattern_data_file_ui.h"
 #include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
 #include "program_windows/program_window.h"
 #include "i18n/language_slots.h"
 #include "linkbridge/sim/simulation_control.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 using Kind = ScriptedMessages::Kind;
 
@@ -70,21 +73,26 @@ TEST_F(WindowJoinsTest, DesignerSavesIntoTheProjectDataFile)
     PatternDesignerWindow &d = w->patternDesigner();
     d.show();
     const QByteArray before = fileBytes(dataFile());
-    d.FHpps->setText(QStringLiteral("1234"));
+    apptest::child<QLineEdit>(d, "FHpps").setText(QStringLiteral("1234"));
     w->state().PatternTable[0].comment = QStringLiteral("first"); // no comment box
-    d.SavePattern(0); // what "save" does once pattern 0 is chosen
+    apptest::child<QLineEdit>(d, "E_com").setText(QStringLiteral("first")); // the grid keeps the typed one
+    QTimer::singleShot(0, [this] {
+        w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
+        w->patternGrid().TForm15_SetClick();
+    });
+    apptest::child<QPushButton>(d, "BitBtn1").click(); // "save", pattern 0 chosen
     w->state().setPatternsModified(1);
     EXPECT_TRUE(apptest::child<QAction>(*w, "SaveProjectK1").isEnabled());
-    EXPECT_TRUE(d.SaveEEPROMdataD1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(d, "SaveEEPROMdataD1").isEnabled());
 
-    d.SaveEEPROMdataD1->trigger();
+    apptest::child<QAction>(d, "SaveEEPROMdataD1").trigger();
     EXPECT_TRUE(dialogs.isEmpty());
     const QByteArray after = fileBytes(dataFile());
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.contains("1234"));
     EXPECT_EQ(w->state().patternsModified(), 0);
     EXPECT_FALSE(apptest::child<QAction>(*w, "SaveProjectK1").isEnabled());
-    EXPECT_FALSE(d.SaveEEPROMdataD1->isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(d, "SaveEEPROMdataD1").isEnabled());
 }
 
 TEST_F(WindowJoinsTest, SaveProjectIsConfirmedInTheStatusLineOnlyWhenEverythingIsWritten)
@@ -122,10 +130,10 @@ TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
         return QString();
     });
     PatternDesignerWindow &d = w->patternDesigner();
-    d.LoadEEPROMdataE1->trigger();
+    apptest::child<QAction>(d, "LoadEEPROMdataE1").trigger();
     EXPECT_FALSE(SaveDataFileAs(w->state()));
-    d.SaveSamplesCsv->setEnabled(true);
-    d.SaveSamplesCsv->trigger();
+    apptest::child<QAction>(d, "SaveSamplesCsv").setEnabled(true);
+    apptest::child<QAction>(d, "SaveSamplesCsv").trigger();
     w->programWindow().BT_ldClick();
     c.LoadRegisterSet();
     c.LoadProject();
@@ -144,7 +152,7 @@ TEST_F(WindowJoinsTest, DesignerImportIsRefusedWhileAProgramRuns)
     EXPECT_TRUE(w->state().programRunning());
 
     const pattern::PatternTable table = w->state().PatternTable;
-    w->patternDesigner().LoadEEPROMdataE1->trigger();
+    apptest::child<QAction>(w->patternDesigner(), "LoadEEPROMdataE1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(10)});
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(w->state().PatternTable[0].words, table[0].words);
@@ -163,9 +171,14 @@ TEST_F(WindowJoinsTest, ExitEndsTheProgramWithEveryWindow)
             SetUp();
         w->showWindow(w->patternDesigner());
         w->showWindow(w->programWindow());
-        w->patternDesigner().FHpps->setText(QStringLiteral("2345"));
+        apptest::child<QLineEdit>(w->patternDesigner(), "FHpps").setText(QStringLiteral("2345"));
         w->state().PatternTable[0].comment = QStringLiteral("first");
-        w->patternDesigner().SavePattern(0);
+        apptest::child<QLineEdit>(w->patternDesigner(), "E_com").setText(QStringLiteral("first"));
+        QTimer::singleShot(0, [this] {
+            w->patternGrid().TForm15_SG1Click(0, PatternGridDialog::ColMode);
+            w->patternGrid().TForm15_SetClick();
+        });
+        apptest::child<QPushButton>(w->patternDesigner(), "BitBtn1").click(); // "save", pattern 0 chosen
         w->state().setPatternsModified(1);
         const QByteArray before = fileBytes(dataFile());
         int closed = 0;

@@ -6,6 +6,7 @@
 #include "seqstudio/support/app_test_support.h"
 #include "seqstudio/support/widget_lookup.h"
 #include "seqstudio/support/chart_export_checks.h"
+#include "seqstudio/support/designer_test_support.h"
 
 #include "app/main_window.h"
 #include "common/register_map.h"
@@ -126,44 +127,44 @@ TEST_F(DesignerTest, FormDefaultsAndTheFastExampleShowTheComputedTexts)
 {
     struct Case {
         std::function<void()> set;
-        std::vector<std::pair<QLabel *PatternDesignerWindow::*, const char *>> shown;
+        std::vector<std::pair<const char *, const char *>> shown; // label, text
     };
     const Case cases[] = {
         {[] {},
-         {{&PatternDesignerWindow::bairitu, "x 1"},          {&PatternDesignerWindow::SetRMG, "4AF h"},
-          {&PatternDesignerWindow::SetRFH1, "03E8 h"},       {&PatternDesignerWindow::SetRUR, "2665 h"},
-          {&PatternDesignerWindow::SetRDR, "2665 h"},        {&PatternDesignerWindow::RealUpSec, "999.96 ms"},
-          {&PatternDesignerWindow::SetRDP, "2ED h"},         {&PatternDesignerWindow::RealUpCnt, "749 pulse"},
-          {&PatternDesignerWindow::RealDwCnt, "749 pulse"},  {&PatternDesignerWindow::RealTopCnt, "502 pulse"},
-          {&PatternDesignerWindow::RealTopSec, "502.00 ms"}, {&PatternDesignerWindow::SetRMV, "00007D0 h"}}},
+         {{"bairitu", "x 1"},          {"SetRMG", "4AF h"},
+          {"SetRFH1", "03E8 h"},       {"SetRUR", "2665 h"},
+          {"SetRDR", "2665 h"},        {"RealUpSec", "999.96 ms"},
+          {"SetRDP", "2ED h"},         {"RealUpCnt", "749 pulse"},
+          {"RealDwCnt", "749 pulse"},  {"RealTopCnt", "502 pulse"},
+          {"RealTopSec", "502.00 ms"}, {"SetRMV", "00007D0 h"}}},
         {[this] {
-             d->FHpps->setText("20000");
-             d->FLpps->setText("1000");
-             d->UpSec->setText("200");
-             d->DwSec->setText("300");
-             d->AllPulse->setText("100000");
+             apptest::child<QLineEdit>(*d, "FHpps").setText("20000");
+             apptest::child<QLineEdit>(*d, "FLpps").setText("1000");
+             apptest::child<QLineEdit>(*d, "UpSec").setText("200");
+             apptest::child<QLineEdit>(*d, "DwSec").setText("300");
+             apptest::child<QLineEdit>(*d, "AllPulse").setText("100000");
          },
-         {{&PatternDesignerWindow::bairitu, "x 5"},            {&PatternDesignerWindow::SetRMG, "0EF h"},
-          {&PatternDesignerWindow::SetRFH1, "0FA0 h"},         {&PatternDesignerWindow::SetRFL, "00C8 h"},
-          {&PatternDesignerWindow::SetRUR, "0102 h"},          {&PatternDesignerWindow::RealUpSec, "200.24 ms"},
-          {&PatternDesignerWindow::SetRDR, "0183 h"},          {&PatternDesignerWindow::RealDwSec, "299.97 ms"},
-          {&PatternDesignerWindow::SetRDP, "C4D h"},           {&PatternDesignerWindow::RealUpCnt, "2102 pulse"},
-          {&PatternDesignerWindow::RealDwCnt, "3149 pulse"},   {&PatternDesignerWindow::RealTopCnt, "94749 pulse"},
-          {&PatternDesignerWindow::RealTopSec, "4737.45 ms"}}},
+         {{"bairitu", "x 5"},            {"SetRMG", "0EF h"},
+          {"SetRFH1", "0FA0 h"},         {"SetRFL", "00C8 h"},
+          {"SetRUR", "0102 h"},          {"RealUpSec", "200.24 ms"},
+          {"SetRDR", "0183 h"},          {"RealDwSec", "299.97 ms"},
+          {"SetRDP", "C4D h"},           {"RealUpCnt", "2102 pulse"},
+          {"RealDwCnt", "3149 pulse"},   {"RealTopCnt", "94749 pulse"},
+          {"RealTopSec", "4737.45 ms"}}},
     };
     for (const Case &c : cases) {
         c.set();
         for (const auto &[label, expected] : c.shown)
-            EXPECT_EQ((d->*label)->text().trimmed(), expected);
+            EXPECT_EQ(apptest::child<QLabel>(*d, label).text().trimmed(), expected);
     }
     EXPECT_EQ(link().designRegisters().RFH1, 4000);
-    EXPECT_TRUE(d->Chart->plan().drawable());
+    EXPECT_TRUE(apptest::child<ProfileChartWidget>(*d, "Chart").plan().drawable());
 }
 
 TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
 {
     const QString texts[] = {"abc", "1e999", "-0", QString(200, u'9'), "12\n34 pasted", "", "0.000001", "-5"};
-    QLineEdit *fields[] = {d->FHpps, d->FLpps, d->UpSec, d->DwSec, d->AllPulse, d->clks};
+    QLineEdit *fields[] = {&apptest::child<QLineEdit>(*d, "FHpps"), &apptest::child<QLineEdit>(*d, "FLpps"), &apptest::child<QLineEdit>(*d, "UpSec"), &apptest::child<QLineEdit>(*d, "DwSec"), &apptest::child<QLineEdit>(*d, "AllPulse"), &apptest::child<QLineEdit>(*d, "clks")};
     for (QLineEdit *field : fields) {
         const QString before = field->text();
         for (const QString &t : texts) {
@@ -176,9 +177,9 @@ TEST_F(DesignerTest, AnyTextRecomputesAndExecuteRunsOnlyOnValidValues)
             link().withdrawRequest();
             messages().queueAnswer(0); // cancel any question
             messages().queueAnswer(0);
-            d->ExecutePattern();
+            designertest::execute(*d);
             if (link().pendingRequest() == ServiceRequest::DesignOperation) {
-                for (QLabel *l : {d->RealFHpps, d->RealFLpps, d->bairitu, d->RealRMV})
+                for (QLabel *l : {&apptest::child<QLabel>(*d, "RealFHpps"), &apptest::child<QLabel>(*d, "RealFLpps"), &apptest::child<QLabel>(*d, "bairitu"), &apptest::child<QLabel>(*d, "RealRMV")})
                     EXPECT_FALSE(l->text().startsWith(u'X')) << field->objectName().toStdString() << " " << t.toStdString();
             }
         }
@@ -194,12 +195,12 @@ TEST_F(DesignerTest, KeyFilterPassesDigitsAndThePointWhereAllowed)
             QCoreApplication::sendEvent(target, &e);
         }
     };
-    d->FHpps->clear();
-    type(d->FHpps, "1a.2-");
-    EXPECT_EQ(d->FHpps->text(), "12");
-    d->clks->clear();
-    type(d->clks, "9.8x");
-    EXPECT_EQ(d->clks->text(), "9.8");
+    apptest::child<QLineEdit>(*d, "FHpps").clear();
+    type(&apptest::child<QLineEdit>(*d, "FHpps"), "1a.2-");
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "FHpps").text(), "12");
+    apptest::child<QLineEdit>(*d, "clks").clear();
+    type(&apptest::child<QLineEdit>(*d, "clks"), "9.8x");
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "clks").text(), "9.8");
 }
 
 TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
@@ -213,31 +214,31 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
         bool posted;
     };
     const Case cases[] = {
-        {"empty FH", [this] { d->FHpps->setText(""); }, 260, false, 0, false},
-        {"FL 0", [this] { d->FLpps->setText("0"); }, 261, false, 0, false},
-        {"clock too slow for FH", [this] { d->clks->setText("0.001"); }, 259, false, 0, false},
-        {"pulses beyond 28 bits", [this] { d->AllPulse->setText("268435456"); }, 263, false, 0, false},
-        {"FH = FL under STAUD1", [this] { d->FHpps->setText("500"); }, 264, false, 0, false},
-        {"deceleration too long", [this] { d->DwSec->setText("99999999"); }, 265, false, 0, false},
+        {"empty FH", [this] { apptest::child<QLineEdit>(*d, "FHpps").setText(""); }, 260, false, 0, false},
+        {"FL 0", [this] { apptest::child<QLineEdit>(*d, "FLpps").setText("0"); }, 261, false, 0, false},
+        {"clock too slow for FH", [this] { apptest::child<QLineEdit>(*d, "clks").setText("0.001"); }, 259, false, 0, false},
+        {"pulses beyond 28 bits", [this] { apptest::child<QLineEdit>(*d, "AllPulse").setText("268435456"); }, 263, false, 0, false},
+        {"FH = FL under STAUD1", [this] { apptest::child<QLineEdit>(*d, "FHpps").setText("500"); }, 264, false, 0, false},
+        {"deceleration too long", [this] { apptest::child<QLineEdit>(*d, "DwSec").setText("99999999"); }, 265, false, 0, false},
         {"registers changed behind the display",
          [this] { link().designRegisters().RFL = 5000; }, 262, false, 0, false},
-        {"clock 20.1 MHz", [this] { d->clks->setText("20.1"); }, 266, false, 0, false},
+        {"clock 20.1 MHz", [this] { apptest::child<QLineEdit>(*d, "clks").setText("20.1"); }, 266, false, 0, false},
         {"clock 20 MHz", [this] {
-             d->clks->setText("20");
-             d->AllPulse->setText("100000");
+             apptest::child<QLineEdit>(*d, "clks").setText("20");
+             apptest::child<QLineEdit>(*d, "AllPulse").setText("100000");
          }, 0, false, 0, true},
-        {"too few pulses, cancel", [this] { d->AllPulse->setText("500"); }, 268, true, 0, false},
-        {"too few pulses, execute", [this] { d->AllPulse->setText("500"); }, 268, true, 1, true},
+        {"too few pulses, cancel", [this] { apptest::child<QLineEdit>(*d, "AllPulse").setText("500"); }, 268, true, 0, false},
+        {"too few pulses, execute", [this] { apptest::child<QLineEdit>(*d, "AllPulse").setText("500"); }, 268, true, 1, true},
         {"ramps differ, automatic ramp-down",
          [this] {
-             d->UpSec->setText("500");
+             apptest::child<QLineEdit>(*d, "UpSec").setText("500");
              link().designRegisters().RMD = 0x1005;
          },
          267, true, 0, false},
-        {"ramps differ, ramp-down point given", [this] { d->UpSec->setText("500"); }, 0, false, 0, true},
+        {"ramps differ, ramp-down point given", [this] { apptest::child<QLineEdit>(*d, "UpSec").setText("500"); }, 0, false, 0, true},
         {"FH = FL at constant speed", [this] {
-             d->FHpps->setText("500");
-             d->Const->setChecked(true);
+             apptest::child<QLineEdit>(*d, "FHpps").setText("500");
+             apptest::child<QCheckBox>(*d, "Const").setChecked(true);
          }, 0, false, 0, true},
     };
     for (const Case &c : cases) {
@@ -247,7 +248,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
         c.set();
         messages().clearRecords();
         messages().queueAnswer(c.answer);
-        d->ExecutePattern();
+        designertest::execute(*d);
         const QList<ScriptedMessages::Record> &said = messages().records();
         if (c.text == 0) {
             EXPECT_TRUE(said.isEmpty()) << said.value(0).text.toStdString();
@@ -257,7 +258,7 @@ TEST_F(DesignerTest, ExecuteChecksRefuseOrAskInTheirOrder)
             EXPECT_EQ(said[0].text, text(c.text));
         }
         EXPECT_EQ(link().pendingRequest() == ServiceRequest::DesignOperation, c.posted);
-        EXPECT_EQ(d->Timer1.isActive(), c.posted);
+        EXPECT_EQ(apptest::child<QTimer>(*d, "Timer1").isActive(), c.posted);
     }
 }
 
@@ -267,16 +268,16 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     device.calls.clear();
     std::set<QString> shown;
     // RMD 1085h has MSY set: without the AI switch the chip waits for STA.
-    d->TForm14_AImClick();
-    d->ExecutePattern();
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    designertest::execute(*d);
     EXPECT_EQ(link().designRegisters().RMD, 0x1085); // positioning, '+', trapezoid
     ASSERT_TRUE(waitFor([&] {
-        if (!d->MessSts->isHidden())
-            shown.insert(d->MessSts->text());
-        return !d->Timer1.isActive();
+        if (!apptest::child<QLabel>(*d, "MessSts").isHidden())
+            shown.insert(apptest::child<QLabel>(*d, "MessSts").text());
+        return !apptest::child<QTimer>(*d, "Timer1").isActive();
     }, 15000));
     EXPECT_EQ(link().registerValue(regmap::RCUN), 2000);
-    EXPECT_TRUE(d->MessSts->isHidden());
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").isHidden());
     for (int n : {218, 220, 258}) // each lasts a second or more
         EXPECT_TRUE(shown.count(text(n))) << text(n).toStdString();
 
@@ -297,8 +298,8 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     EXPECT_EQ(v[regmap::RMD], 0x0085); // MSY cleared by the AI switch
 
     // The measured speed lies on the planned curve.
-    const pattern::PlannedChart &plan = d->Chart->plan();
-    const auto &samples = d->measuredSamples();
+    const pattern::PlannedChart &plan = apptest::child<ProfileChartWidget>(*d, "Chart").plan();
+    const auto &samples = designertest::run(*d).samples();
     ASSERT_GE(samples.size(), 8u);
     int compared = 0;
     for (const pattern::MeasuredSample &m : samples) {
@@ -309,9 +310,9 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
     }
     EXPECT_GE(compared, 5);
     EXPECT_EQ(samples.back().position, 2000);
-    EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
     const QString csv = folder.path() + "/run.csv";
-    ASSERT_TRUE(d->saveMeasuredSamples(csv));
+    ASSERT_TRUE(designertest::run(*d).saveCsv(csv));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readLine().startsWith("time_ms,position,speed_pps"));
@@ -320,43 +321,43 @@ TEST_F(DesignerTest, ExecuteRunsTheDefaultPatternOnTheChipAsPlanned)
 TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
 {
     connectModule();
-    EXPECT_TRUE(d->AIm->toolTip().contains("STA")) << d->AIm->toolTip().toStdString();
+    EXPECT_TRUE(apptest::child<ClickLabel>(*d, "AIm").toolTip().contains("STA")) << apptest::child<ClickLabel>(*d, "AIm").toolTip().toStdString();
     ASSERT_FALSE(link().aiFlag());
-    d->ExecutePattern(); // RMD 1085h: MSY set, the chip waits for STA
-    ASSERT_TRUE(waitFor([&] { return d->MessSts->text().startsWith(text(216)); }, 5000))
-        << d->MessSts->text().toStdString();
-    EXPECT_TRUE(d->MessSts->text().contains("AI")) << "names the way out";
+    designertest::execute(*d); // RMD 1085h: MSY set, the chip waits for STA
+    ASSERT_TRUE(waitFor([&] { return apptest::child<QLabel>(*d, "MessSts").text().startsWith(text(216)); }, 5000))
+        << apptest::child<QLabel>(*d, "MessSts").text().toStdString();
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").text().contains("AI")) << "names the way out";
     pumpFor(1500);
-    EXPECT_TRUE(d->measuredSamples().empty()) << "nothing recorded while the chip waits";
-    EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
+    EXPECT_TRUE(designertest::run(*d).samples().empty()) << "nothing recorded while the chip waits";
+    EXPECT_FALSE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
 
     // The stopped ticks read as after any run: "Stopped", then the end of the run.
     std::vector<QString> shown;
-    d->F_Stop->click();
+    apptest::child<QPushButton>(*d, "F_Stop").click();
     ASSERT_TRUE(waitFor([&] {
-        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
-            shown.push_back(d->MessSts->text());
-        return !d->Timer1.isActive();
+        if (!apptest::child<QLabel>(*d, "MessSts").isHidden() && (shown.empty() || shown.back() != apptest::child<QLabel>(*d, "MessSts").text()))
+            shown.push_back(apptest::child<QLabel>(*d, "MessSts").text());
+        return !apptest::child<QTimer>(*d, "Timer1").isActive();
     }, 15000));
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], text(215));
     EXPECT_EQ(shown.back(), text(258));
     EXPECT_EQ(link().registerValue(regmap::RCUN), 0);
-    EXPECT_TRUE(d->measuredSamples().empty());
+    EXPECT_TRUE(designertest::run(*d).samples().empty());
 }
 
 TEST_F(DesignerTest, AFieldEditedDuringARunLeavesTheStatusToTheChip)
 {
     connectModule();
-    d->TForm14_AImClick();
-    d->AllPulse->setText("100"); // 200 ms at FL
-    d->ExecutePattern();
-    d->FHpps->setText("1200");   // drops the measured record before the chip moves
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("100"); // 200 ms at FL
+    designertest::execute(*d);
+    apptest::child<QLineEdit>(*d, "FHpps").setText("1200");   // drops the measured record before the chip moves
     std::vector<QString> shown;
     ASSERT_TRUE(waitFor([&] {
-        if (!d->MessSts->isHidden() && (shown.empty() || shown.back() != d->MessSts->text()))
-            shown.push_back(d->MessSts->text());
-        return !d->Timer1.isActive();
+        if (!apptest::child<QLabel>(*d, "MessSts").isHidden() && (shown.empty() || shown.back() != apptest::child<QLabel>(*d, "MessSts").text()))
+            shown.push_back(apptest::child<QLabel>(*d, "MessSts").text());
+        return !apptest::child<QTimer>(*d, "Timer1").isActive();
     }, 15000));
     EXPECT_EQ(link().registerValue(regmap::RCUN), 100);
     ASSERT_GE(shown.size(), 2u);
@@ -367,55 +368,55 @@ TEST_F(DesignerTest, AFieldEditedDuringARunLeavesTheStatusToTheChip)
 TEST_F(DesignerTest, AMeasuredRecordIsDroppedByAChangeOfPlanNumberOrProject)
 {
     connectModule();
-    d->TForm14_AImClick();
-    d->AllPulse->setText("40"); // a short move: 80 ms at FL
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("40"); // a short move: 80 ms at FL
     const std::pair<const char *, std::function<void()>> changes[] = {
-        {"pattern number", [&] { d->Button1->click(); }},
-        {"a field", [&] { d->FHpps->setText("1200"); }},
-        {"a check box", [&] { d->Scurve->click(); }},
-        {"the direction", [&] { d->TForm14_Im_DirectionClick(); }},
+        {"pattern number", [&] { apptest::child<QPushButton>(*d, "Button1").click(); }},
+        {"a field", [&] { apptest::child<QLineEdit>(*d, "FHpps").setText("1200"); }},
+        {"a check box", [&] { apptest::child<QCheckBox>(*d, "Scurve").click(); }},
+        {"the direction", [&] { designertest::press(apptest::child<ClickLabel>(*d, "Im_Direction")); }},
         {"the project", [&] { w->state().setProject(ProjectInfo{folder.path(), "P", "P.vxj"}); }},
     };
     for (const auto &[name, change] : changes) {
         SCOPED_TRACE(name);
-        d->AllPulse->setText("40");
-        d->FLpps->setText("500");
-        d->ExecutePattern();
-        ASSERT_TRUE(waitFor([&] { return !d->measuredSamples().empty(); }, 5000));
-        EXPECT_TRUE(d->SaveSamplesCsv->isEnabled());
-        const pattern::MeasuredSample &first = d->measuredSamples().front();
+        apptest::child<QLineEdit>(*d, "AllPulse").setText("40");
+        apptest::child<QLineEdit>(*d, "FLpps").setText("500");
+        designertest::execute(*d);
+        ASSERT_TRUE(waitFor([&] { return !designertest::run(*d).samples().empty(); }, 5000));
+        EXPECT_TRUE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
+        const pattern::MeasuredSample &first = designertest::run(*d).samples().front();
         EXPECT_TRUE(first.pps > 0 || first.position != 0) << "the record starts moving";
         change();
-        EXPECT_TRUE(d->measuredSamples().empty());
-        EXPECT_TRUE(d->Chart->samples().empty());
-        EXPECT_FALSE(d->SaveSamplesCsv->isEnabled());
-        ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
-        EXPECT_TRUE(d->measuredSamples().empty()) << "the rest of the run is not recorded either";
+        EXPECT_TRUE(designertest::run(*d).samples().empty());
+        EXPECT_TRUE(apptest::child<ProfileChartWidget>(*d, "Chart").samples().empty());
+        EXPECT_FALSE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !apptest::child<QTimer>(*d, "Timer1").isActive(); }, 15000));
+        EXPECT_TRUE(designertest::run(*d).samples().empty()) << "the rest of the run is not recorded either";
     }
 }
 
 TEST_F(DesignerTest, FlAboveFhShowsTheXTextsWithTheReasonAsTheirTooltip)
 {
-    d->FLpps->setText("2000"); // FH stays 1000
-    for (QLabel *l : {d->RealUpSec, d->RealDwSec}) {
+    apptest::child<QLineEdit>(*d, "FLpps").setText("2000"); // FH stays 1000
+    for (QLabel *l : {&apptest::child<QLabel>(*d, "RealUpSec"), &apptest::child<QLabel>(*d, "RealDwSec")}) {
         EXPECT_EQ(l->text(), "XXX ms");
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::red));
         EXPECT_EQ(l->toolTip(), "FL must be below FH");
     }
     // The ramp counts are shown as computed, never red.
-    for (QLabel *l : {d->RealUpCnt, d->RealDwCnt}) {
+    for (QLabel *l : {&apptest::child<QLabel>(*d, "RealUpCnt"), &apptest::child<QLabel>(*d, "RealDwCnt")}) {
         EXPECT_TRUE(l->text().endsWith(" pulse")) << l->text().toStdString();
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::black)) << l->objectName().toStdString();
     }
-    EXPECT_TRUE(d->Chart->plan().flNotBelowFh);
+    EXPECT_TRUE(apptest::child<ProfileChartWidget>(*d, "Chart").plan().flNotBelowFh);
     // The refusal keeps its place in the checks: acceleration time first.
     w->Activate();
-    d->ExecutePattern();
+    designertest::execute(*d);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{text(264)});
 
-    d->FLpps->setText("500");
-    EXPECT_EQ(d->RealUpSec->text(), "999.96 ms");
-    EXPECT_TRUE(d->RealUpSec->toolTip().isEmpty());
+    apptest::child<QLineEdit>(*d, "FLpps").setText("500");
+    EXPECT_EQ(apptest::child<QLabel>(*d, "RealUpSec").text(), "999.96 ms");
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "RealUpSec").toolTip().isEmpty());
 }
 
 TEST_F(DesignerTest, SelNumClosedWithoutAChoiceReloadsThePattern)
@@ -425,32 +426,32 @@ TEST_F(DesignerTest, SelNumClosedWithoutAChoiceReloadsThePattern)
     p.workValues = {form.FHpps, form.AllPulse, form.clks, form.FLpps, form.UpSec, form.DwSec};
     p.setWord(regmap::RCOM, 0x43);
     d->show();
-    d->SelNum->showPopup();
-    EXPECT_TRUE(d->SelNum->styleSheet().isEmpty()) << "white while open";
-    d->FHpps->setText("1234");
-    d->SelNum->hidePopup();
+    apptest::child<QComboBox>(*d, "SelNum").showPopup();
+    EXPECT_TRUE(apptest::child<QComboBox>(*d, "SelNum").styleSheet().isEmpty()) << "white while open";
+    apptest::child<QLineEdit>(*d, "FHpps").setText("1234");
+    apptest::child<QComboBox>(*d, "SelNum").hidePopup();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(d->SelNum->styleSheet().isEmpty());
-    EXPECT_EQ(d->FHpps->text(), "1000") << "pattern 0 loaded again";
+    EXPECT_FALSE(apptest::child<QComboBox>(*d, "SelNum").styleSheet().isEmpty());
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "FHpps").text(), "1000") << "pattern 0 loaded again";
 }
 
 TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
 {
-    d->FormActivate();
-    d->SelNum->setCurrentIndex(4);
-    d->E_com->setText("feed");
-    d->FHpps->setText("3000");
-    d->FLpps->setText("100");
-    d->bai->setChecked(true);
-    d->SelMode->setCurrentIndex(4);
-    d->Scurve->setChecked(true);
-    d->TForm14_Im_DirectionClick(); // '-'
+    d->show(); // the first activation loads pattern 0
+    apptest::child<QComboBox>(*d, "SelNum").setCurrentIndex(4);
+    apptest::child<QLineEdit>(*d, "E_com").setText("feed");
+    apptest::child<QLineEdit>(*d, "FHpps").setText("3000");
+    apptest::child<QLineEdit>(*d, "FLpps").setText("100");
+    apptest::child<QCheckBox>(*d, "bai").setChecked(true);
+    apptest::child<QComboBox>(*d, "SelMode").setCurrentIndex(4);
+    apptest::child<QCheckBox>(*d, "Scurve").setChecked(true);
+    designertest::press(apptest::child<ClickLabel>(*d, "Im_Direction")); // '-'
     PatternGridDialog *grid = &w->patternGrid();
     QTimer::singleShot(0, [grid] {
         grid->TForm15_SG1Click(5, PatternGridDialog::ColMode);
         grid->TForm15_SetClick();
     });
-    d->TForm14_BitBtn1Click();
+    apptest::child<QPushButton>(*d, "BitBtn1").click();
     const pattern::PatternRecord &rec = w->state().PatternTable[5];
     EXPECT_EQ(rec.comment, "feed");
     EXPECT_EQ(rec.word(regmap::RMD) & 0xFF, 0xB5u);
@@ -459,41 +460,41 @@ TEST_F(DesignerTest, SaveIntoAnotherNumberThenSelectItBack)
     EXPECT_EQ(rec.direction, 'M');
     EXPECT_EQ(rec.workValues[pattern::WorkFH], "3000");
     EXPECT_EQ(rec.halfMagnification, 1);
-    EXPECT_EQ(d->SelNum->currentIndex(), 5);
+    EXPECT_EQ(apptest::child<QComboBox>(*d, "SelNum").currentIndex(), 5);
     EXPECT_EQ(w->state().patternsModified(), 1);
-    EXPECT_TRUE(d->SaveEEPROMdataD1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*d, "SaveEEPROMdataD1").isEnabled());
     EXPECT_EQ(grid->windowTitle(), " Save data to file  ( no file )");
     EXPECT_TRUE(messages().records().isEmpty()); // a comment was there: no box
 
     // Change everything, then select pattern 5 back.
-    d->FHpps->setText("1000");
-    d->bai->setChecked(false);
-    d->Scurve->setChecked(false);
-    d->TForm14_Im_DirectionClick();
-    d->E_com->setText("other");
+    apptest::child<QLineEdit>(*d, "FHpps").setText("1000");
+    apptest::child<QCheckBox>(*d, "bai").setChecked(false);
+    apptest::child<QCheckBox>(*d, "Scurve").setChecked(false);
+    designertest::press(apptest::child<ClickLabel>(*d, "Im_Direction"));
+    apptest::child<QLineEdit>(*d, "E_com").setText("other");
     QTimer::singleShot(0, [grid] { grid->TForm15_SG1DblClick(5, PatternGridDialog::ColDirection); });
-    d->TForm14_SelectNumberClick();
-    EXPECT_EQ(d->FHpps->text(), "3000");
-    EXPECT_TRUE(d->bai->isChecked());
-    EXPECT_TRUE(d->Scurve->isChecked());
-    EXPECT_EQ(d->direction, '-');
-    EXPECT_EQ(d->E_com->text(), "feed");
-    EXPECT_EQ(d->bairitu->text(), "x 0.5");
+    apptest::child<QPushButton>(*d, "SelectNumber").click();
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "FHpps").text(), "3000");
+    EXPECT_TRUE(apptest::child<QCheckBox>(*d, "bai").isChecked());
+    EXPECT_TRUE(apptest::child<QCheckBox>(*d, "Scurve").isChecked());
+    EXPECT_EQ(apptest::child<ClickLabel>(*d, "Im_Direction").property("picture").toString(), "Im_Ms");
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "E_com").text(), "feed");
+    EXPECT_EQ(apptest::child<QLabel>(*d, "bairitu").text(), "x 0.5");
     EXPECT_EQ(link().designRegisters().RFH1, 6000);
 
     // Cancelling the grid keeps what was typed.
-    d->FHpps->setText("1234");
+    apptest::child<QLineEdit>(*d, "FHpps").setText("1234");
     QTimer::singleShot(0, [grid] { grid->reject(); });
-    d->TForm14_SelectNumberClick();
-    EXPECT_EQ(d->FHpps->text(), "1234");
-    d->FHpps->setText("3000");
+    apptest::child<QPushButton>(*d, "SelectNumber").click();
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "FHpps").text(), "1234");
+    apptest::child<QLineEdit>(*d, "FHpps").setText("3000");
 
     // A pattern that is not defined changes nothing.
     const pattern::DesignRegisters before = link().designRegisters();
-    d->TForm14_Button1Click(); // up: pattern 6
-    EXPECT_EQ(d->SelNum->currentIndex(), 6);
+    apptest::child<QPushButton>(*d, "Button1").click(); // up: pattern 6
+    EXPECT_EQ(apptest::child<QComboBox>(*d, "SelNum").currentIndex(), 6);
     EXPECT_EQ(link().designRegisters(), before);
-    EXPECT_EQ(d->FHpps->text(), "3000");
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "FHpps").text(), "3000");
 }
 
 TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
@@ -501,7 +502,7 @@ TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
     PatternGridDialog *grid = &w->patternGrid();
     CommentBoxDialog *box = &w->commentBox();
     for (const bool confirm : {false, true}) {
-        d->E_com->clear();
+        apptest::child<QLineEdit>(*d, "E_com").clear();
         const int target = confirm ? 9 : 8;
         QTimer::singleShot(0, [=] {
             grid->TForm15_SG1DblClick(target, PatternGridDialog::ColMode);
@@ -513,10 +514,10 @@ TEST_F(DesignerTest, SavingWithoutCommentAsksForOneAndSavesEvenWhenCancelled)
                     box->TForm19_Button1Click();
             });
         });
-        d->TForm14_BitBtn1Click();
+        apptest::child<QPushButton>(*d, "BitBtn1").click();
         EXPECT_EQ(w->state().PatternTable[target].word(regmap::RCOM), 0x43u);
         EXPECT_EQ(w->state().PatternTable[target].comment, confirm ? "typed" : "");
-        EXPECT_EQ(d->E_com->text(), confirm ? "typed" : "");
+        EXPECT_EQ(apptest::child<QLineEdit>(*d, "E_com").text(), confirm ? "typed" : "");
     }
 }
 
@@ -525,9 +526,9 @@ TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
     // No service timer: the watchdog drops the request within the second,
     // which must not count as done.
     link().setRiopValue(768);
-    d->TForm14_ExcitationONN1Click(); // the menu keeps the new value
+    apptest::child<QAction>(*d, "ExcitationONN1").trigger(); // the menu keeps the new value
     EXPECT_EQ(int(link().riopValue()), 769);
-    d->ExcitationToggle();            // the picture restores the old one
+    designertest::press(apptest::child<ClickLabel>(*d, "Ex_state"));            // the picture restores the old one
     EXPECT_EQ(int(link().riopValue()), 769);
     EXPECT_EQ(link().pendingRequest(), ServiceRequest::None);
     EXPECT_EQ(messages().texts(Kind::Message), QStringList({text(256), text(256)}));
@@ -536,23 +537,23 @@ TEST_F(DesignerTest, ExcitationWithoutServiceTimesOutKeepingOrRestoringTheBit)
 TEST_F(DesignerTest, AdjustmentModeShowsInchingAndLocksTheSave)
 {
     EXPECT_FALSE(inching->isVisible());
-    d->setAdjustment(true);
+    apptest::child<QAction>(*d, "AdjustmentmodeA1").trigger();
     EXPECT_TRUE(w->state().adjustmentMode());
-    EXPECT_TRUE(d->AdjustmentmodeA1->isChecked());
+    EXPECT_TRUE(apptest::child<QAction>(*d, "AdjustmentmodeA1").isChecked());
     EXPECT_TRUE(inching->isVisible());
     EXPECT_TRUE(inching->Cd_state->isVisibleTo(inching));
-    EXPECT_TRUE(d->Cd_state->isVisibleTo(d));
-    EXPECT_FALSE(d->BitBtn1->isEnabled());
-    EXPECT_FALSE(d->SetRENV1A1->isEnabled());
-    EXPECT_EQ(d->Timer1.interval(), 500);
-    d->TForm14_Timer1Timer(); // blinks, and stops: no status to show
-    EXPECT_EQ(d->Adj_mode->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_TRUE(apptest::child<ClickLabel>(*d, "Cd_state").isVisibleTo(d));
+    EXPECT_FALSE(apptest::child<QPushButton>(*d, "BitBtn1").isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*d, "SetRENV1A1").isEnabled());
+    EXPECT_EQ(apptest::child<QTimer>(*d, "Timer1").interval(), 500);
+    designertest::tick(*d); // blinks, and stops: no status to show
+    EXPECT_EQ(apptest::child<QLabel>(*d, "Adj_mode").palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
     EXPECT_EQ(inching->Adj_mode->palette().color(QPalette::WindowText), QColor(Qt::black));
-    d->setAdjustment(false);
+    apptest::child<QAction>(*d, "AdjustmentmodeA1").trigger();
     EXPECT_FALSE(w->state().adjustmentMode());
     EXPECT_FALSE(inching->isVisible());
-    EXPECT_TRUE(d->BitBtn1->isEnabled());
-    EXPECT_FALSE(d->Cd_state->isVisibleTo(d));
+    EXPECT_TRUE(apptest::child<QPushButton>(*d, "BitBtn1").isEnabled());
+    EXPECT_FALSE(apptest::child<ClickLabel>(*d, "Cd_state").isVisibleTo(d));
 }
 
 TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
@@ -567,7 +568,7 @@ TEST_F(DesignerTest, InchingRefusesBadSpeedsAndStepsExactlyOnTheChip)
 
     // Step run "-" of 100 pulses: the excitation first, then the start
     // (the AI switch lets it start without the STA input).
-    d->TForm14_AImClick();
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
     inching->e_FL->setText("1000");
     inching->SelMode->setCurrentIndex(1);
     EXPECT_TRUE(inching->e_step->isEnabled());
@@ -604,38 +605,38 @@ TEST_F(DesignerTest, ChoicesFitTheirTextsAndTheStatusLeavesTheButtonsInPlace)
 {
     d->show();
     w->Activate(); // loads the language texts
-    ASSERT_EQ(d->SelMode->itemText(4), "Positioning operation");
+    ASSERT_EQ(apptest::child<QComboBox>(*d, "SelMode").itemText(4), "Positioning operation");
     auto settle = [] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     };
     settle();
-    for (QComboBox *box : {d->SelMode, d->SelCommand}) {
+    for (QComboBox *box : {&apptest::child<QComboBox>(*d, "SelMode"), &apptest::child<QComboBox>(*d, "SelCommand")}) {
         QStyleOptionComboBox opt;
         opt.initFrom(box);
         const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
         for (int i = 0; i < box->count(); ++i)
             EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), room) << box->itemText(i).toStdString();
     }
-    const QRect go = d->B_GO->geometry();
-    const QRect close = d->B_Close->geometry();
-    d->MessSts->setText(text(218));
-    d->MessSts->show();
+    const QRect go = apptest::child<QPushButton>(*d, "B_GO").geometry();
+    const QRect close = apptest::child<QPushButton>(*d, "B_Close").geometry();
+    apptest::child<QLabel>(*d, "MessSts").setText(text(218));
+    apptest::child<QLabel>(*d, "MessSts").show();
     settle();
-    EXPECT_EQ(d->B_GO->geometry(), go);
-    EXPECT_EQ(d->B_Close->geometry(), close);
+    EXPECT_EQ(apptest::child<QPushButton>(*d, "B_GO").geometry(), go);
+    EXPECT_EQ(apptest::child<QPushButton>(*d, "B_Close").geometry(), close);
 }
 
 TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
 {
     ProgramWindow *program = &w->programWindow();
     ASSERT_NE(program, nullptr);
-    d->TForm14_AImClick();
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
     EXPECT_TRUE(program->AIm->isChecked());
     for (bool on : {false, true}) {
         program->AIm->click();
         EXPECT_EQ(link().aiFlag(), on);
-        EXPECT_EQ(d->AIm->frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
+        EXPECT_EQ(apptest::child<ClickLabel>(*d, "AIm").frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
     }
 }
 
@@ -686,8 +687,11 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
     EXPECT_EQ(asked.last(), "Register set file select");
     EXPECT_EQ(w->state().PatternTable[3].comment, "three");
     EXPECT_EQ(w->state().patternsModified(), 0);
-    EXPECT_FALSE(d->SaveEEPROMdataD1->isEnabled());
-    EXPECT_TRUE(d->ReloadOnActivate);
+    EXPECT_FALSE(apptest::child<QAction>(*d, "SaveEEPROMdataD1").isEnabled());
+    // The designer shows the read table when it is next activated.
+    apptest::child<QComboBox>(*d, "SelNum").setCurrentIndex(3);
+    d->show();
+    EXPECT_EQ(apptest::child<QLineEdit>(*d, "E_com").text(), "three");
     EXPECT_EQ(link().pendingRequest(), ServiceRequest::RegisterSetWrite);
     EXPECT_EQ(w->state().CurrentFileName, "set.edt");
 
@@ -703,18 +707,18 @@ TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
 {
     connectModule();
     d->show();
-    d->TForm14_AImClick();
-    d->AllPulse->setText("100");
-    d->ExecutePattern();
-    ASSERT_TRUE(waitFor([&] { return !d->Timer1.isActive(); }, 15000));
-    ASSERT_FALSE(d->measuredSamples().empty());
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("100");
+    designertest::execute(*d);
+    ASSERT_TRUE(waitFor([&] { return !apptest::child<QTimer>(*d, "Timer1").isActive(); }, 15000));
+    ASSERT_FALSE(designertest::run(*d).samples().empty());
 
     // On the chart's right-click menu and in the File menu.
-    const chartexport::Actions &actions = d->chartActions();
-    EXPECT_EQ(d->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const chartexport::Actions &actions = designertest::chartActions(*d);
+    EXPECT_EQ(apptest::child<ProfileChartWidget>(*d, "Chart").contextMenuPolicy(), Qt::ActionsContextMenu);
     for (QAction *a : {actions.savePng, actions.saveSvg, actions.copy}) {
-        EXPECT_TRUE(d->Chart->actions().contains(a));
-        EXPECT_TRUE(d->FILEF1->actions().contains(a));
+        EXPECT_TRUE(apptest::child<ProfileChartWidget>(*d, "Chart").actions().contains(a));
+        EXPECT_TRUE(apptest::child<QMenu>(*d, "FILEF1").actions().contains(a));
     }
     EXPECT_EQ(actions.savePng->text(), "Save chart as PNG...");
 
@@ -726,7 +730,7 @@ TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
         return next;
     });
     const chartchecks::Saved saved =
-        chartchecks::saveAndLoadBack(actions, d->Chart, folder.path(), [&](const QString &p) { next = p; });
+        chartchecks::saveAndLoadBack(actions, &apptest::child<ProfileChartWidget>(*d, "Chart"), folder.path(), [&](const QString &p) { next = p; });
     EXPECT_EQ(asked.value(0), "Save chart as PNG");
     const QStringList texts = chartchecks::svgTexts(saved.svg);
     for (const char *shown : {"FH 1000 pps", "FL 500 pps", "planned", "measured speed", "ms"})
@@ -736,14 +740,14 @@ TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
 TEST_F(DesignerTest, SpeedAxisOfAHighFhReadsInPlainDigits)
 {
     d->show();
-    d->FLpps->setText("10000");
-    d->FHpps->setText("2000000"); // x 300
-    ASSERT_EQ(d->bairitu->text(), "x 300");
+    apptest::child<QLineEdit>(*d, "FLpps").setText("10000");
+    apptest::child<QLineEdit>(*d, "FHpps").setText("2000000"); // x 300
+    ASSERT_EQ(apptest::child<QLabel>(*d, "bairitu").text(), "x 300");
     const QString path = folder.path() + "/fast.svg";
     ASSERT_TRUE(chartexport::saveChart(
         path, chartexport::Format::Svg,
-        chartexport::chartOf(d->Chart, [this](QPainter &p, const QRectF &area) {
-            paintProfileChart(p, area, d->Chart->plan(), d->Chart->samples());
+        chartexport::chartOf(&apptest::child<ProfileChartWidget>(*d, "Chart"), [this](QPainter &p, const QRectF &area) {
+            paintProfileChart(p, area, apptest::child<ProfileChartWidget>(*d, "Chart").plan(), apptest::child<ProfileChartWidget>(*d, "Chart").samples());
         }, QString()), nullptr));
     const QStringList texts = chartchecks::svgTexts(apptest::fileBytes(path));
     EXPECT_TRUE(texts.contains("2M")) << texts.join(" | ").toStdString();
@@ -759,17 +763,17 @@ TEST_F(DesignerTest, ChartAndInchingWordsFollowTheJapaneseLanguage)
     w->Activate();
     w->SelectLanguage("Japanese");
     d->show();
-    d->FLpps->setText("2000"); // FH 1000: the chart says why it draws no curve
-    EXPECT_EQ(d->chartActions().savePng->text(), QString::fromUtf8("グラフを PNG で保存..."));
-    EXPECT_EQ(d->RealUpSec->text(), "XXX ms");
-    EXPECT_EQ(d->RealUpSec->toolTip(), pattern::flNotBelowFhText());
+    apptest::child<QLineEdit>(*d, "FLpps").setText("2000"); // FH 1000: the chart says why it draws no curve
+    EXPECT_EQ(designertest::chartActions(*d).savePng->text(), QString::fromUtf8("グラフを PNG で保存..."));
+    EXPECT_EQ(apptest::child<QLabel>(*d, "RealUpSec").text(), "XXX ms");
+    EXPECT_EQ(apptest::child<QLabel>(*d, "RealUpSec").toolTip(), pattern::flNotBelowFhText());
     EXPECT_NE(pattern::flNotBelowFhText(), "FL must be below FH");
     EXPECT_EQ(inching->pulseLabel->text(), QString::fromUtf8("パルス"));
 
     QString next;
     patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
     const chartchecks::Saved saved =
-        chartchecks::saveAndLoadBack(d->chartActions(), d->Chart, folder.path(), [&](const QString &p) { next = p; });
+        chartchecks::saveAndLoadBack(designertest::chartActions(*d), &apptest::child<ProfileChartWidget>(*d, "Chart"), folder.path(), [&](const QString &p) { next = p; });
     // The SVG may break a text into runs: compare without the blanks.
     const QString note = chartchecks::svgTexts(saved.svg).join(QString()).remove(u' ');
     EXPECT_TRUE(note.contains(QString(pattern::flNotBelowFhText()).remove(u' '))) << note.toStdString();
@@ -781,13 +785,13 @@ TEST_F(DesignerTest, ChartAndInchingWordsFollowTheJapaneseLanguage)
 TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine)
 {
     connectModule();
-    d->TForm14_AImClick();
-    d->AllPulse->setText("20000"); // about 20 s
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("20000"); // about 20 s
     d->show();
-    d->ExecutePattern();
+    designertest::execute(*d);
     ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(link().registerValue(regmap::RSTS))) != 0; }, 5000));
     w->statusBar()->clearMessage();
-    d->B_Close->click();
+    apptest::child<QPushButton>(*d, "B_Close").click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("still running"))
         << w->statusBar()->currentMessage().toStdString();
@@ -797,7 +801,7 @@ TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine
     ASSERT_TRUE(waitFor([&] { return regmap::scmCode(uint32_t(link().registerValue(regmap::RSTS))) == 0; }, 5000));
     w->statusBar()->clearMessage();
     d->show();
-    d->B_Close->click();
+    apptest::child<QPushButton>(*d, "B_Close").click();
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
 }
 
