@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "seqstudio/support/scripted_messages.h"
+#include "seqstudio/support/widget_lookup.h"
 #include "linkbridge/sim/simulation_control.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "pattern_windows/profile_chart_widget.h"
@@ -50,11 +51,13 @@ void BM_DesignerFieldEdit(benchmark::State &state)
     PatternDesignerWindow *designer = &main.patternDesigner();
     designer->show();
     QCoreApplication::processEvents();
+    auto &highSpeed = apptest::child<QLineEdit>(*designer, "FHpps");
+    auto &chart = apptest::child<ProfileChartWidget>(*designer, "Chart");
     size_t k = 0;
     for (auto _ : state) {
         // The edit recomputes and updates the labels; the repaint draws the chart now.
-        designer->FHpps->setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
-        designer->Chart->repaint();
+        highSpeed.setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
+        chart.repaint();
     }
     scriptedMessages().stop();
 }

@@ -67,7 +67,7 @@ void BM_OpenTenThousandLines(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        f.window->LoadProjectProgram(f.dir.path(), "big");
+        f.window->loadProjectProgram(f.dir.path(), "big");
         QCoreApplication::processEvents();
     }
     if (f.window->editor()->blockCount() != seqprog::kMaxSourceLines)
@@ -78,12 +78,12 @@ BENCHMARK(BM_OpenTenThousandLines)->Unit(benchmark::kMillisecond);
 void BM_AssembleAndColourFromTheWindow(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.window->LoadProjectProgram(f.dir.path(), "big");
+    f.window->loadProjectProgram(f.dir.path(), "big");
     for (auto _ : state) {
-        f.window->BT_AssenbleClick();
+        f.window->assemble();
         QCoreApplication::processEvents();
     }
-    if (f.window->EditorState != 2)
+    if (f.window->editorState() != ProgramWindow::EditorState::Coloured)
         state.SkipWithError("the source did not assemble");
     state.counters["coloured_lines"] = double(f.window->editor()->extraSelections().size());
 }

@@ -62,20 +62,18 @@ void EepromMenuCommands::WritetoEEPROME1Click()
         ShowMessage(state_.languageText(langtext::PatternsNotSaved));
         return;
     }
-    switch (state_.programModState()) {
-    case 0:
+    switch (state_.programChanges()) {
+    case seqprog::ProgramChanges::None:
         break;
-    case 1:
-    case 2:
-    case 20:
+    case seqprog::ProgramChanges::Imported:
+    case seqprog::ProgramChanges::Edited:
+    case seqprog::ProgramChanges::SavedOnly:
         ShowMessage(state_.languageText(langtext::AssembleBeforeEepromWrite));
         windows_.showProgramWindow();
         return;
-    case 10:
+    case seqprog::ProgramChanges::AssembledOnly:
         ShowMessage(state_.languageText(langtext::ProgramImageNotSaved));
         windows_.showProgramWindow();
-        return;
-    default:
         return;
     }
     PollingPause pause(state_.link());

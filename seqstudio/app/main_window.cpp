@@ -169,8 +169,8 @@ void MainWindow::installProjectAndEepromMenus()
     connect(ui_.SaveProjectK1, &QAction::triggered, project_, &ProjectController::SaveProject);
     connect(ui_.Load, &QAction::triggered, project_, &ProjectController::LoadRegisterSet);
     connect(ui_.Save, &QAction::triggered, project_, &ProjectController::SaveRegisterSet);
-    connect(ui_.LoadProgramP, &QAction::triggered, this, [this] { programWindow().LoadProgramFromMainMenu(); });
-    connect(ui_.SaveProgramR, &QAction::triggered, this, [this] { programWindow().SaveProgramFromMainMenu(); });
+    connect(ui_.LoadProgramP, &QAction::triggered, this, [this] { programWindow().importProgramFromMainMenu(); });
+    connect(ui_.SaveProgramR, &QAction::triggered, this, [this] { programWindow().saveProgramAs(); });
 
     eepromCommands_ = std::make_unique<EepromMenuCommands>(*state_, *project_, *projectSide_);
     EepromMenuCommands *eeprom = eepromCommands_.get();

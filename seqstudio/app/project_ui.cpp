@@ -53,7 +53,7 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
     installDefaults();
     // Whoever changes a modified flag, Save Project follows.
     connect(&state_, &AppState::patternsModifiedChanged, this, &ProjectController::refreshSaveControls);
-    connect(&state_, &AppState::programModStateChanged, this, &ProjectController::refreshSaveControls);
+    connect(&state_, &AppState::programChangesChanged, this, &ProjectController::refreshSaveControls);
     // The EEPROM items come back with the chip once a project is open.
     connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
         if (enabled && Project.isSet())
@@ -118,19 +118,19 @@ bool ProjectController::saveProgram()
         return false;
     ProgramWindow &program = windows_.programWindow();
     program.setProject(Project.folder, Project.name);
-    return program.SaveProgram();
+    return program.saveProgram();
 }
 
 void ProjectController::loadProjectProgram()
 {
-    windows_.programWindow().LoadProjectProgram(Project.folder, Project.name);
+    windows_.programWindow().loadProjectProgram(Project.folder, Project.name);
 }
 
 void ProjectController::refreshSaveControls()
 {
     const int patterns = state_.patternsModified();
-    const int program = state_.programModState();
-    items_.saveProject->setEnabled(patterns != 0 || program != 0);
+    const seqprog::ProgramChanges program = state_.programChanges();
+    items_.saveProject->setEnabled(patterns != 0 || program != seqprog::ProgramChanges::None);
     emit modifiedFlagsChanged(patterns, program);
 }
 
@@ -146,7 +146,7 @@ bool ProjectController::refusedWhileRunning()
 
 void ProjectController::OfferToSave()
 {
-    if (state_.patternsModified() == 0 && state_.programModState() == 0)
+    if (state_.patternsModified() == 0 && state_.programChanges() == seqprog::ProgramChanges::None)
         return;
     if (AskYesNo(state_.languageText(langtext::SaveChangesFirst)) != 1)
         return;
@@ -167,7 +167,7 @@ void ProjectController::resetWork()
     state_.notifyPatternTableReplaced(true);
     windows_.programWindow().setEditorText({});
     state_.setPatternsModified(0);
-    state_.setProgramModState(0);
+    state_.setProgramChanges(seqprog::ProgramChanges::None);
 }
 
 void ProjectController::enableProjectItems(bool withEeprom)
@@ -241,7 +241,7 @@ void ProjectController::NewProject()
     saveProgram();
     writeProjectDataFile();
     state_.setPatternsModified(0);
-    state_.setProgramModState(0);
+    state_.setProgramChanges(seqprog::ProgramChanges::None);
     windows_.showPatternDesigner();
 }
 

@@ -7,6 +7,7 @@
 // window implements it and makes each window on its first use) and keeps
 // the project itself in the application state.
 
+#include "program/program_changes.h"
 #include "project/project_file.h"
 
 #include <QObject>
@@ -115,8 +116,8 @@ public:
     QAction *RecentItems[SettingsFile::kRecentCount] = {};
 
 signals:
-    // PatternsModified or ProgramModState changed: (patterns, program).
-    void modifiedFlagsChanged(int patternsModified, int programModState);
+    // The patterns' modified flag or the program's changes changed.
+    void modifiedFlagsChanged(int patternsModified, seqprog::ProgramChanges programChanges);
 
 private:
     bool refusedWhileRunning();

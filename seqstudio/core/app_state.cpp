@@ -57,10 +57,10 @@ void AppState::setPatternsModified(int value)
     emit patternsModifiedChanged(value);
 }
 
-void AppState::setProgramModState(int value)
+void AppState::setProgramChanges(seqprog::ProgramChanges changes)
 {
-    programModState_ = value;
-    emit programModStateChanged(value);
+    programChanges_ = changes;
+    emit programChangesChanged(changes);
 }
 
 void AppState::setProgramRunning(bool running)

@@ -1,13 +1,14 @@
 #pragma once
 // What the windows share, in one GUI-free object owned by the main window:
 // the settings, the language texts, the 32 patterns and their modified flag,
-// the program's modified state and whether it runs, the AI switch, the
+// how far the program is from its files and whether it runs, the AI switch, the
 // adjustment mode, the current project, and the link service. Every window receives it in its constructor; a window
 // made late reads the current state from here and follows its signals.
 
 #include "i18n/message_catalog.h"
 #include "i18n/message_service.h"
 #include "pattern/pattern_table.h"
+#include "program/program_changes.h"
 #include "project/project_file.h"
 #include "project/settings_file.h"
 #include "service/link_service.h"
@@ -70,8 +71,8 @@ public:
     void notifyPatternTableReplaced(bool reloadNow = false) { emit patternTableReplaced(reloadNow); }
 
     // ---- program ----
-    int programModState() const { return programModState_; }
-    void setProgramModState(int value);
+    seqprog::ProgramChanges programChanges() const { return programChanges_; }
+    void setProgramChanges(seqprog::ProgramChanges changes);
     // The program window's run timer runs: project operations, the data file
     // import and the EEPROM writes refuse then.
     bool programRunning() const { return programRunning_; }
@@ -108,7 +109,7 @@ public:
 signals:
     void patternsModifiedChanged(int value);
     void patternTableReplaced(bool reloadNow);
-    void programModStateChanged(int value);
+    void programChangesChanged(seqprog::ProgramChanges changes);
     void programRunningChanged(bool running);
     void designerGoAllowedChanged(bool allowed);
     void aiFlagChanged(bool on);
@@ -133,7 +134,7 @@ private:
     QString startDirectory_;
     ProjectInfo project_;
     int patternsModified_ = 0;
-    int programModState_ = 0;
+    seqprog::ProgramChanges programChanges_ = seqprog::ProgramChanges::None;
     bool programRunning_ = false;
     bool designerGoAllowed_ = true;
     bool adjustmentMode_ = false;

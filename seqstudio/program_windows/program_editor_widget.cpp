@@ -1,8 +1,21 @@
 #include "program_windows/program_editor_widget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kCodeLine(0xFF, 0xFF, 0x80);
+const QColor kBreakLine(0x00, 0xFF, 0xFF);
+const QColor kCurrentLine(0x00, 0x80, 0xC0);
+const QColor kCurrentOnBreak(0xFF, 0x00, 0x00);
+const QColor kRunningBackground(0xFF, 0xE0, 0xFF);
+
+} // namespace
 
 class ProgramEditorGutter : public QWidget {
 public:
@@ -91,4 +104,96 @@ void ProgramEditor::paintGutter(QPaintEvent *e)
             p.drawText(0, int(box.top()), width, fontMetrics().height(), Qt::AlignRight,
                        QString::number(block.blockNumber()));
     }
+}
+
+void ProgramEditor::colourLines(const std::vector<int> &codeLines, int currentLine,
+                                const std::function<bool(int)> &onBreak)
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    selections.reserve(qsizetype(codeLines.size()));
+    for (const int line : codeLines) {
+        const QTextBlock block = document()->findBlockByNumber(line);
+        if (!block.isValid())
+            continue;
+        const bool isBreak = onBreak(line);
+        QColor fg = Qt::black;
+        QColor bg = isBreak ? kBreakLine : kCodeLine;
+        if (line == currentLine) {
+            fg = isBreak ? Qt::black : Qt::white;
+            bg = isBreak ? kCurrentOnBreak : kCurrentLine;
+        }
+        QTextEdit::ExtraSelection s;
+        s.cursor = QTextCursor(block);
+        s.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        s.format.setBackground(bg);
+        s.format.setForeground(fg);
+        s.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selections.append(s);
+    }
+    setExtraSelections(selections);
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        c.clearSelection();
+        setTextCursor(c);
+    }
+}
+
+void ProgramEditor::clearLineColours() { setExtraSelections({}); }
+
+void ProgramEditor::selectLine(int line)
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor c(block);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setFocus();
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void ProgramEditor::showLine(int line)
+{
+    setTextCursor(QTextCursor(document()->findBlockByNumber(line)));
+    ensureCursorVisible();
+}
+
+void ProgramEditor::setRunning(bool running)
+{
+    if (isReadOnly() == running)
+        return;
+    setReadOnly(running);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, running ? kRunningBackground : parentWidget()->palette().color(QPalette::Base));
+    setPalette(p);
+}
+
+void ProgramEditor::keyPressEvent(QKeyEvent *e)
+{
+    const QTextCursor c = textCursor();
+    keySelectionStart_ = c.selectionStart();
+    keySelectionLength_ = c.selectionEnd() - c.selectionStart();
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        // Nothing is restored: the key only empties the history.
+        document()->clearUndoRedoStacks();
+        return;
+    }
+    if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        emit overwriteModeToggled(overwriteMode());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void ProgramEditor::keyReleaseEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && keySelectionLength_ > 0 &&
+        !e->isAutoRepeat()) {
+        QTextCursor c = textCursor();
+        c.setPosition(std::min(keySelectionStart_, int(document()->characterCount()) - 1));
+        setTextCursor(c);
+        keySelectionLength_ = 0;
+    }
+    QPlainTextEdit::keyReleaseEvent(e);
 }

@@ -72,7 +72,7 @@ TEST_F(EepromMenuTest, WriteToEepromRefusesUnsavedOrRunningWork)
         SCOPED_TRACE(k.text);
         form->state().setProgramRunning(k.running);
         form->state().setPatternsModified(k.patterns);
-        form->state().setProgramModState(k.program);
+        form->state().setProgramChanges(seqprog::ProgramChanges(k.program));
         messages().clearRecords();
         apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(k.text)});

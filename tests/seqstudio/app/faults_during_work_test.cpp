@@ -154,14 +154,14 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     apptest::child<QAction>(*w, "DesignProgram").trigger();
     ProgramWindow &pw = w->programWindow();
     ASSERT_TRUE(pw.isVisible());
-    pw.mm1->setPlainText("EX_ON\nP0\nP0\nHALT");
-    pw.BT_AssenbleClick();
+    pw.editor()->setPlainText("EX_ON\nP0\nP0\nHALT");
+    pw.assemble();
     ASSERT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
-    pw.RealsimulationR1->trigger();
+    apptest::child<QAction>(pw, "RealsimulationR1").trigger();
     if (w->link().aiFlag() != true)
-        pw.AIm->click();
+        apptest::child<QToolButton>(pw, "AIm").click();
     const auto before = filesUnder(projectFolder.path());
-    pw.BT_goClick();
+    pw.go();
     const QStringList shown = unplugWhen([&] { return position() != 0; });
     ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
     EXPECT_TRUE(shown[0].startsWith(kLinkLost));
@@ -173,12 +173,12 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     // Go starts the chip again from the interrupted pattern.
     ASSERT_TRUE(waitFor([&] { return w->link().pendingRequest() == ServiceRequest::None; }, 2000));
     const int64_t from = position();
-    pw.BT_goClick();
+    pw.go();
     EXPECT_TRUE(pw.runActive());
     EXPECT_TRUE(waitFor([&] { return position() != from; }, 10000));
     // ... and runs on to its HALT, where it rests until Stop.
     EXPECT_TRUE(waitFor([&] { return pw.simulator().restingOnHalt(); }, 20000));
-    pw.BT_brkClick();
+    pw.stop();
     EXPECT_FALSE(pw.runActive());
     EXPECT_FALSE(w->state().programRunning());
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();

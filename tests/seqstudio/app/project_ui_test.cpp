@@ -199,11 +199,11 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
 
     // One setter per flag; Save Project follows either.
     QList<std::pair<int, int>> seen;
-    QObject::connect(c, &ProjectController::modifiedFlagsChanged, [&](int p, int s) { seen.append({p, s}); });
+    QObject::connect(c, &ProjectController::modifiedFlagsChanged, [&](int p, seqprog::ProgramChanges s) { seen.append({p, int(s)}); });
     form->state().setPatternsModified(1);
     EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
     form->state().setPatternsModified(0);
-    form->state().setProgramModState(2);
+    form->state().setProgramChanges(seqprog::ProgramChanges::Edited);
     EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
     EXPECT_EQ(seen, (QList<std::pair<int, int>>{{1, 0}, {0, 0}, {0, 2}}));
 
@@ -218,7 +218,7 @@ TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)
     messages().queueAnswer(1);
     c->LoadProject();
     EXPECT_EQ(form->state().patternsModified(), 0);
-    EXPECT_EQ(form->state().programModState(), 20);
+    EXPECT_EQ(form->state().programChanges(), seqprog::ProgramChanges::SavedOnly);
     EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled()); // saved, not yet assembled
     pattern::PatternTable saved{};
     ASSERT_TRUE(pattern::readEepromDataFile(work + "/P/P.edt", saved));
@@ -309,8 +309,8 @@ TEST_F(ProjectUiTest, DemoOffersToSaveTheWorkItReplaces)
         SCOPED_TRACE(answer == 1 ? "yes" : "no");
         const QString name = answer == 1 ? "Kept" : "Dropped";
         newProject(name);
-        form->programWindow().mm1->setPlainText("EX_ON\nHALT");
-        ASSERT_NE(form->state().programModState(), 0);
+        form->programWindow().editor()->setPlainText("EX_ON\nHALT");
+        ASSERT_NE(form->state().programChanges(), seqprog::ProgramChanges::None);
         messages().clearRecords();
         messages().queueAnswer(answer);
         c->DemoClick();
@@ -326,7 +326,7 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     form->Activate(); // chip search, polling
     ProgramWindow *program = &form->programWindow();
     const auto runToHalt = [&](int64_t limitMs) {
-        program->BT_goClick();
+        program->go();
         EXPECT_TRUE(program->runActive());
         QElapsedTimer waited;
         waited.start();
@@ -336,7 +336,7 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const int64_t took = waited.elapsed();
         if (program->runActive())
-            program->BT_brkClick();
+            program->stop();
         EXPECT_FALSE(program->runActive());
         return took;
     };
@@ -347,8 +347,8 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     ASSERT_TRUE(pattern::readEepromDataFile(QStringLiteral(TEST_SOURCE_DIR "/data/demo/demo1.edt"),
                                             form->state().PatternTable));
     program->selectMode(seqprog::SimulationMode::Real);
-    program->mm1->setPlainText("EX_ON\nP0\nP2\nHALT");
-    program->BT_AssenbleClick();
+    program->editor()->setPlainText("EX_ON\nP0\nP2\nHALT");
+    program->assemble();
     ASSERT_LT(runToHalt(15000), 15000);
     const regmap::RegisterImage &image = form->link().registers();
     ASSERT_LE(image[regmap::RCUN], -6000) << "the sensor lies 901 pulses below the start";
@@ -360,14 +360,14 @@ TEST_F(ProjectUiTest, TheShippedDemoOpensUnassembledAndEndsInTimeFromPastTheOrig
     EXPECT_EQ(program->simulator().state().mode, seqprog::SimulationMode::Real);
     EXPECT_TRUE(form->link().riFlag());
     // Opened as its source: ASM comes first, and the status line says so.
-    EXPECT_NE(program->EditorState, 2);
-    EXPECT_FALSE(program->BT_go->isEnabled());
+    EXPECT_NE(program->editorState(), ProgramWindow::EditorState::Coloured);
+    EXPECT_FALSE(apptest::child<QToolButton>(*program, "BT_go").isEnabled());
     EXPECT_TRUE(program->statusBar()->currentMessage().contains("ASM")) << program->statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(form->state().programModState(), 0);
+    EXPECT_EQ(form->state().programChanges(), seqprog::ProgramChanges::None);
     EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
-    program->BT_AssenbleClick();
-    ASSERT_EQ(program->EditorState, 2);
-    ASSERT_TRUE(program->BT_go->isEnabled());
+    program->assemble();
+    ASSERT_EQ(program->editorState(), ProgramWindow::EditorState::Coloured);
+    ASSERT_TRUE(apptest::child<QToolButton>(*program, "BT_go").isEnabled());
 
     // It clears the sensor, returns to the origin and runs its three rounds
     // in its planned time instead of seeking the origin towards the far
@@ -387,10 +387,10 @@ TEST_F(ProjectUiTest, ARunRestingOnItsHaltRefusesProjectsUntilStop)
     const QString projectFile = c->Project.filePath(".vxj");
     ProgramWindow *program = &form->programWindow();
     program->selectMode(seqprog::SimulationMode::Real);
-    program->mm1->setPlainText("EX_ON\nWAIT 10\nHALT");
-    program->BT_AssenbleClick();
-    ASSERT_TRUE(program->BT_go->isEnabled());
-    program->BT_goClick();
+    program->editor()->setPlainText("EX_ON\nWAIT 10\nHALT");
+    program->assemble();
+    ASSERT_TRUE(apptest::child<QToolButton>(*program, "BT_go").isEnabled());
+    program->go();
     ASSERT_TRUE(program->runActive());
     QElapsedTimer waited;
     waited.start();
@@ -405,12 +405,12 @@ TEST_F(ProjectUiTest, ARunRestingOnItsHaltRefusesProjectsUntilStop)
     c->LoadProject();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(10)});
 
-    program->BT_brkClick();
+    program->stop();
     EXPECT_FALSE(program->runActive());
     EXPECT_FALSE(form->state().programRunning());
-    EXPECT_TRUE(program->BT_go->isEnabled());
-    EXPECT_TRUE(program->BT_Assenble->isEnabled());
-    EXPECT_FALSE(program->mm1->isReadOnly());
+    EXPECT_TRUE(apptest::child<QToolButton>(*program, "BT_go").isEnabled());
+    EXPECT_TRUE(apptest::child<QToolButton>(*program, "BT_Assenble").isEnabled());
+    EXPECT_FALSE(program->editor()->isReadOnly());
     messages().clearRecords();
     messages().queueAnswer(0); // no save offered for the edited program
     nextFile = projectFile;

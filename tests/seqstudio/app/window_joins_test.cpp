@@ -134,7 +134,7 @@ TEST_F(WindowJoinsTest, EveryFileDialogOfAProjectOpensInItsFolder)
     EXPECT_FALSE(SaveDataFileAs(w->state()));
     apptest::child<QAction>(d, "SaveSamplesCsv").setEnabled(true);
     apptest::child<QAction>(d, "SaveSamplesCsv").trigger();
-    w->programWindow().BT_ldClick();
+    w->programWindow().importProgram();
     c.LoadRegisterSet();
     c.LoadProject();
     ASSERT_EQ(folders.size(), 6) << folders.join('|').toStdString();
@@ -146,8 +146,8 @@ TEST_F(WindowJoinsTest, DesignerImportIsRefusedWhileAProgramRuns)
 {
     ProgramWindow &p = w->programWindow();
     p.setEditorText({QStringLiteral(":L"), QStringLiteral("JMP L")});
-    p.BT_AssenbleClick();
-    p.BT_goClick();
+    p.assemble();
+    p.go();
     ASSERT_TRUE(p.runActive());
     EXPECT_TRUE(w->state().programRunning());
 
@@ -157,7 +157,7 @@ TEST_F(WindowJoinsTest, DesignerImportIsRefusedWhileAProgramRuns)
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(w->state().PatternTable[0].words, table[0].words);
 
-    p.BT_brkClick();
+    p.stop();
     EXPECT_FALSE(w->state().programRunning());
 }
 

@@ -74,10 +74,10 @@ TEST(SmallScreen, EveryWindowOpensWhollyOnTheScreenBesideTheMainWindow)
     // The register viewer beside the program window, on the screen too.
     ProgramWindow &program = w->programWindow();
     program.show();
-    program.BT_regMouseDown();
+    program.showRegisterViewer();
     EXPECT_TRUE(area.contains(program.registerViewer()->frameGeometry()));
     // The motion timeline likewise.
-    program.MotionTimeline1->trigger();
+    apptest::child<QAction>(program, "MotionTimeline1").trigger();
     EXPECT_TRUE(area.contains(program.motionTimeline().frameGeometry()));
     scriptedMessages().stop();
 }

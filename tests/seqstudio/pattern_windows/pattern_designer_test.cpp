@@ -632,9 +632,9 @@ TEST_F(DesignerTest, AiSwitchShowsTheSameStateInBothWindows)
     ProgramWindow *program = &w->programWindow();
     ASSERT_NE(program, nullptr);
     designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
-    EXPECT_TRUE(program->AIm->isChecked());
+    EXPECT_TRUE(apptest::child<QToolButton>(*program, "AIm").isChecked());
     for (bool on : {false, true}) {
-        program->AIm->click();
+        apptest::child<QToolButton>(*program, "AIm").click();
         EXPECT_EQ(link().aiFlag(), on);
         EXPECT_EQ(apptest::child<ClickLabel>(*d, "AIm").frameShadow(), on ? QFrame::Sunken : QFrame::Raised);
     }

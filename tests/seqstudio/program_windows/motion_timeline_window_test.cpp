@@ -2,6 +2,7 @@
 // simulated module: the bands of the run with their lines, a click on a band
 // choosing its line in the editor, and the CSV it saves.
 
+#include "seqstudio/support/widget_lookup.h"
 #include "seqstudio/support/app_test_support.h"
 #include "seqstudio/support/chart_export_checks.h"
 
@@ -36,17 +37,17 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
     ASSERT_TRUE(pattern::readEepromDataFile(TEST_SOURCE_DIR "/data/demo/demo1.edt", main.state().PatternTable));
 
     ProgramWindow *w = &main.programWindow();
-    w->LoadProjectProgram(folder.path(), "T");
-    w->mm1->setPlainText("EX_ON\nP3\nWAIT 30\nHALT");
-    w->BT_AssenbleClick();
-    w->RealsimulationR1->trigger();
-    w->MotionTimeline1->trigger();
+    w->loadProjectProgram(folder.path(), "T");
+    w->editor()->setPlainText("EX_ON\nP3\nWAIT 30\nHALT");
+    w->assemble();
+    apptest::child<QAction>(*w, "RealsimulationR1").trigger();
+    apptest::child<QAction>(*w, "MotionTimeline1").trigger();
     MotionTimelineWindow &timeline = w->motionTimeline();
     EXPECT_TRUE(timeline.isVisible());
     EXPECT_FALSE(timeline.saveButton()->isEnabled()); // nothing recorded yet
 
-    w->BT_stepClick(); // the reset onto the first line
-    w->BT_goClick();
+    w->step(); // the reset onto the first line
+    w->go();
     EXPECT_TRUE(w->runRecorder().recording());
     QElapsedTimer t;
     t.start();
@@ -55,7 +56,7 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(w->runRecorder().recording());
     EXPECT_TRUE(w->simulator().restingOnHalt());
-    w->BT_brkClick();
+    w->stop();
     EXPECT_FALSE(w->runActive());
     EXPECT_FALSE(w->runRecorder().recording());
 
@@ -79,8 +80,8 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
     QMouseEvent press(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(plot, &press);
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 2);
-    EXPECT_EQ(w->mm1->textCursor().selectedText(), "WAIT 30");
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 2);
+    EXPECT_EQ(w->editor()->textCursor().selectedText(), "WAIT 30");
 
     // Save as CSV: the columns of seqtool run --trace, one row per tick.
     QTemporaryDir out;
@@ -113,9 +114,9 @@ TEST(MotionTimelineWindow, ShowsTheRunAndLeadsBackToItsLines)
     // A right click opens the menu and leaves the chosen line alone.
     QMouseEvent right(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
-    w->mm1->moveCursor(QTextCursor::Start);
+    w->editor()->moveCursor(QTextCursor::Start);
     QCoreApplication::sendEvent(plot, &right);
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 0);
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 0);
     scriptedMessages().stop();
 }
 

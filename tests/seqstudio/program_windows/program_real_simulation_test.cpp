@@ -41,12 +41,12 @@ protected:
         ASSERT_TRUE(window->link().pollingActive());
         putFormDefaultPattern(*window);
         w = &window->programWindow();
-        w->LoadProjectProgram(folder.path(), "R");
-        w->mm1->setPlainText("EX_ON\nP0\nHALT");
-        w->BT_AssenbleClick();
+        w->loadProjectProgram(folder.path(), "R");
+        w->editor()->setPlainText("EX_ON\nP0\nHALT");
+        w->assemble();
         ASSERT_TRUE(scriptedMessages().texts(ScriptedMessages::Kind::Message).isEmpty())
             << scriptedMessages().lastText().toStdString();
-        w->RealsimulationR1->trigger();
+        apptest::child<QAction>(*w, "RealsimulationR1").trigger();
     }
     void TearDown() override { scriptedMessages().stop(); }
 
@@ -62,24 +62,24 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
     MainWindow &main = *window;
     // Without the AI switch the pattern's MSY bit would make the chip wait
     // for a start signal.
-    w->AIm->click();
+    apptest::child<QToolButton>(*w, "AIm").click();
     EXPECT_TRUE(main.link().aiFlag());
-    EXPECT_TRUE(w->BT_Abort->isEnabled());
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_Abort").isEnabled());
 
-    w->BT_stepClick(); // EX_ON, taken by the service
+    w->step(); // EX_ON, taken by the service
     EXPECT_EQ(int64_t(main.link().riopValue()) & 1, 1);
-    EXPECT_TRUE(w->Ex_state->isChecked());
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "Ex_state").isChecked());
 
     // P0: the chip runs its 2000 pulses while the notice shows.
     bool noticeSeen = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { noticeSeen |= w->timeX->text() == main.languageText(305); });
+    QObject::connect(&watch, &QTimer::timeout, [&] { noticeSeen |= apptest::child<QLabel>(*w, "timeX").text() == main.languageText(305); });
     watch.start(50);
-    w->BT_stepClick();
+    w->step();
     watch.stop();
     EXPECT_TRUE(noticeSeen);
-    EXPECT_TRUE(w->timeX->text().isEmpty());
-    EXPECT_TRUE(w->BT_step->isEnabled());
+    EXPECT_TRUE(apptest::child<QLabel>(*w, "timeX").text().isEmpty());
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_step").isEnabled());
     EXPECT_EQ(main.link().registerValue(regmap::RCUN), 2000);
     EXPECT_TRUE(scriptedMessages().records().isEmpty()) << "no chip stop question";
     // The pattern-completion timer moves the current line past P0.
@@ -96,25 +96,25 @@ TEST_F(ProgramRealSimulation, StepsThroughAPatternOnTheSimulatedChip)
 // go on; the notice goes once the run is aborted.
 TEST_F(ProgramRealSimulation, AWaitTakesItsTimeAndTheTimelineShowsIt)
 {
-    w->mm1->setPlainText("EX_ON\nWAIT 50\nHALT");
-    w->BT_AssenbleClick();
+    w->editor()->setPlainText("EX_ON\nWAIT 50\nHALT");
+    w->assemble();
     // A wait over 300 ms counts its elapsed time in the status label.
     QString readout;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (w->timeX->text().startsWith(QStringLiteral("WAIT tiem = ")))
-            readout = w->timeX->text();
+        if (apptest::child<QLabel>(*w, "timeX").text().startsWith(QStringLiteral("WAIT tiem = ")))
+            readout = apptest::child<QLabel>(*w, "timeX").text();
     });
     watch.start(50);
     QElapsedTimer t;
     t.start();
-    w->BT_goClick();
+    w->go();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulator().restingOnHalt(); }, 5000));
     EXPECT_GE(t.elapsed(), 500);
     watch.stop();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^WAIT tiem = \\d+msec$")).match(readout).hasMatch())
         << readout.toStdString();
-    w->BT_brk->click();
+    apptest::child<QToolButton>(*w, "BT_brk").click();
     const seqprog::MotionTrace &trace = w->runRecorder().trace();
     ASSERT_EQ(trace.bands().size(), 1u);
     const seqprog::TimelineBand &wait = trace.bands()[0];
@@ -134,12 +134,12 @@ TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!seen && w->statusBar()->currentMessage() == notice) {
             seen = true;
-            w->BT_Abort->click(); // Stop would wait for the chip to finish first
+            apptest::child<QToolButton>(*w, "BT_Abort").click(); // Stop would wait for the chip to finish first
 
         }
     });
     watch.start(50);
-    w->BT_goClick();
+    w->go();
     QElapsedTimer t;
     t.start();
     while ((!seen || w->simulator().busy()) && t.elapsed() < 15000)
@@ -152,15 +152,15 @@ TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
     EXPECT_NE(w->statusBar()->currentMessage(), notice);
 
     // The way on: with AI the pattern starts at once and the run reaches HALT.
-    w->AIm->click();
-    w->BT_AssenbleClick();
-    w->BT_goClick();
+    apptest::child<QToolButton>(*w, "AIm").click();
+    w->assemble();
+    w->go();
     t.restart();
     while (!w->simulator().restingOnHalt() && t.elapsed() < 15000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(w->simulator().restingOnHalt());
     EXPECT_EQ(main.link().registerValue(regmap::RCUN), 2000);
-    w->BT_brk->click();
+    apptest::child<QToolButton>(*w, "BT_brk").click();
 }
 
 // Real simulation stays at the HALT, the run timer ticking, until Stop: the
@@ -168,20 +168,20 @@ TEST_F(ProgramRealSimulation, APatternWaitingForStaSaysHowToGoOn)
 TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
 {
     MainWindow &main = *window;
-    w->AIm->click();
-    w->BT_goClick();
+    apptest::child<QToolButton>(*w, "AIm").click();
+    w->go();
     ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt(); }));
     QTest::qWait(400); // a few run timer ticks on the halt
     EXPECT_TRUE(w->runActive());
     EXPECT_TRUE(w->simulator().restingOnHalt());
     EXPECT_EQ(w->simulator().state().pc, 2);
-    EXPECT_FALSE(w->BT_go->isEnabled());
-    EXPECT_FALSE(w->BT_Assenble->isEnabled());
-    EXPECT_TRUE(w->mm1->isReadOnly());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_Assenble").isEnabled());
+    EXPECT_TRUE(w->editor()->isReadOnly());
     EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 2; Stop ends the run.");
     scriptedMessages().clearRecords();
     apptest::child<QAction>(main, "LoadProjectY1").trigger();
-    w->BT_ldClick();
+    w->importProgram();
     EXPECT_EQ(scriptedMessages().texts(ScriptedMessages::Kind::Message),
               QStringList(2, main.languageText(10)));
     // Closed meanwhile, the window leaves the run going and the main window says so.
@@ -191,15 +191,15 @@ TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
     EXPECT_EQ(main.statusBar()->currentMessage(),
               "The program still runs; reopen its window to stop it.");
 
-    w->BT_brk->click();
+    apptest::child<QToolButton>(*w, "BT_brk").click();
     EXPECT_FALSE(w->runActive());
     EXPECT_FALSE(w->simulator().busy());
-    EXPECT_TRUE(w->BT_go->isEnabled());
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
 
-    w->VirtualsimulationK1->trigger();
-    w->BT_AssenbleClick();
-    w->BT_goClick();
+    apptest::child<QAction>(*w, "VirtualsimulationK1").trigger();
+    w->assemble();
+    w->go();
     EXPECT_TRUE(waitFor([&] { return !w->runActive(); }));
     EXPECT_EQ(w->simulator().state().pc, 2);
 }
@@ -209,14 +209,14 @@ TEST_F(ProgramRealSimulation, ARunRestsOnItsHaltUntilStop)
 // run when it carries a breakpoint.
 TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
 {
-    w->AIm->click();
-    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nHALT");
-    w->BT_AssenbleClick();
-    w->Timer2.stop();
-    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
-    w->BreakOnOffClick();
+    apptest::child<QToolButton>(*w, "AIm").click();
+    w->editor()->setPlainText("EX_ON\nP0\nREG1 7\nHALT");
+    w->assemble();
+    apptest::child<QTimer>(*w, "Timer2").stop();
+    w->editor()->setTextCursor(QTextCursor(w->editor()->document()->findBlockByNumber(2)));
+    w->toggleBreakpointAtCaret();
     ASSERT_TRUE(w->simulator().breakpoint(2));
-    w->BT_goClick();
+    w->go();
     ASSERT_TRUE(waitFor([&] { return !w->runActive() || w->simulator().state().reg[1] != 0; }));
     EXPECT_FALSE(w->runActive());
     EXPECT_EQ(w->simulator().state().reg[1], 0) << "the breakpoint line has not run";
@@ -224,7 +224,7 @@ TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
     EXPECT_EQ(w->simulator().state().currentLine, 2);
     EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 2");
     EXPECT_EQ(window->link().registerValue(regmap::RCUN), 2000);
-    w->BT_stepClick();
+    w->step();
     EXPECT_EQ(w->simulator().state().reg[1], 7);
 }
 
@@ -232,20 +232,20 @@ TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
 // after the HALT; the next assembly starts it afresh.
 TEST_F(ProgramRealSimulation, TheMotionRecordLastsAcrossResumedRuns)
 {
-    w->AIm->click();
-    w->mm1->setPlainText("EX_ON\nP0\nREG1 7\nP0\nHALT");
-    w->BT_AssenbleClick();
-    w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(2)));
-    w->BreakOnOffClick();
+    apptest::child<QToolButton>(*w, "AIm").click();
+    w->editor()->setPlainText("EX_ON\nP0\nREG1 7\nP0\nHALT");
+    w->assemble();
+    w->editor()->setTextCursor(QTextCursor(w->editor()->document()->findBlockByNumber(2)));
+    w->toggleBreakpointAtCaret();
     const seqprog::MotionTrace &trace = w->runRecorder().trace();
 
-    w->BT_goClick();
+    w->go();
     ASSERT_TRUE(waitFor([&] { return !w->runActive(); }));
     ASSERT_EQ(w->simulator().state().currentLine, 2) << "stopped at the breakpoint";
     ASSERT_EQ(trace.patternBands().size(), 1u);
     const int64_t firstEnd = trace.lastTimeMs();
 
-    w->BT_goClick(); // on past the breakpoint: the same record goes on
+    w->go(); // on past the breakpoint: the same record goes on
     ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt() && !w->runRecorder().recording(); }));
     EXPECT_TRUE(w->runActive()) << "the run rests on the halt, its record ended";
     ASSERT_EQ(trace.patternBands().size(), 2u);
@@ -253,17 +253,17 @@ TEST_F(ProgramRealSimulation, TheMotionRecordLastsAcrossResumedRuns)
     EXPECT_EQ(trace.patternBands()[1].line, 3);
     EXPECT_GE(trace.patternBands()[1].startMs, firstEnd);
     EXPECT_EQ(trace.patternBands()[1].pulses, 2000);
-    w->BT_brk->click();
+    apptest::child<QToolButton>(*w, "BT_brk").click();
 
     // Go after the HALT rests there again at once: the record stays as it was.
     const size_t samples = trace.samples().size();
-    w->BT_goClick();
+    w->go();
     QTest::qWait(400);
-    w->BT_brk->click();
+    apptest::child<QToolButton>(*w, "BT_brk").click();
     EXPECT_EQ(trace.patternBands().size(), 2u);
     EXPECT_EQ(trace.samples().size(), samples);
 
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_TRUE(trace.empty());
 }
 

@@ -1,6 +1,7 @@
 // The program window offscreen: assembling and colours, the enable rules,
 // breakpoints, the insert menu, the input box and the program files.
 
+#include "seqstudio/support/widget_lookup.h"
 #include "seqstudio/support/app_test_support.h"
 
 #include "core/app_state.h"
@@ -52,34 +53,34 @@ protected:
         for (int n = 1; n <= MessageCatalog::kTextCount; ++n)
             state.catalog().setText(n, QStringLiteral("T%1").arg(n));
         w = std::make_unique<ProgramWindow>(state, commands);
-        w->LoadProjectProgram(dir.path(), "M1");
+        w->loadProjectProgram(dir.path(), "M1");
     }
     void TearDown() override { scriptedMessages().stop(); }
 
     QStringList messages() const { return scriptedMessages().texts(Kind::Message); }
 
-    void setText(const QString &text) { w->mm1->setPlainText(text); }
+    void setText(const QString &text) { w->editor()->setPlainText(text); }
 
     // Background and text colour of each coloured line.
     std::map<int, std::pair<QColor, QColor>> colours() const
     {
         std::map<int, std::pair<QColor, QColor>> out;
-        for (const QTextEdit::ExtraSelection &s : w->mm1->extraSelections())
+        for (const QTextEdit::ExtraSelection &s : w->editor()->extraSelections())
             out[s.cursor.blockNumber()] = {s.format.background().color(), s.format.foreground().color()};
         return out;
     }
 
     void caretToLine(int line)
     {
-        w->mm1->setTextCursor(QTextCursor(w->mm1->document()->findBlockByNumber(line)));
+        w->editor()->setTextCursor(QTextCursor(w->editor()->document()->findBlockByNumber(line)));
     }
 
     void typeKey(int key, const QString &text = QString())
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w->mm1, &press);
+        QCoreApplication::sendEvent(w->editor(), &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w->mm1, &release);
+        QCoreApplication::sendEvent(w->editor(), &release);
     }
 
     // Lets events run until the run timer has stopped (or 10 s passed).
@@ -120,15 +121,15 @@ protected:
 TEST_F(ProgramWindowTest, AssemblyWritesTheImageColoursCodeAndEnablesStepAndGo)
 {
     setText("# counted loop\nREG0 2\n:L\nDEC0\nJNZ REG0 L\n\nHALT");
-    EXPECT_FALSE(w->BT_step->isEnabled());
-    EXPECT_EQ(w->programModState(), 2);
-    w->BT_AssenbleClick();
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_step").isEnabled());
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Edited);
+    w->assemble();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-    EXPECT_EQ(w->EditorState, 2);
-    EXPECT_EQ(w->programModState(), 10);
-    for (QToolButton *b : {w->BT_step, w->BT_go, w->BT_Assenble})
+    EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Coloured);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::AssembledOnly);
+    for (QToolButton *b : {&apptest::child<QToolButton>(*w, "BT_step"), &apptest::child<QToolButton>(*w, "BT_go"), &apptest::child<QToolButton>(*w, "BT_Assenble")})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w->ExecutionE1->isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "ExecutionE1").isEnabled());
 
     QFile image(dir.filePath("M1.sdc"));
     ASSERT_TRUE(image.open(QIODevice::ReadOnly));
@@ -140,19 +141,19 @@ TEST_F(ProgramWindowTest, AssemblyWritesTheImageColoursCodeAndEnablesStepAndGo)
     for (int line : {3, 4, 6})
         EXPECT_EQ(c.at(line), std::make_pair(kCode, QColor(Qt::black))) << line;
 
-    w->BT_stepClick();
+    w->step();
     EXPECT_EQ(w->registerViewer()->L_reg[0]->text(), "02 h");
     EXPECT_EQ(colours().at(3).first, kCurrent);
     EXPECT_EQ(colours().at(1).first, kCode);
-    EXPECT_EQ(w->LinuNum->text(), "Line = [    3]");
+    EXPECT_EQ(apptest::child<QLabel>(*w, "LinuNum").text(), "Line = [    3]");
 
     // The first edit removes the colours and disables Step and Go.
     typeKey(Qt::Key_X, "x");
-    EXPECT_EQ(w->EditorState, 0);
-    EXPECT_TRUE(w->mm1->extraSelections().isEmpty());
-    EXPECT_FALSE(w->BT_step->isEnabled());
-    EXPECT_FALSE(w->StepexecutionS1->isEnabled());
-    EXPECT_EQ(w->programModState(), 2);
+    EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Plain);
+    EXPECT_TRUE(w->editor()->extraSelections().isEmpty());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_step").isEnabled());
+    EXPECT_FALSE(apptest::child<QAction>(*w, "StepexecutionS1").isEnabled());
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Edited);
 }
 
 TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
@@ -172,19 +173,19 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
         SCOPED_TRACE(c.source);
         scriptedMessages().clearRecords();
         setText(c.source);
-        w->BT_AssenbleClick();
+        w->assemble();
         EXPECT_EQ(messages(), QStringList{c.message}) << "the selected line shows where";
-        EXPECT_EQ(w->EditorState, 0);
-        EXPECT_FALSE(w->BT_go->isEnabled());
-        EXPECT_EQ(w->mm1->textCursor().blockNumber(), c.line);
-        EXPECT_EQ(w->mm1->textCursor().selectedText(), w->mm1->document()->findBlockByNumber(c.line).text());
+        EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Plain);
+        EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
+        EXPECT_EQ(w->editor()->textCursor().blockNumber(), c.line);
+        EXPECT_EQ(w->editor()->textCursor().selectedText(), w->editor()->document()->findBlockByNumber(c.line).text());
     }
     // The error a newcomer meets first: the status line says where patterns
     // come from, the message stays the assembler's.
     state.PatternTable[7] = pattern::PatternRecord{};
     scriptedMessages().clearRecords();
     setText("HALT\nP7");
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_EQ(messages(), QStringList{"T295"});
     EXPECT_EQ(w->statusBar()->currentMessage(),
               "A pattern is defined when the pattern designer saves it (Save) or a data file is loaded.");
@@ -192,63 +193,63 @@ TEST_F(ProgramWindowTest, AssemblyErrorsSelectTheLineAndShowTheirText)
     // A faulty line far down is scrolled into view.
     w->resize(600, 300);
     setText(QString("# filler\n").repeated(300) + "FOO 1");
-    w->BT_AssenbleClick();
-    const QRect caret = w->mm1->cursorRect();
-    EXPECT_TRUE(w->mm1->viewport()->rect().contains(caret.center())) << caret.y();
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 300);
+    w->assemble();
+    const QRect caret = w->editor()->cursorRect();
+    EXPECT_TRUE(w->editor()->viewport()->rect().contains(caret.center())) << caret.y();
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 300);
 
     // An image file that cannot be written: message 294, nothing coloured.
-    w->LoadProjectProgram(dir.filePath("no/such/folder"), "M1");
+    w->loadProjectProgram(dir.filePath("no/such/folder"), "M1");
     setText("HALT");
     scriptedMessages().clearRecords();
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_EQ(messages(), QStringList{"T294"});
-    EXPECT_TRUE(w->mm1->extraSelections().isEmpty());
-    EXPECT_FALSE(w->BT_step->isEnabled());
+    EXPECT_TRUE(w->editor()->extraSelections().isEmpty());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_step").isEnabled());
 }
 
 TEST_F(ProgramWindowTest, BreakpointsStopARunOnTheirLine)
 {
     setText("# loop\nREG0 2\n:L\nDEC0\nJNZ REG0 L\nREG1 7\nHALT");
-    w->BT_AssenbleClick();
+    w->assemble();
 
     caretToLine(0);
-    w->BreakOnOffClick();
+    w->toggleBreakpointAtCaret();
     EXPECT_EQ(messages(), QStringList{"This line is not command."});
     caretToLine(5);
-    w->BreakOnOffClick();
+    w->toggleBreakpointAtCaret();
     EXPECT_EQ(colours().at(5).first, kBreak);
-    emit w->mm1->gutterClicked(3); // a click in the margin: the caret goes there
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 3);
+    emit w->editor()->gutterClicked(3); // a click in the margin: the caret goes there
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 3);
     EXPECT_EQ(colours().at(3).first, kBreak);
-    w->BreakOnOffClick();
+    w->toggleBreakpointAtCaret();
     EXPECT_EQ(colours().at(3).first, kCode);
 
-    w->BT_goClick();
-    EXPECT_FALSE(w->BreakOnOff1->isEnabled());
-    EXPECT_FALSE(w->BT_step->isEnabled());
-    EXPECT_FALSE(w->BT_Assenble->isEnabled());
-    EXPECT_TRUE(w->mm1->isReadOnly());
+    w->go();
+    EXPECT_FALSE(apptest::child<QAction>(*w, "BreakOnOff1").isEnabled());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_step").isEnabled());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_Assenble").isEnabled());
+    EXPECT_TRUE(w->editor()->isReadOnly());
     waitForRunEnd();
     EXPECT_EQ(w->simulator().state().currentLine, 5);
     EXPECT_EQ(colours().at(5), std::make_pair(kCurrentOnBreak, QColor(Qt::black)));
     EXPECT_EQ(w->registerViewer()->L_reg[1]->text(), "00 h") << "stopped before the breakpoint line";
-    EXPECT_TRUE(w->BreakOnOff1->isEnabled());
-    EXPECT_TRUE(w->BT_go->isEnabled());
-    EXPECT_FALSE(w->mm1->isReadOnly());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "BreakOnOff1").isEnabled());
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
+    EXPECT_FALSE(w->editor()->isReadOnly());
 
     EXPECT_EQ(w->statusBar()->currentMessage(), "Stopped at breakpoint, line 5");
-    w->BT_stepClick();
+    w->step();
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << "a step clears the notice";
 
     // A program without HALT runs into its end.
     setText("REG2 1\nDEC2");
-    w->BT_AssenbleClick();
+    w->assemble();
     scriptedMessages().clearRecords();
-    w->BT_goClick();
+    w->go();
     waitForRunEnd();
     EXPECT_EQ(messages(), QStringList{"T296"});
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 1);
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 1);
     EXPECT_EQ(w->registerViewer()->L_reg[2]->text(), "00 h");
 }
 
@@ -256,28 +257,28 @@ TEST_F(ProgramWindowTest, BreakOnOffActsOnTheCaretLineAndEveryAssemblyClearsBrea
 {
     setText("# loop\nREG0 2\n:L\nDEC0\nJNZ REG0 L\nREG1 7\nHALT");
     w->show();
-    w->BT_AssenbleClick();
+    w->assemble();
     // From the tool button the menu acts on the caret's line.
     caretToLine(1);
-    w->BT_SelCom->click();
-    w->PopupMenu1->hide();
-    w->BreakOnOff1->trigger();
+    apptest::child<QToolButton>(*w, "BT_SelCom").click();
+    apptest::child<QMenu>(*w, "PopupMenu1").hide();
+    apptest::child<QAction>(*w, "BreakOnOff1").trigger();
     EXPECT_TRUE(w->simulator().breakpoint(1));
     // A right click on line 4 puts the caret there first: the menu's items
     // all act on that line.
-    const QTextBlock block = w->mm1->document()->findBlockByNumber(4);
-    const QPoint at = w->mm1->cursorRect(QTextCursor(block)).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mm1->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(w->mm1->viewport(), &click);
-    ASSERT_TRUE(w->PopupMenu1->isVisible());
-    w->PopupMenu1->hide();
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), 4);
-    w->BreakOnOff1->trigger();
+    const QTextBlock block = w->editor()->document()->findBlockByNumber(4);
+    const QPoint at = w->editor()->cursorRect(QTextCursor(block)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->editor()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(w->editor()->viewport(), &click);
+    ASSERT_TRUE(apptest::child<QMenu>(*w, "PopupMenu1").isVisible());
+    apptest::child<QMenu>(*w, "PopupMenu1").hide();
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 4);
+    apptest::child<QAction>(*w, "BreakOnOff1").trigger();
     EXPECT_TRUE(w->simulator().breakpoint(4));
     EXPECT_TRUE(w->simulator().breakpoint(1));
 
     // A successful assembly clears them, the text unchanged.
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     for (int line : {1, 4}) {
         EXPECT_FALSE(w->simulator().breakpoint(line)) << line;
@@ -285,18 +286,18 @@ TEST_F(ProgramWindowTest, BreakOnOffActsOnTheCaretLineAndEveryAssemblyClearsBrea
     }
     // So does an assembly that fails.
     caretToLine(4);
-    w->BreakOnOffClick();
+    w->toggleBreakpointAtCaret();
     ASSERT_TRUE(w->simulator().breakpoint(4));
-    QTextCursor c(w->mm1->document()->findBlockByNumber(5));
+    QTextCursor c(w->editor()->document()->findBlockByNumber(5));
     c.insertText("FOO ");
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_EQ(messages(), QStringList{"T286"}) << "the assembly failed";
     EXPECT_FALSE(w->simulator().breakpoint(4));
     c.movePosition(QTextCursor::StartOfBlock);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.insertText("REG1 7");
     scriptedMessages().clearRecords();
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_FALSE(w->simulator().breakpoint(4));
     EXPECT_EQ(colours().at(4).first, kCode);
@@ -308,37 +309,37 @@ TEST_F(ProgramWindowTest, CtrlZRestoresNothingAndTheKeysAreInTheMenus)
     caretToLine(0);
     typeKey(Qt::Key_Home);
     typeKey(Qt::Key_X, "#");
-    w->BT_AssenbleClick();
-    ASSERT_TRUE(w->BT_go->isEnabled());
-    EXPECT_FALSE(w->mm1->document()->isUndoAvailable());
+    w->assemble();
+    ASSERT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
+    EXPECT_FALSE(w->editor()->document()->isUndoAvailable());
     // Neither undo nor redo brings text back; the assembled program stays.
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
         QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(w->mm1, &press);
+        QCoreApplication::sendEvent(w->editor(), &press);
         QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(w->mm1, &release);
+        QCoreApplication::sendEvent(w->editor(), &release);
     }
     EXPECT_EQ(w->editorLines().value(0), "#REG0 1");
-    EXPECT_EQ(w->EditorState, 2);
-    EXPECT_TRUE(w->BT_go->isEnabled());
+    EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Coloured);
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
 
     const std::pair<QAction *, QKeySequence> keys[] = {
-        {w->assembleA1, QKeySequence(Qt::Key_F7)},
-        {w->StepexecutionS1, QKeySequence(Qt::Key_F10)},
-        {w->ExecutionE1, QKeySequence(Qt::Key_F5)},
-        {w->stopAction, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
-        {w->searchS1, QKeySequence(Qt::CTRL | Qt::Key_F)}};
+        {&apptest::child<QAction>(*w, "assembleA1"), QKeySequence(Qt::Key_F7)},
+        {&apptest::child<QAction>(*w, "StepexecutionS1"), QKeySequence(Qt::Key_F10)},
+        {&apptest::child<QAction>(*w, "ExecutionE1"), QKeySequence(Qt::Key_F5)},
+        {&apptest::child<QAction>(*w, "stopAction"), QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {&apptest::child<QAction>(*w, "searchS1"), QKeySequence(Qt::CTRL | Qt::Key_F)}};
     for (const auto &[action, key] : keys)
         EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
-    EXPECT_TRUE(w->BT_Assenble->toolTip().endsWith("(F7)")) << w->BT_Assenble->toolTip().toStdString();
-    EXPECT_TRUE(w->BT_brk->toolTip().endsWith("(Shift+F5)")) << w->BT_brk->toolTip().toStdString();
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_Assenble").toolTip().endsWith("(F7)")) << apptest::child<QToolButton>(*w, "BT_Assenble").toolTip().toStdString();
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_brk").toolTip().endsWith("(Shift+F5)")) << apptest::child<QToolButton>(*w, "BT_brk").toolTip().toStdString();
 }
 
 TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
 {
     setText("HALT");
-    w->BT_AssenbleClick();
-    ASSERT_EQ(w->EditorState, 2);
+    w->assemble();
+    ASSERT_EQ(w->editorState(), ProgramWindow::EditorState::Coloured);
     w->pickPattern = [](const QString &fileName) {
         EXPECT_EQ(fileName, "no file");
         return PatternPick{false, 5, true};
@@ -349,18 +350,18 @@ TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
         QString line;
     };
     const Case cases[] = {
-        {w->Program1, {}, "S5                # comment 5"},
-        {w->Settime1, "7", "WAIT  7        # WAIT 70 msec"},
-        {w->Settime2, "15", "WAT  15         # WAIT 15 msec"},
-        {w->excitationON, {}, "EX_ON"},
-        {w->eexcitationOFF, {}, "EX_OFF"},
-        {w->REG[4], "100", "REG4  100"},
-        {w->DEC[15], {}, "DEC15"},
-        {w->REG_J[3], "loop", "JNZ REG3  loop"},
-        {w->JMP2, "end", "JMP  end"},
-        {w->JPI1, "int1", "JPI  int1"},
-        {w->HALT1, {}, "HALT"},
-        {w->Label1, "loop", ":loop"},
+        {&apptest::child<QAction>(*w, "Program1"), {}, "S5                # comment 5"},
+        {&apptest::child<QAction>(*w, "Settime1"), "7", "WAIT  7        # WAIT 70 msec"},
+        {&apptest::child<QAction>(*w, "Settime2"), "15", "WAT  15         # WAIT 15 msec"},
+        {&apptest::child<QAction>(*w, "excitationON"), {}, "EX_ON"},
+        {&apptest::child<QAction>(*w, "eexcitationOFF"), {}, "EX_OFF"},
+        {&apptest::child<QAction>(*w, "REG4"), "100", "REG4  100"},
+        {&apptest::child<QAction>(*w, "DEC15"), {}, "DEC15"},
+        {&apptest::child<QAction>(*w, "REG_J03"), "loop", "JNZ REG3  loop"},
+        {&apptest::child<QAction>(*w, "JMP2"), "end", "JMP  end"},
+        {&apptest::child<QAction>(*w, "JPI1"), "int1", "JPI  int1"},
+        {&apptest::child<QAction>(*w, "HALT1"), {}, "HALT"},
+        {&apptest::child<QAction>(*w, "Label1"), "loop", ":loop"},
     };
     QStringList expected;
     for (const Case &c : cases) {
@@ -368,29 +369,29 @@ TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
             answerInputBox(c.input);
         c.item->trigger();
         expected << c.line;
-        if (c.item == w->Program1) {
-            EXPECT_TRUE(w->mm1->extraSelections().isEmpty()) << "inserting removes the colours";
-            EXPECT_FALSE(w->BT_go->isEnabled());
+        if (c.item == &apptest::child<QAction>(*w, "Program1")) {
+            EXPECT_TRUE(w->editor()->extraSelections().isEmpty()) << "inserting removes the colours";
+            EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
         }
     }
     EXPECT_EQ(w->editorLines(), expected + QStringList{"HALT"});
-    EXPECT_EQ(w->mm1->textCursor().blockNumber(), int(expected.size()));
-    EXPECT_EQ(w->programModState(), 2);
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), int(expected.size()));
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Edited);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 
     // The pattern line without STA_edge and a two-digit number.
     w->pickPattern = [](const QString &) { return PatternPick{false, 12, false}; };
-    w->Program1->trigger();
+    apptest::child<QAction>(*w, "Program1").trigger();
     EXPECT_EQ(w->editorLines().at(expected.size()), "P12               # comment 12");
 
     // Out of range: the message names the limits, nothing is inserted.
     const int lines = int(w->editorLines().size());
     answerInputBox("0");
-    w->REG[0]->trigger();
+    apptest::child<QAction>(*w, "REG0").trigger();
     answerInputBox("16");
-    w->Settime2->trigger();
+    apptest::child<QAction>(*w, "Settime2").trigger();
     answerInputBox("300abc");
-    w->JMP2->trigger();
+    apptest::child<QAction>(*w, "JMP2").trigger();
     EXPECT_EQ(messages(), (QStringList{"Please set the value from 1 to 255.", "Please set the value from 1 to 15.",
                                        "Please set the value from -1 to 255."}));
     EXPECT_EQ(int(w->editorLines().size()), lines);
@@ -431,16 +432,16 @@ TEST_F(ProgramWindowTest, InputBoxChecksTheRangeAndItsCloseBoxCancels)
 TEST_F(ProgramWindowTest, SaveAddsTheHeaderOnceAndAFailedSaveKeepsTheText)
 {
     setText("HALT");
-    EXPECT_TRUE(w->BT_sv->isEnabled());
-    ASSERT_TRUE(w->SaveProgram());
-    EXPECT_EQ(w->programModState(), 20);
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_sv").isEnabled());
+    ASSERT_TRUE(w->saveProgram());
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::SavedOnly);
     EXPECT_EQ(w->windowTitle(), "M1.sdc");
     EXPECT_EQ(w->currentFileName(), "M1.vaz");
     QStringList lines;
     ASSERT_TRUE(seqprog::readProgramSource(dir.filePath("M1.vaz"), &lines));
     EXPECT_EQ(lines, seqprog::programHeader("M1.vaz") + QStringList{"HALT"});
     EXPECT_EQ(w->editorLines(), lines);
-    ASSERT_TRUE(w->SaveProgram());
+    ASSERT_TRUE(w->saveProgram());
     ASSERT_TRUE(seqprog::readProgramSource(dir.filePath("M1.vaz"), &lines));
     EXPECT_EQ(lines.size(), seqprog::kHeaderLineCount + 1) << "no second header";
 
@@ -448,26 +449,26 @@ TEST_F(ProgramWindowTest, SaveAddsTheHeaderOnceAndAFailedSaveKeepsTheText)
     w->setProject(dir.filePath("missing"), "M2");
     typeKey(Qt::Key_X, "x");
     const QStringList text = w->editorLines();
-    EXPECT_FALSE(w->SaveProgram());
+    EXPECT_FALSE(w->saveProgram());
     EXPECT_EQ(messages(), QStringList{"Not Make [M2.vaz] file !!"});
     EXPECT_EQ(w->editorLines(), text);
-    EXPECT_EQ(w->programModState(), 2);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Edited);
 }
 
 TEST_F(ProgramWindowTest, ImportAndProjectLoad)
 {
     // Cancelling changes nothing.
     setText("HALT");
-    const int state = w->programModState();
+    const seqprog::ProgramChanges state = w->programChanges();
     w->chooseFile = [](const QString &title, const QString &, bool) {
         EXPECT_EQ(title, "Program file select");
         return QString();
     };
     scriptedMessages().queueAnswer(0); // do not save first
-    w->BT_ldClick();
+    w->importProgram();
     EXPECT_EQ(w->editorLines(), QStringList{"HALT"});
     EXPECT_EQ(w->imagePath(), dir.filePath("M1.sdc"));
-    EXPECT_EQ(w->programModState(), state);
+    EXPECT_EQ(w->programChanges(), state);
 
     // A program from another folder assembles next to itself.
     QTemporaryDir other;
@@ -477,61 +478,61 @@ TEST_F(ProgramWindowTest, ImportAndProjectLoad)
     a.close();
     w->chooseFile = [&](const QString &, const QString &, bool) { return other.filePath("a"); };
     scriptedMessages().queueAnswer(0);
-    w->BT_ldClick();
+    w->importProgram();
     EXPECT_EQ(w->editorLines(), (QStringList{"REG1 1", "HALT"}));
-    EXPECT_EQ(w->programModState(), 1);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Imported);
     EXPECT_EQ(w->windowTitle(), "a.sdc");
-    w->BT_AssenbleClick();
+    w->assemble();
     EXPECT_TRUE(QFile::exists(other.filePath("a.sdc")));
-    EXPECT_EQ(w->programModState(), 10);
-    ASSERT_TRUE(w->SaveProgram());
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::AssembledOnly);
+    ASSERT_TRUE(w->saveProgram());
     EXPECT_EQ(w->imagePath(), dir.filePath("M1.sdc"));
-    EXPECT_EQ(w->programModState(), 0);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::None);
 
     // Refused while a run is active.
-    w->BT_AssenbleClick();
-    w->BT_goClick();
+    w->assemble();
+    w->go();
     scriptedMessages().clearRecords();
-    w->BT_ldClick();
+    w->importProgram();
     EXPECT_EQ(messages().value(0), "T10");
-    w->BT_brkClick();
+    w->stop();
     waitForRunEnd();
 
     // A project whose source is missing loads empty, unmodified.
-    w->LoadProjectProgram(dir.path(), "none");
+    w->loadProjectProgram(dir.path(), "none");
     EXPECT_EQ(w->editorLines(), QStringList{""});
-    EXPECT_EQ(w->programModState(), 0);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::None);
     EXPECT_EQ(w->windowTitle(), "none.sdc");
-    EXPECT_FALSE(w->BT_sv->isEnabled());
+    EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_sv").isEnabled());
 }
 
 TEST_F(ProgramWindowTest, FindSearchesDownAndUpAndSaysWhenNothingIsLeft)
 {
     setText("JMP end\n:End\nHALT # the end");
-    w->findText->setText("end");
+    apptest::child<QLineEdit>(*w, "findText").setText("end");
     caretToLine(0);
     ASSERT_TRUE(w->findNext());
-    EXPECT_EQ(w->mm1->textCursor().selectionStart(), 4);
+    EXPECT_EQ(w->editor()->textCursor().selectionStart(), 4);
     ASSERT_TRUE(w->findNext());
-    EXPECT_EQ(w->mm1->textCursor().selectionStart(), 9);
-    w->findMatchCase->setChecked(true);
+    EXPECT_EQ(w->editor()->textCursor().selectionStart(), 9);
+    apptest::child<QCheckBox>(*w, "findMatchCase").setChecked(true);
     ASSERT_TRUE(w->findNext());
-    EXPECT_EQ(w->mm1->textCursor().selectionStart(), 24);
+    EXPECT_EQ(w->editor()->textCursor().selectionStart(), 24);
     EXPECT_FALSE(w->findNext());
     EXPECT_EQ(messages(), QStringList{"T302"});
-    w->findUp->setChecked(true);
+    apptest::child<QRadioButton>(*w, "findUp").setChecked(true);
     ASSERT_TRUE(w->findNext());
-    EXPECT_EQ(w->mm1->textCursor().selectionStart(), 4);
+    EXPECT_EQ(w->editor()->textCursor().selectionStart(), 4);
 }
 
 TEST_F(ProgramWindowTest, InsertKeyTogglesTheModeLabel)
 {
-    EXPECT_EQ(w->mm_mode->text(), "[ T300 ]");
+    EXPECT_EQ(apptest::child<QLabel>(*w, "mm_mode").text(), "[ T300 ]");
     typeKey(Qt::Key_Insert);
-    EXPECT_EQ(w->mm_mode->text(), "[ T301 ]");
-    EXPECT_TRUE(w->mm1->overwriteMode());
+    EXPECT_EQ(apptest::child<QLabel>(*w, "mm_mode").text(), "[ T301 ]");
+    EXPECT_TRUE(w->editor()->overwriteMode());
     typeKey(Qt::Key_Insert);
-    EXPECT_EQ(w->mm_mode->text(), "[ T300 ]");
+    EXPECT_EQ(apptest::child<QLabel>(*w, "mm_mode").text(), "[ T300 ]");
 }
 
 } // namespace
@@ -557,12 +558,12 @@ TEST_F(ProgramWindowTest, SourcesOfAnyBytesOpenAndAssembleToOneMessage)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
         f.close();
-        w->LoadProjectProgram(dir.path(), c.name);
+        w->loadProjectProgram(dir.path(), c.name);
         scriptedMessages().clearRecords();
-        w->BT_AssenbleClick();
+        w->assemble();
         EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
-        EXPECT_EQ(w->EditorState, 0);
-        EXPECT_FALSE(w->BT_go->isEnabled());
+        EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Plain);
+        EXPECT_FALSE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
     }
 }
 
@@ -577,18 +578,18 @@ TEST_F(ProgramWindowTest, HiddenSaveAsksBeforeOverwriting)
         return answers.takeFirst();
     };
     scriptedMessages().queueAnswer(0); // do not overwrite, then cancel
-    w->SaveProgramFromMainMenu();
+    w->saveProgramAs();
     EXPECT_EQ(scriptedMessages().texts(Kind::YesNo), QStringList{"Do you overwrite ?"});
-    EXPECT_EQ(w->programModState(), 2);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::Edited);
     EXPECT_EQ(w->editorLines(), QStringList{"HALT"});
 
     answers = QStringList{dir.filePath("other")};
     scriptedMessages().queueAnswer(1);
-    w->SaveProgramFromMainMenu();
+    w->saveProgramAs();
     QStringList lines;
     ASSERT_TRUE(seqprog::readProgramSource(path, &lines));
     EXPECT_EQ(lines, seqprog::programHeader("no file") + QStringList{"HALT"});
-    EXPECT_EQ(w->programModState(), 0);
+    EXPECT_EQ(w->programChanges(), seqprog::ProgramChanges::None);
     EXPECT_EQ(w->imagePath(), dir.filePath("other.sdc"));
     EXPECT_EQ(w->currentFileName(), "no file") << "this save keeps CurrentFileName";
 }
