@@ -50,11 +50,18 @@ void BM_DesignerFieldEdit(benchmark::State &state)
     PatternDesignerWindow *designer = &main.patternDesigner();
     designer->show();
     QCoreApplication::processEvents();
+    // Reached by object name, as the tests reach the designer's widgets.
+    auto *fh = designer->findChild<QLineEdit *>(QStringLiteral("FHpps"));
+    auto *chart = designer->findChild<ProfileChartWidget *>();
+    if (!fh || !chart) {
+        state.SkipWithError("the designer has no FHpps field or no chart");
+        return;
+    }
     size_t k = 0;
     for (auto _ : state) {
         // The edit recomputes and updates the labels; the repaint draws the chart now.
-        designer->FHpps->setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
-        designer->Chart->repaint();
+        fh->setText(QString::fromLatin1(kHighSpeeds[k++ % std::size(kHighSpeeds)]));
+        chart->repaint();
     }
     scriptedMessages().stop();
 }

@@ -126,8 +126,9 @@ TEST_F(SeqtoolRun, RefusalsBeforeTheRun)
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
-        if (QByteArray(c.name) == "no module")
+        if (QByteArray(c.name) == "no module") {
             EXPECT_EQ(r.err.count('\n'), 1) << "the reason once: " << r.err.toStdString();
+        }
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     // Nothing reached a module.
