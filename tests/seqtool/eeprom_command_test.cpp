@@ -67,8 +67,9 @@ protected:
     // failure) is to be closed by the caller.
     int holdModule(int k, bool signature = false) const
     {
+        // Close-on-exec: a seqtool started meanwhile must not inherit the lock.
         const int fd = ::open(dir.filePath(QString("simulated-module-SIM%1.eeprom.lock").arg(k)).toLocal8Bit().constData(),
-                              O_RDWR | O_CREAT, 0644);
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return -1;
