@@ -17,6 +17,14 @@ inline constexpr int kOperationImageSize = 34; // bytes of registers 1..14
 inline constexpr int kAllRegisterBytes = 52;   // bytes of registers 1..20
 inline constexpr int kFirstAddress = 0x04;
 
+// Whether a write reaches the register: RSTS (status), RDWC and RSDP only
+// report what the chip does.
+enum class Access : bool { ReadWrite, ReadOnly };
+// How a value is read as a number: the position and deviation counters are
+// two's complement (RCUN 0xFFFFF830 is -2000), every other register an
+// unsigned number or a set of bit fields.
+enum class Sign : bool { Unsigned, Signed };
+
 struct RegisterInfo {
     int index;                 // 1..20
     const char *name;          // "RENV2"
@@ -27,6 +35,8 @@ struct RegisterInfo {
     const char *initialCaption;// panel text before the first read
     int imageOffset;           // first byte in the OperationImage, -1 when not in it
     bool hasDetailDialog;      // the register panel offers a field dialog
+    Access access;
+    Sign sign;
 };
 
 // Index order; kRegisters[0] is RENV2 (index 1).

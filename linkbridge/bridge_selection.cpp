@@ -8,6 +8,7 @@
 #include "linkbridge/dsspi.h"
 #include "linkbridge/last_error.h"
 #include "linkbridge/library_state.h"
+#include "linkbridge/port_holder.h"
 #include "linkbridge/wire_trace.h"
 
 #include <algorithm>
@@ -26,9 +27,21 @@ void copyText(char (&to)[Size], const std::string &from)
     std::memset(to + n, 0, sizeof to - n);
 }
 
+// The listing; false when the driver could not list (no failure recorded).
+bool listQuietly(std::vector<ChannelListing> &channels)
+{
+    if (D2xxunit::Driver().listChannels(channels) != usb_status::Ok)
+        return false;
+    // A driver that cannot tell who holds a USB device: ask the system.
+    for (ChannelListing &c : channels)
+        if (c.inUse && c.holder.empty())
+            c.holder = port_holder::holderOfUsbPort(c.port);
+    return true;
+}
+
 bool list(std::vector<ChannelListing> &channels)
 {
-    if (D2xxunit::Driver().listChannels(channels) != usb_status::Ok) {
+    if (!listQuietly(channels)) {
         last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_LISTING_FAILED));
         return false;
     }
@@ -50,6 +63,12 @@ int findSelected(const std::vector<ChannelListing> &channels, const std::string 
 last_error::Failure about(int code, const ChannelListing &c)
 {
     return last_error::Failure(code).about(c.description, c.serialNumber, c.port);
+}
+
+// In use, and by whom when the system can tell.
+last_error::Failure inUse(const ChannelListing &c)
+{
+    return about(LINKBRIDGE_FAILURE_IN_USE, c).saying(c.holder);
 }
 
 } // namespace
@@ -94,7 +113,7 @@ int InitUsbBySelector(const char *selector)
     }
     const ChannelListing chosen = channels[static_cast<size_t>(index)];
     if (chosen.inUse) {
-        last_error::set(about(LINKBRIDGE_FAILURE_IN_USE, chosen));
+        last_error::set(inUse(chosen));
         return LINKBRIDGE_IN_USE;
     }
     for (auto &entry : DeviceList)
@@ -105,10 +124,10 @@ int InitUsbBySelector(const char *selector)
     if (!Dsspi::Init_Controller_At(static_cast<uint32_t>(index))) {
         // Taken by another program between the listing and the open?
         std::vector<ChannelListing> again;
-        if (D2xxunit::Driver().listChannels(again) == usb_status::Ok) {
+        if (listQuietly(again)) {
             const int now = findSelected(again, wanted);
             if (now >= 0 && again[static_cast<size_t>(now)].inUse) {
-                last_error::set(about(LINKBRIDGE_FAILURE_IN_USE, chosen));
+                last_error::set(inUse(again[static_cast<size_t>(now)]));
                 return LINKBRIDGE_IN_USE;
             }
         }

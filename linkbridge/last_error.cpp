@@ -38,7 +38,8 @@ std::string english(const Failure &f)
         return "no USB bridge channel is described as \"" + f.description + "\"";
     case LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR:
         return "no USB bridge has the serial number or port \"" + f.selector + "\"";
-    case LINKBRIDGE_FAILURE_IN_USE: return named(f) + " is in use by another program";
+    case LINKBRIDGE_FAILURE_IN_USE:
+        return named(f) + " is in use by another program" + (f.detail.empty() ? std::string() : " (" + f.detail + ")");
     case LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED:
         return "channel " + std::to_string(f.channel) + " could not be opened"
                + (f.detail.empty() ? std::string() : ": " + f.detail);
@@ -48,6 +49,9 @@ std::string english(const Failure &f)
     case LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED: return "the bridge did not take the pin and clock set-up";
     case LINKBRIDGE_FAILURE_SYNC_FAILED: return "the bridge failed while synchronising with its MPSSE engine";
     case LINKBRIDGE_FAILURE_NO_SYNC_ANSWER: return "the MPSSE engine did not answer " + f.detail;
+    case LINKBRIDGE_FAILURE_BAD_SIM_MODULES:
+        return "LINKBRIDGE_SIM_MODULES must be a whole number from 1 to "
+               + std::to_string(LINKBRIDGE_SIM_MODULES_MAX) + ", not \"" + f.detail + "\"";
     }
     return "failure " + std::to_string(f.code);
 }

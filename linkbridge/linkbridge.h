@@ -23,7 +23,7 @@
  *                              the 16 ms latency timer. Off by default, so the
  *                              simulated module answers at once. Read when the
  *                              simulated module is selected.
- *   LINKBRIDGE_SIM_MODULES     N (1..8): the simulated driver lists N modules,
+ *   LINKBRIDGE_SIM_MODULES     N (1..32): the simulated driver lists N modules,
  *                              channel "Dual RS232 A" with serials SIM1..SIMN
  *                              and ports sim-1..sim-N, each with its own chip
  *                              and EEPROM (with N > 1 the EEPROM file given to
@@ -31,8 +31,10 @@
  *                              extension). Unset: one module listed as its
  *                              bridge's two channels. A simulated module with
  *                              an EEPROM file is in use for other processes
- *                              while one holds it open (lock "<file>.lock").
- *                              Read by UseSimulatedModule.
+ *                              while one holds it open (lock "<file>.lock",
+ *                              naming the holding process, removed when it
+ *                              closes). Read by UseSimulatedModule, which
+ *                              refuses any other value.
  */
 #ifndef LINKBRIDGE_H
 #define LINKBRIDGE_H
@@ -110,8 +112,11 @@ enum LinkBridgeFailureCode {
     LINKBRIDGE_FAILURE_MODE_REFUSED = 9,      /* latency timer or MPSSE bit mode refused */
     LINKBRIDGE_FAILURE_PIN_SETUP_REFUSED = 10, /* pin and clock set-up not taken */
     LINKBRIDGE_FAILURE_SYNC_FAILED = 11,      /* the bridge failed while synchronising its MPSSE engine */
-    LINKBRIDGE_FAILURE_NO_SYNC_ANSWER = 12    /* the MPSSE engine did not answer the command in `detail` ("0xAA") */
+    LINKBRIDGE_FAILURE_NO_SYNC_ANSWER = 12,   /* the MPSSE engine did not answer the command in `detail` ("0xAA") */
+    LINKBRIDGE_FAILURE_BAD_SIM_MODULES = 13   /* UseSimulatedModule: LINKBRIDGE_SIM_MODULES is `detail`, not 1..32 */
 };
+/* The most simulated modules LINKBRIDGE_SIM_MODULES may ask for. */
+#define LINKBRIDGE_SIM_MODULES_MAX 32
 /* Size of the selector and detail texts of LinkBridgeFailure, terminating
  * zero included; longer texts are cut. */
 #define LINKBRIDGE_DETAIL_SIZE 256
@@ -125,8 +130,10 @@ typedef struct LinkBridgeFailure {
     char detail[LINKBRIDGE_DETAIL_SIZE];     /* the driver's own reason, or the unanswered command */
 } LinkBridgeFailure;
 /* Fills *out (when not NULL) with the last failure of InitUsb,
- * InitUsbBySelector or ListBridges and returns its code;
- * LINKBRIDGE_FAILURE_NONE after success. */
+ * InitUsbBySelector, ListBridges or UseSimulatedModule and returns its code;
+ * LINKBRIDGE_FAILURE_NONE after success. LINKBRIDGE_FAILURE_IN_USE names the
+ * holding process in `detail` ("seqtool, process 1234") where the system
+ * can tell, else "". */
 LINKBRIDGE_API int LinkBridgeLastFailure(LinkBridgeFailure *out);
 /* The same reason in English, for traces and scripts; "" after success.
  * Never NULL. Valid until the next call of one of them. */
@@ -214,10 +221,31 @@ LINKBRIDGE_API int GetCommandCount(void);
  * may be NULL. */
 LINKBRIDGE_API int GetCommandInfo(int position, const char **name, int *code);
 
+/* Register index 1..20: *readOnly 1 when a write does not reach it (RSTS,
+ * RDWC, RSDP), *isSigned 1 when its value is a two's complement number of its
+ * width (the counters RCUN and RDWC: AllRegRead's 0xFFFFF830 is -2000), 0 for
+ * an unsigned number or a set of bit fields. 0, or -1 for an index outside
+ * 1..20 with nothing stored. Output pointers may be NULL. */
+LINKBRIDGE_API int GetRegisterTraits(int index, int *readOnly, int *isSigned);
+/* Number of named bit fields of register index 1..20 (RENV1, RENV2, RMD,
+ * RSTS, RIST, RIOP have them; 0 for the others), -1 outside 1..20. */
+LINKBRIDGE_API int GetFieldCount(int registerIndex);
+/* Bit field at position 0..GetFieldCount()-1, in bit order: its upper-case
+ * name ("MDIR"), least significant bit and width in bits; the field's value
+ * is (register >> firstBit) & ((1 << width) - 1). 0, or -1 outside the table
+ * with nothing stored. Output pointers may be NULL. */
+LINKBRIDGE_API int GetFieldInfo(int registerIndex, int position, const char **name, int *firstBit,
+                                int *width);
+
+/* The library's version ("1.0.4"); never NULL. */
+LINKBRIDGE_API const char *LinkBridgeVersion(void);
+
 /* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
  * simulated chip at that address, its EEPROM kept in eepromFile (in memory
- * when NULL); -1 returns to real USB. Other values return -1 and change
- * nothing; otherwise 0. */
+ * when NULL); -1 returns to real USB. Other values, and a
+ * LINKBRIDGE_SIM_MODULES that is set but not a whole number 1..32, return -1
+ * and change nothing (the latter with LINKBRIDGE_FAILURE_BAD_SIM_MODULES as
+ * the last failure); otherwise 0. */
 LINKBRIDGE_API int UseSimulatedModule(int chipAddress, const char *eepromFile);
 
 #ifdef __cplusplus

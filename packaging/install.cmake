@@ -20,6 +20,19 @@ file(RELATIVE_PATH KVR48_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${C
 string(REGEX REPLACE "/$" "" KVR48_PC_TO_PREFIX "${KVR48_PC_TO_PREFIX}")
 configure_file(${KVR48_PACKAGING_DIR}/linkbridge.pc.in ${CMAKE_BINARY_DIR}/linkbridge.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/linkbridge.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# Beside it, the build tree's own: pkg-config takes NAME-uninstalled.pc
+# first, so PKG_CONFIG_PATH=build builds against this tree's header and
+# library (with a run path to it), never the installed ones.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/linkbridge-uninstalled.pc CONTENT
+"libdir=$<TARGET_FILE_DIR:linkbridge>
+includedir=${PROJECT_SOURCE_DIR}
+
+Name: linkbridge
+Description: USB/SPI link to the KVR48 module (this build tree, not installed)
+Version: ${PROJECT_VERSION}
+Libs: -L\${libdir} -Wl,-rpath,\${libdir} -llinkbridge
+Cflags: -I\${includedir}
+")
 
 # Shipped data: language files, command file, demo, examples. The udev rule
 # goes where udev reads rules that packages bring.

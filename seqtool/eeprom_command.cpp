@@ -33,8 +33,8 @@ void printUsage(FILE *out)
         "       seqtool eeprom write-data FILE.edt    [LINK] [--verify]\n"
         "       seqtool eeprom write-program FILE.sdc [LINK] [--verify]\n"
         "       seqtool eeprom read OUT.edt           [LINK]\n"
-        "LINK is --simulate[=ADDRESS] and/or --bridge SELECTOR; a write also takes\n"
-        "--every-module in place of --bridge.\n"
+        "LINK is --simulate[=ADDRESS], --bridge SELECTOR and --wait SECONDS; a write\n"
+        "also takes --every-module in place of --bridge.\n"
         "Writes into or reads from the KVR48 module's EEPROM, as seqstudio's\n"
         "\"Write to EEPROM\" and \"Read EEPROM to file\" do.\n\n"
         "  write          the project's patterns in use and its program image (the\n"
@@ -54,19 +54,27 @@ void printUsage(FILE *out)
         "                        each; prints a JSON array with one object per module\n"
         "                        (serial, port, result \"written\" or \"failed\", exit,\n"
         "                        message); exit status 1 when any module failed or\n"
-        "                        none is attached\n"
+        "                        none is attached. Refused before any module is\n"
+        "                        touched (an unreadable or invalid file, a bad\n"
+        "                        LINKBRIDGE_SIM_MODULES), it prints one object\n"
+        "                        {\"exit\": 2, \"message\": M, \"result\": \"refused\"}\n"
+        "                        and exits with status 2\n"
         "  --help                show this text\n\n"
         "Messages go to standard error. Exit status: 0 done, 1 a device, transfer or\n"
-        "verify failure (also: no module, an unknown --bridge, a module in use),\n"
-        "2 bad usage, an unreadable or invalid file, or several modules attached and\n"
-        "no --bridge.\n",
+        "verify failure (also: no module, an unknown --bridge, a module in use after\n"
+        "--wait), 2 bad usage, an unreadable or invalid file, several modules\n"
+        "attached and no --bridge, or a LINKBRIDGE_SIM_MODULES that is not a whole\n"
+        "number from 1 to 32.\n",
         out);
 }
 
+// The last refusal of a file, for --every-module's JSON.
+QString lastFileRefusal;
+
 int fileError(const QString &path, const QString &reason)
 {
-    std::fprintf(stderr, "seqtool eeprom: %s: %s\n", path.toLocal8Bit().constData(),
-                 reason.toLocal8Bit().constData());
+    lastFileRefusal = QStringLiteral("seqtool eeprom: %1: %2").arg(path, reason);
+    std::fprintf(stderr, "%s\n", lastFileRefusal.toLocal8Bit().constData());
     return 2;
 }
 
@@ -197,14 +205,18 @@ int openLink(const LinkOptions &link)
 int runWrite(const Options &o, ConsoleUi &ui)
 {
     WriteJob job;
-    if (const int status = prepareWrite(o, &job))
+    if (const int status = prepareWrite(o, &job)) {
+        // A line reading the JSON learns of the refusal there too.
+        if (o.everyModule)
+            printRefusal(lastFileRefusal);
         return status;
+    }
     if (o.everyModule) {
         // The files are good: each module's process writes them again.
         QStringList arguments{o.action, o.path};
         if (o.verify)
             arguments << QStringLiteral("--verify");
-        return writeEveryModule(arguments, o.link.simulate);
+        return writeEveryModule(arguments, o.link);
     }
     if (const int status = openLink(o.link))
         return status;

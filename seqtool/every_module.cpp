@@ -36,8 +36,17 @@ QString lastLine(const QString &text)
 
 } // namespace
 
-int writeEveryModule(const QStringList &arguments, int simulate)
+int printRefusal(const QString &message)
 {
+    const QJsonObject refusal{{"result", "refused"}, {"exit", 2}, {"message", message}};
+    std::printf("%s\n", QJsonDocument(refusal).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    return 2;
+}
+
+int writeEveryModule(const QStringList &arguments, const LinkOptions &link)
+{
+    const int simulate = link.simulate;
     // QProcess needs an application object for its notifiers.
     static int argc = 1;
     static char name[] = "seqtool";
@@ -46,7 +55,8 @@ int writeEveryModule(const QStringList &arguments, int simulate)
     if (!QCoreApplication::instance())
         app.emplace(argc, argv);
 
-    selectSimulatedModule(simulate);
+    if (selectSimulatedModule("eeprom", simulate) != 0)
+        return printRefusal(QStringLiteral("seqtool eeprom: ") + QString::fromUtf8(LinkBridgeLastError()));
     std::vector<LinkBridgeInfo> listing;
     std::string reason;
     if (!bridgechoice::listBridges(&listing, &reason)) {
@@ -71,6 +81,8 @@ int writeEveryModule(const QStringList &arguments, int simulate)
         childArguments << QStringLiteral("--bridge") << job.selector;
         if (simulate)
             childArguments << QStringLiteral("--simulate=%1").arg(simulate);
+        if (link.waitSeconds > 0)
+            childArguments << QStringLiteral("--wait") << link.waitText;
         job.process = std::make_unique<QProcess>();
         QObject::connect(job.process.get(), &QProcess::finished, &loop, [&] {
             if (--running == 0)

@@ -4,6 +4,9 @@
 // process (the link library drives one module per process), chosen with
 // --bridge; the result of each is printed as one JSON array.
 
+#include "module_link.h"
+
+#include <QString>
 #include <QStringList>
 
 // Runs `seqtool eeprom ARGUMENTS --bridge SELECTOR` for every module listed
@@ -12,5 +15,11 @@
 // ("written" or "failed"), exit (the process's status) and message (its
 // last line). Each process's messages go to standard error, led by its
 // selector. 0 when every module was written; 1 when one failed or none is
-// attached.
-int writeEveryModule(const QStringList &arguments, int simulate);
+// attached; 2 when the simulated modules were refused (printed as
+// printRefusal does). --wait in `link` goes to every process.
+int writeEveryModule(const QStringList &arguments, const LinkOptions &link);
+
+// The one JSON object --every-module prints when it refuses before any module
+// is touched (a bad file, a refused LINKBRIDGE_SIM_MODULES): result
+// "refused", exit 2 and the message. Returns 2.
+int printRefusal(const QString &message);

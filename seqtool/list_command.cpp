@@ -22,9 +22,11 @@ void printUsage(FILE *out)
                "(true when another program holds it). A module is a channel described as\n"
                "\"Dual RS232 A\"; its serial or port is what --bridge takes.\n\n"
                "Options:\n"
-               "  --simulate   list the simulated modules (LINKBRIDGE_SIM_MODULES=N lists N)\n"
+               "  --simulate   list the simulated modules (LINKBRIDGE_SIM_MODULES=N lists N,\n"
+               "               1 to 32)\n"
                "  --help       show this text\n\n"
-               "Exit status: 0 listed, 1 the listing failed, 2 bad usage.\n",
+               "Exit status: 0 listed, 1 the listing failed, 2 bad usage or a\n"
+               "LINKBRIDGE_SIM_MODULES that is not a whole number from 1 to 32.\n",
                out);
 }
 
@@ -45,7 +47,8 @@ int runListCommand(int argc, char **argv)
         printUsage(stdout);
         return 0;
     }
-    selectSimulatedModule(options.simulate);
+    if (const int status = selectSimulatedModule("list", options.simulate))
+        return status;
     std::vector<LinkBridgeInfo> listing;
     std::string reason;
     if (!bridgechoice::listBridges(&listing, &reason)) {

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +18,43 @@ const char *const kLinkOptionsHelp =
     "                        current folder; without it the USB bridge\n"
     "  --bridge SELECTOR     the module whose serial number or USB port path is\n"
     "                        SELECTOR (as `seqtool list` shows them); needed when\n"
-    "                        several modules are attached\n";
+    "                        several modules are attached\n"
+    "  --wait SECONDS        when the module is in use by another program, wait up\n"
+    "                        to SECONDS for it to be let go (default: refuse at once)\n";
+
+namespace {
+
+constexpr double kMaxWaitSeconds = 24 * 3600;
+constexpr int kWaitPollMs = 200;
+
+// The listing and the choice it gives; false with the message printed.
+bool choose(const char *command, const LinkOptions &options, bridgechoice::Choice *choice)
+{
+    std::vector<LinkBridgeInfo> listing;
+    std::string reason;
+    if (!bridgechoice::listBridges(&listing, &reason) && !options.bridge.empty()) {
+        std::fprintf(stderr, "seqtool %s: %s\n", command, reason.c_str());
+        return false;
+    }
+    *choice = bridgechoice::chooseBridge(listing, options.bridge);
+    return true;
+}
+
+// Whether the chosen module is held by another program: the one --bridge
+// names, or every module when one is opened by its description.
+bool busy(const bridgechoice::Choice &choice)
+{
+    if (choice.kind == bridgechoice::Choice::InUse)
+        return true;
+    if (choice.kind != bridgechoice::Choice::ByDescription || choice.candidates.empty())
+        return false;
+    for (const LinkBridgeInfo &b : choice.candidates)
+        if (!b.in_use)
+            return false;
+    return true;
+}
+
+} // namespace
 
 LinkOptionResult takeLinkOption(const char *command, int argc, char **argv, int &i, LinkOptions &options,
                                 bool allowBridge)
@@ -37,6 +76,19 @@ LinkOptionResult takeLinkOption(const char *command, int argc, char **argv, int 
     }
     if (!allowBridge)
         return LinkOptionResult::NotLinkOption;
+    if (!std::strcmp(arg, "--wait") || !std::strncmp(arg, "--wait=", 7)) {
+        const char *text = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : "");
+        bool ok = false;
+        const double seconds = QString::fromLocal8Bit(text).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxWaitSeconds) {
+            std::fprintf(stderr, "seqtool %s: --wait takes a number of seconds from 0 to 86400, not '%s' (try --help)\n",
+                         command, text);
+            return LinkOptionResult::UsageError;
+        }
+        options.waitSeconds = seconds;
+        options.waitText = QString::fromLocal8Bit(text);
+        return LinkOptionResult::Taken;
+    }
     const char *value = nullptr;
     if (!std::strcmp(arg, "--bridge")) {
         if (i + 1 >= argc) {
@@ -57,24 +109,35 @@ LinkOptionResult takeLinkOption(const char *command, int argc, char **argv, int 
     return LinkOptionResult::Taken;
 }
 
-void selectSimulatedModule(int simulate)
+int selectSimulatedModule(const char *command, int simulate)
 {
     if (simulate == 0)
-        return;
+        return 0;
     const QByteArray file = QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
-    UseSimulatedModule(simulate, file.constData());
+    if (UseSimulatedModule(simulate, file.constData()) != 0) {
+        std::fprintf(stderr, "seqtool %s: %s\n", command, LinkBridgeLastError());
+        return 2;
+    }
+    return 0;
 }
 
 int openModuleLink(const char *command, const LinkOptions &options)
 {
-    selectSimulatedModule(options.simulate);
-    std::vector<LinkBridgeInfo> listing;
-    std::string reason;
-    if (!bridgechoice::listBridges(&listing, &reason) && !options.bridge.empty()) {
-        std::fprintf(stderr, "seqtool %s: %s\n", command, reason.c_str());
+    if (const int status = selectSimulatedModule(command, options.simulate))
+        return status;
+    bridgechoice::Choice choice;
+    if (!choose(command, options, &choice))
         return 1;
+    // A module another program holds: wait for it, listing again now and then.
+    QElapsedTimer waited;
+    waited.start();
+    while (busy(choice) && waited.elapsed() < qint64(options.waitSeconds * 1000)) {
+        QThread::msleep(kWaitPollMs);
+        if (!choose(command, options, &choice))
+            return 1;
     }
-    const bridgechoice::Choice choice = bridgechoice::chooseBridge(listing, options.bridge);
+    const QByteArray waitNote =
+        options.waitSeconds > 0 && busy(choice) ? QByteArray(" (waited ") + options.waitText.toLocal8Bit() + " s)" : QByteArray();
     switch (choice.kind) {
     case bridgechoice::Choice::MustChoose:
         std::fprintf(stderr,
@@ -86,12 +149,14 @@ int openModuleLink(const char *command, const LinkOptions &options)
                          b.serial, b.port, b.in_use ? ", in use" : "");
         return 2;
     case bridgechoice::Choice::UnknownSelector:
-    case bridgechoice::Choice::InUse:
         std::fprintf(stderr, "seqtool %s: %s\n", command, choice.reason.c_str());
         return 1;
+    case bridgechoice::Choice::InUse:
     case bridgechoice::Choice::BySelector:
-        if (InitUsbBySelector(choice.selector.c_str()) != LINKBRIDGE_OPENED) {
-            std::fprintf(stderr, "seqtool %s: %s\n", command, LinkBridgeLastError());
+        // The library's refusal of a module in use names the holder where it can.
+        if (InitUsbBySelector(choice.kind == bridgechoice::Choice::InUse ? options.bridge.c_str()
+                                                                         : choice.selector.c_str()) != LINKBRIDGE_OPENED) {
+            std::fprintf(stderr, "seqtool %s: %s%s\n", command, LinkBridgeLastError(), waitNote.constData());
             return 1;
         }
         return 0;
@@ -99,9 +164,12 @@ int openModuleLink(const char *command, const LinkOptions &options)
         break;
     }
     if (InitUsb(bridgechoice::ModuleDescription) != LINKBRIDGE_OPENED) {
-        std::fputs("M0017 : USB device is not found.\n", stderr);
-        if (*LinkBridgeLastError())
-            std::fprintf(stderr, "seqtool %s: %s\n", command, LinkBridgeLastError());
+        // The program's own words for "nothing attached"; the library's
+        // reason for anything else. Either once.
+        if (LinkBridgeLastFailure(nullptr) == LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED || !*LinkBridgeLastError())
+            std::fprintf(stderr, "seqtool %s: M0017 : USB device is not found.\n", command);
+        else
+            std::fprintf(stderr, "seqtool %s: %s%s\n", command, LinkBridgeLastError(), waitNote.constData());
         return 1;
     }
     return 0;

@@ -12,8 +12,10 @@
 #include "program/program_run.h"
 #include "project/project_file.h"
 #include "service/device_link.h"
+#include "service/link_service.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 #include <csignal>
@@ -43,28 +45,37 @@ void printUsage(FILE *out)
     std::fputs(
         "  --trace FILE.csv      write one line per service tick (every 100 ms):\n"
         "                        time_ms,position,speed_pps,line,pattern\n"
-        "                        (also when the run fails or times out)\n"
+        "                        (also when the run fails or times out); pattern is\n"
+        "                        -1 between patterns, so every column is a whole\n"
+        "                        number. A file that cannot be written is refused\n"
+        "                        before the module is touched\n"
         "  --timeout SECONDS     end the run after this time (default 600)\n"
         "  --int-on              the \"INT on\" box is checked (JPI in virtual\n"
         "                        simulation; in real simulation JPI follows the chip's\n"
         "                        interrupt flag)\n"
         "  --help                show this text\n\n"
         "Prints one JSON object:\n"
-        "  {\"end\": \"halt\" | \"end-of-image\" | \"timeout\", \"duration_ms\": T,\n"
-        "   \"position\": P, \"steps\": N, \"patterns\": [{\"line\": L, \"pattern\": K,\n"
-        "   \"start_ms\": A, \"end_ms\": B, \"pulses\": D, \"planned_ms\": M}, ...]}\n"
+        "  {\"end\": E, \"duration_ms\": T, \"tick_ms\": 100, \"position\": P,\n"
+        "   \"steps\": N, \"patterns\": [{\"line\": L, \"pattern\": K, \"start_ms\": A,\n"
+        "   \"end_ms\": B, \"pulses\": D, \"planned_ms\": M, \"done\": F}, ...]}\n"
+        "E is \"halt\", \"end-of-image\", \"timeout\", \"device-failure\" (the link\n"
+        "was lost during the run) or \"interrupted\" (Ctrl+C or SIGTERM).\n"
         "Times count from the start of the run; position is the chip's position\n"
-        "counter (RCUN) at the end, steps the instructions executed, pulses the change\n"
-        "of RCUN while the pattern ran, planned_ms the duration the profile computation\n"
-        "gives for a positioning pattern (null for any other, e.g. an origin return),\n"
-        "line the source line counted from 1. Measured times follow the 100 ms\n"
-        "service ticks.\n\n"
+        "counter (RCUN, signed) at the end, steps the instructions executed, pulses\n"
+        "the change of RCUN while the pattern ran, planned_ms the duration the profile\n"
+        "computation gives for a positioning pattern (null for any other, e.g. an\n"
+        "origin return), line the source line counted from 1, done true when the chip\n"
+        "reported the pattern finished and false when the run ended while it still\n"
+        "ran (its end_ms and pulses are then where it was cut off). Measured times\n"
+        "follow the service ticks, every tick_ms milliseconds.\n\n"
         "A run that does not halt by itself (time-out, end of image, Ctrl+C) stops the\n"
         "chip with the STOP command before seqtool ends.\n\n"
-        "Exit status: 0 the program halted, 1 it does not assemble or the module\n"
-        "failed (no module, the chip not found, the link lost during the run),\n"
-        "2 bad usage or an unreadable file, 3 the time-out passed or the program ran\n"
-        "into the end of its image, 130 interrupted by Ctrl+C.\n",
+        "Exit status: 0 the program halted, 1 it does not assemble, the module\n"
+        "failed (no module, the chip not found, the link lost during the run) or the\n"
+        "trace could not be written at the end, 2 bad usage, an unreadable file, a\n"
+        "trace file that cannot be written or a bad LINKBRIDGE_SIM_MODULES (nothing\n"
+        "sent to the module), 3 the time-out passed or the program ran into the end of\n"
+        "its image, 130 interrupted by Ctrl+C or SIGTERM.\n",
         out);
 }
 
@@ -163,10 +174,12 @@ QByteArray resultJson(const seqprog::RunResult &r, const seqprog::MotionTrace &t
                                         {"start_ms", jsonText(qint64(b.startMs))},
                                         {"end_ms", jsonText(qint64(b.endMs))},
                                         {"pulses", jsonText(qint64(b.pulses))},
-                                        {"planned_ms", jsonText(planned)}}));
+                                        {"planned_ms", jsonText(planned)},
+                                        {"done", jsonText(b.finished)}}));
     }
     return jsonObjectText({{"end", jsonText(QLatin1String(seqprog::runEndName(r.end)))},
                            {"duration_ms", jsonText(qint64(r.durationMs))},
+                           {"tick_ms", jsonText(LinkService::kPollPeriodMs)},
                            {"position", jsonText(qint64(r.position))},
                            {"steps", jsonText(qint64(r.steps))},
                            {"patterns", jsonArrayText(patterns)}}) +
@@ -185,6 +198,25 @@ int exitStatus(seqprog::RunEnd end)
     return 1;
 }
 
+// Whether the trace can be written where it is asked for: a file is made and
+// dropped in its folder, as the final write will, so that a missing or
+// read-only folder is refused before the run instead of after it.
+bool traceWritable(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        *error = probe.errorString();
+        return false;
+    }
+    probe.cancelWriting(); // an existing trace stays as it is until the run ends
+    return true;
+}
+
 } // namespace
 
 int runRunCommand(int argc, char **argv)
@@ -195,6 +227,14 @@ int runRunCommand(int argc, char **argv)
     if (o.help) {
         printUsage(stdout);
         return 0;
+    }
+    if (!o.trace.isEmpty()) {
+        QString error;
+        if (!traceWritable(o.trace, &error)) {
+            std::fprintf(stderr, "seqtool run: cannot write %s: %s\n", o.trace.toLocal8Bit().constData(),
+                         error.toLocal8Bit().constData());
+            return 2;
+        }
     }
     ProgramInput in;
     if (const auto status = readProject(o.project, &in))
@@ -231,7 +271,8 @@ int runRunCommand(int argc, char **argv)
         if (!textfile::writeAtomically(o.trace, seqprog::formatTraceCsv(run.trace().samples()), &error)) {
             std::fprintf(stderr, "seqtool run: cannot write %s: %s\n", o.trace.toLocal8Bit().constData(),
                          error.toLocal8Bit().constData());
-            if (status == 0)
+            // Not hidden behind a time-out's 3; an interruption keeps its own.
+            if (status != kInterruptedStatus)
                 status = 1;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace linkbridge {
@@ -33,25 +34,106 @@ bool timingFromEnvironment()
     return value && std::strcmp(value, "1") == 0;
 }
 
+// What a lock file says about its holder: "seqtool, process 1234", "" when
+// it says nothing (written by a program that does not sign it).
+std::string holderIn(int fd)
+{
+    char text[128] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return {};
+    std::string content(text, static_cast<size_t>(n));
+    content = content.substr(0, content.find('\n'));
+    const size_t blank = content.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 >= content.size())
+        return {};
+    const std::string pid = content.substr(0, blank);
+    if (pid.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    return content.substr(blank + 1) + ", process " + pid;
+}
+
+// This process as a lock file names it: "1234 seqtool".
+std::string selfSignature()
+{
+    std::string name = "unknown";
+    if (const int fd = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char text[64] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        std::string comm(text, n > 0 ? static_cast<size_t>(n) : 0);
+        comm = comm.substr(0, comm.find('\n'));
+        if (!comm.empty())
+            name = comm;
+    }
+    return std::to_string(::getpid()) + " " + name + "\n";
+}
+
+std::string inUseText(const std::string &holder)
+{
+    return holder.empty() ? "in use by another program" : "in use by another program (" + holder + ")";
+}
+
 // Takes the lock on `path` without waiting: the descriptor, or -1 when
 // another process holds it (or the file cannot be made: then the module
-// cannot be shared safely either, and says so).
+// cannot be shared safely either, and says so). The file exists only while
+// it is held: the holder removes it when it lets go (releaseLock), so a
+// file found here may have been removed after it was opened, and then the
+// lock is taken again on the file now at `path`.
 int tryLock(const std::string &path, std::string &why)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        why = "lock file " + path + " cannot be made: " + std::strerror(errno);
-        return -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            why = "lock file " + path + " cannot be made: " + std::strerror(errno);
+            return -1;
+        }
+        // flock belongs to the open file: it is released when the process
+        // ends, however it ends, so a lock is never left stale (a file a
+        // killed process leaves behind is free and taken over).
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            why = errno == EWOULDBLOCK ? inUseText(holderIn(fd)) : "lock file " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            const std::string signature = selfSignature();
+            if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, signature.data(), signature.size(), 0) < 0) {
+                // Unsigned, the lock still holds; others only cannot name us.
+            }
+            return fd;
+        }
+        ::close(fd); // removed by its last holder meanwhile
     }
-    // flock belongs to the open file: it is released when the process ends,
-    // however it ends, so a lock is never left stale.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        why = errno == EWOULDBLOCK ? "in use by another program (lock file " + path + ")"
-                                   : "lock file " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    why = "lock file " + path + " keeps changing";
+    return -1;
+}
+
+// Lets go of a lock taken by tryLock, removing its file first (while it is
+// still held, so that nobody takes a lock on a file that is gone).
+void releaseLock(int &fd, const std::string &path)
+{
+    if (fd < 0)
+        return;
+    ::unlink(path.c_str());
+    ::close(fd);
+    fd = -1;
+}
+
+// Whether another process holds the lock on `path`, and who (without making
+// the file when there is none).
+bool heldElsewhere(const std::string &path, std::string &holder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (held)
+        holder = holderIn(fd);
+    ::close(fd);
+    return held;
 }
 } // namespace
 
@@ -76,8 +158,14 @@ SimulatedDriver::SimulatedDriver(std::vector<std::shared_ptr<sim::Kvr48Module>> 
 
 SimulatedDriver::~SimulatedDriver()
 {
+    releaseOpenLock();
+}
+
+void SimulatedDriver::releaseOpenLock()
+{
     if (lockFd_ >= 0)
-        ::close(lockFd_);
+        releaseLock(lockFd_, lockPath_);
+    lockPath_.clear();
 }
 
 std::vector<SimulatedDriver::Channel> SimulatedDriver::channels() const
@@ -227,13 +315,7 @@ UsbStatus SimulatedDriver::listChannels(std::vector<ChannelListing> &out)
         // The module this driver holds is ours, not another program's.
         if (c.board >= 0 && c.board != openBoard_) {
             const std::string &lock = boards_[static_cast<size_t>(c.board)]->lockFile;
-            std::string why;
-            if (!lock.empty()) {
-                const int fd = tryLock(lock, why);
-                l.inUse = fd < 0;
-                if (fd >= 0)
-                    ::close(fd);
-            }
+            l.inUse = !lock.empty() && heldElsewhere(lock, l.holder);
         }
         out.push_back(std::move(l));
     }
@@ -252,16 +334,14 @@ UsbStatus SimulatedDriver::openByIndex(uint32_t index)
         openError_ = "this driver already holds a channel";
         return status::DeviceNotOpened; // one handle at a time
     }
-    if (lockFd_ >= 0) { // a lost handle's module
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    releaseOpenLock(); // a lost handle's module
     const Channel &c = list[index];
     if (c.board >= 0) {
         Board &board = *boards_[static_cast<size_t>(c.board)];
         if (!board.lockFile.empty()) {
             std::string why;
             lockFd_ = tryLock(board.lockFile, why);
+            lockPath_ = lockFd_ >= 0 ? board.lockFile : std::string();
             if (lockFd_ < 0) {
                 openError_ = "\"" + c.description + "\" " + c.serial + " on port " + c.port + ": " + why;
                 return status::DeviceNotOpened;
@@ -305,10 +385,7 @@ UsbStatus SimulatedDriver::close()
     if (sim::MpsseEngine *engine = openEngine(); engine && !handleLost_)
         engine->setBitMode(0);
     dropQueue();
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    releaseOpenLock();
     open_ = -1;
     openBoard_ = -1;
     handleLost_ = false;

@@ -5,7 +5,8 @@
 // Numbered modules (LINKBRIDGE_SIM_MODULES): module k is listed as channel
 // "Dual RS232 A" with serial "SIMk" on port "sim-k". A module with an EEPROM
 // file is held with a lock on "<file>.lock" while it is open, so that another
-// process sees it in use and cannot open it. Tests can inject faults: the
+// process sees it in use (and which one: the file names the holder) and
+// cannot open it; the file is removed when the module is closed. Tests can inject faults: the
 // bridge unplugged, writes accepted only in part, reads that never answer, an
 // answer that comes late; and list a foreign two-channel adapter first.
 //
@@ -19,6 +20,7 @@
 // timer (16 ms) runs out. Time is linkbridge's link clock, which tests replace.
 
 #include "linkbridge/drivers/usb_driver.h"
+#include "linkbridge/linkbridge.h"
 #include "linkbridge/sim/kvr48_module.h"
 #include "linkbridge/sim/mpsse_engine.h"
 
@@ -33,7 +35,7 @@ class SimulatedDriver : public UsbDriver {
 public:
     static constexpr const char *ChannelA = "Dual RS232 A";
     static constexpr const char *ChannelB = "Dual RS232 B";
-    static constexpr int MaxModules = 8;
+    static constexpr int MaxModules = LINKBRIDGE_SIM_MODULES_MAX;
 
     // One module, listed as its bridge's two channels.
     explicit SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module);
@@ -125,7 +127,9 @@ private:
     bool foreignFirst_ = false;
     int open_ = -1;      // channel index, -1 closed
     int openBoard_ = -1; // board of the open channel, -1 none
+    void releaseOpenLock();
     int lockFd_ = -1;    // lock held on the open board's file
+    std::string lockPath_;
     std::string openError_;
     uint64_t purges_ = 0;
     bool handleLost_ = false;

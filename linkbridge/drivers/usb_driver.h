@@ -39,6 +39,7 @@ struct ChannelListing {
     std::string serialNumber; // may be empty
     std::string port;         // USB port path of its bridge ("1-4.2"); "" when unknown
     bool inUse = false;       // another program holds it
+    std::string holder{};     // with inUse: who ("seqtool, process 1234"), "" when the system cannot tell
 };
 
 class UsbDriver {

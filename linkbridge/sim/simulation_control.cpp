@@ -6,6 +6,7 @@
 #include "linkbridge/d2xx_unit.h"
 #include "linkbridge/drivers/libftdi_driver.h"
 #include "linkbridge/dsspi.h"
+#include "linkbridge/last_error.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/linkbridge.h"
@@ -38,11 +39,12 @@ int simulatedModuleCount()
     const char *value = std::getenv("LINKBRIDGE_SIM_MODULES");
     if (!value || !*value)
         return 0;
-    char *end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (*end != '\0' || n < 1)
-        return 0;
-    return static_cast<int>(std::min<long>(n, linkbridge::SimulatedDriver::MaxModules));
+    // Digits only: no sign, blank or exponent slips through strtol.
+    const std::string text = value;
+    if (text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int n = std::stoi(text);
+    return n >= 1 && n <= linkbridge::SimulatedDriver::MaxModules ? n : -1;
 }
 
 std::string moduleEepromFile(const std::string &file, int number, int count)
@@ -60,9 +62,15 @@ bool useSimulatedModule(int chipAddress, const char *eepromFile, Hxm5847Chip::Cl
 {
     if (chipAddress < 1 || chipAddress > 3)
         return false;
+    const int count = simulatedModuleCount();
+    if (count < 0) {
+        linkbridge::last_error::set(linkbridge::last_error::Failure(LINKBRIDGE_FAILURE_BAD_SIM_MODULES)
+                                        .saying(std::getenv("LINKBRIDGE_SIM_MODULES")));
+        return false;
+    }
+    linkbridge::last_error::clear();
     closeOpenLink();
     const std::string file = eepromFile ? eepromFile : "";
-    const int count = simulatedModuleCount();
     if (count == 0) {
         auto module = std::make_shared<Kvr48Module>(chipAddress, file, std::move(clock));
         current() = std::make_shared<linkbridge::SimulatedDriver>(std::move(module));

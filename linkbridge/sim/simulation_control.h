@@ -20,15 +20,18 @@ class Kvr48Module;
 
 // Selects a fresh simulated module for the next InitUsb: chip at chipAddress
 // (1..3), EEPROM kept in eepromFile (in memory when null or empty). An open
-// link is closed first. False for a chip address outside 1..3.
-// LINKBRIDGE_SIM_MODULES=N (1..8) lists N numbered modules instead, each
+// link is closed first. False for a chip address outside 1..3, and for a
+// LINKBRIDGE_SIM_MODULES that is not a whole number 1..32 (the reason kept as
+// the last failure); nothing changes then.
+// LINKBRIDGE_SIM_MODULES=N (1..32) lists N numbered modules instead, each
 // with its own chip and EEPROM; with N > 1 module k keeps its EEPROM in
 // eepromFile with "-SIMk" before the extension.
 bool useSimulatedModule(int chipAddress, const char *eepromFile, Hxm5847Chip::Clock clock = {});
 // Goes back to real USB (closes an open link first).
 void useRealUsb();
 
-// N of LINKBRIDGE_SIM_MODULES, 0 when unset or not a number from 1 (above 8: 8).
+// N of LINKBRIDGE_SIM_MODULES: 0 when unset or empty, -1 when it is not a
+// whole number 1..32.
 int simulatedModuleCount();
 // The EEPROM file of module `number` (1-based) of `count`.
 std::string moduleEepromFile(const std::string &file, int number, int count);

@@ -1,40 +1,32 @@
-"""End-of-line test of a KVR48 module, for pytest.
+"""End-of-line test of a KVR48 module: three tests on the `module` fixture of
+the kvr48 pytest plugin, which opens the module, and stops and closes it
+after each test.
 
-    pytest test_end_of_line.py --serial FT1234AB   # the module on that bridge
-    pytest test_end_of_line.py                     # the simulated module
+    pytest test_end_of_line.py --kvr48-bridge FT1234AB   # the module on that bridge
+    pytest test_end_of_line.py --kvr48-simulate          # the simulated module
 
-The option --serial is declared in conftest.py beside this file.
+(With kvr48 installed by pip the plugin loads by itself; otherwise add
+`-p kvr48.pytest_plugin`.)
 """
 
-import pytest
-
-import kvr48
+MOVE = {"RFL": 500, "RFH1": 1000, "RUR": 9829, "RDR": 9829, "RMG": 1199, "RMV": 2000}
 
 
-@pytest.fixture
-def module(request, tmp_path):
-    serial = request.config.getoption("--serial")
-    if serial:
-        opened = kvr48.open(serial)
-    else:
-        opened = kvr48.open(simulate=True, eeprom_file=tmp_path / "module.eeprom")
-    with opened:
-        yield opened
-
-
-def test_chip_answers_with_its_reset_values(module):
+def test_chip_answers_stopped_after_a_reset(module):
     module.command("SRST")
-    assert module.read("RSTS") >> 24 & 0xF == 0  # stopped
+    assert module.fields("RSTS").SCM == 0  # stopped
 
 
-def test_a_move_runs_exactly_its_pulses(module):
-    module.command("SRST")
-    for name, value in [("RFL", 500), ("RFH1", 1000), ("RUR", 9829), ("RDR", 9829),
-                        ("RMG", 1199), ("RMV", 2000), ("RMD", 0x0085)]:
+def test_a_move_runs_exactly_its_pulses_both_ways(module):
+    for name, value in MOVE.items():
         module.write(name, value)
     start = module.read("RCUN")
+    module.write("RMD", MOD=5)                   # positioning, plus direction
     module.command("STAUD1")
     assert module.wait_stopped(timeout=10) - start == 2000
+    module.write("RMD", MOD=5, MDIR=1)           # the same move back
+    module.command("STAUD1")
+    assert module.wait_stopped(timeout=10) == start
 
 
 def test_eeprom_keeps_a_page(module):

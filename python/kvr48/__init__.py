@@ -6,25 +6,43 @@ A thin layer over liblinkbridge, the C library that owns the USB/SPI link::
 
     with kvr48.open(simulate=True) as module:       # or kvr48.open("FT1234AB")
         module.write("RMV", 2000)
+        module.write("RMD", MOD=5, MDIR=1)          # positioning, minus direction
         module.command("STAUD1")
-        print(module.wait_stopped())                # RCUN when the move ended
+        print(module.wait_stopped())                # RCUN when the move ended: -2000
 
-Registers and commands are named as in the chip's register map ("RMV",
-"STAUD1"); names, addresses, widths and codes come from the library
-(:func:`register_map`, :func:`command_table`).
+Registers, their bit fields and commands are named as in the chip's register
+map ("RMV", "MDIR", "STAUD1"); names, addresses, widths, fields and codes
+come from the library (:func:`register_map`, :func:`command_table`).
 
 The library is found through ``KVR48_LINKBRIDGE`` (a path), then beside the
 installed package, then as ``liblinkbridge.so.1`` on the loader's path.
+``kvr48.open`` is not exported by ``from kvr48 import *`` (it would hide the
+built-in ``open``): call it as ``kvr48.open``.
 """
+
+import logging
 
 from .bridges import Bridge
 from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, LinkError,
-                     LinkLost, NoAnswer)
-from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open
-from .tables import Register, command_table, register_map
+                     LinkLost, NoAnswer, SeveralModules)
+from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open  # noqa: A004
+from .tables import (Field, FieldValues, Register, command_table, compose, decode,
+                     register_map)
+
+__version__ = "1.0.4"
+
+logging.getLogger(__name__).addHandler(logging.NullHandler())
+
+
+def library_version() -> str:
+    """The version of the liblinkbridge in use ("" when it does not say)."""
+    from . import _library
+    return _library.version()
+
 
 __all__ = [
     "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
-    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "LinkError", "LinkLost", "Module", "NoAnswer", "Register",
-    "command_table", "list_bridges", "open", "register_map",
+    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "Field", "FieldValues", "LinkError", "LinkLost", "Module",
+    "NoAnswer", "Register", "SeveralModules", "command_table", "compose", "decode",
+    "library_version", "list_bridges", "register_map",
 ]

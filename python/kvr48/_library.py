@@ -76,6 +76,11 @@ _OPTIONAL_PROTOTYPES = {
     "InitUsbBySelector": (ctypes.c_int, [ctypes.c_char_p]),
     "LinkBridgeLastError": (ctypes.c_char_p, []),
     "LinkBridgeLastFailure": (ctypes.c_int, [ctypes.POINTER(FailureInfo)]),
+    "GetRegisterTraits": (ctypes.c_int, [ctypes.c_int, _c_int_p, _c_int_p]),
+    "GetFieldCount": (ctypes.c_int, [ctypes.c_int]),
+    "GetFieldInfo": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_char_p),
+                                    _c_int_p, _c_int_p]),
+    "LinkBridgeVersion": (ctypes.c_char_p, []),
 }
 
 
@@ -141,6 +146,13 @@ def library_path():
     return _loaded[1]
 
 
+def version():
+    """The library's version ("1.0.4"); "" for a library that does not say."""
+    function = getattr(library(), "LinkBridgeVersion", None)
+    text = function() if function is not None else None
+    return text.decode("ascii", "replace") if text else ""
+
+
 def has(name):
     """Whether the loaded library exports ``name``."""
     return getattr(library(), name, None) is not None
@@ -183,9 +195,9 @@ def last_failure():
 def open_error(result, text):
     """The exception for an open or a listing that returned ``result``: its
     class from the library's failure code (or from ``result`` when there is
-    none), its message ``text`` with the library's reason, and the code, the
-    bridge and the channel the library names."""
-    message = reason(text)
+    none), its message the library's reason (``text`` when it gives none),
+    and the code, the bridge and the channel the library names."""
+    message = last_error() or text
     info = last_failure()
     failure, bridge, channel = None, None, None
     if info is not None:

@@ -35,8 +35,8 @@ def select_source(simulate, address=1, eeprom_file=None):
     if simulate:
         result = lib.UseSimulatedModule(address, eeprom_file)
         if result != 0:
-            raise LinkError(_library.reason(f"the simulated module could not be set up with its "
-                                            f"chip at address {address}"), code=result)
+            raise _library.open_error(result, f"the simulated module could not be set up with "
+                                              f"its chip at address {address}")
     else:
         lib.UseSimulatedModule(-1, None)
 

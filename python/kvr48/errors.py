@@ -1,6 +1,8 @@
 """The package's exceptions: LinkError and one subclass per kind of failure
 that a caller acts on differently."""
 
+from __future__ import annotations
+
 from . import results
 
 
@@ -26,6 +28,15 @@ class LinkError(Exception):
 class BridgeNotFound(LinkError):
     """No USB bridge is listed, or none has the description, serial or port
     asked for: plug the module in or name another bridge."""
+
+
+class SeveralModules(LinkError):
+    """Several modules are attached and none was named: pass one of
+    ``candidates`` (a list of :class:`kvr48.Bridge`) by serial or port."""
+
+    def __init__(self, message, *, candidates=(), **arguments):
+        super().__init__(message, **arguments)
+        self.candidates = list(candidates)
 
 
 class BridgeInUse(LinkError):
@@ -68,6 +79,7 @@ FAILURE_CLASSES = {
     results.FAILURE_BRIDGE_NOT_OPENED: BridgeOpenFailed,
     results.FAILURE_MODE_REFUSED: BridgeOpenFailed,
     results.FAILURE_PIN_SETUP_REFUSED: BridgeOpenFailed,
+    results.FAILURE_BAD_SIM_MODULES: BridgeOpenFailed,
     results.FAILURE_NO_FIRST_ANSWER: NoAnswer,
     results.FAILURE_SYNC_FAILED: NoAnswer,
     results.FAILURE_NO_SYNC_ANSWER: NoAnswer,

@@ -1,16 +1,22 @@
 """An open KVR48 module: its chip registers, commands and serial EEPROM."""
 
+from __future__ import annotations
+
 import ctypes
+import logging
 import math
 import os
 import time
 import weakref
+from collections.abc import Iterable
 
 from . import _library
 from . import bridges
-from .errors import ChipNotFound, LinkError, LinkLost, NoAnswer
+from .bridges import Bridge
+from .errors import BridgeInUse, ChipNotFound, LinkError, LinkLost, NoAnswer, SeveralModules
 from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
-from .tables import command_code, integer, register, register_map
+from .tables import (FieldValues, Register, command_code, compose, integer, register,
+                     register_map)
 
 EEPROM_SIZE = 4096      #: bytes of the module's serial EEPROM
 EEPROM_PAGE_SIZE = 32   #: one write never crosses a page
@@ -19,15 +25,18 @@ _READ_PIECE = 61        # the most one EEPROM read frame carries
 _PRESENT_CHIP_STATUS = 0x70
 _SCM_SHIFT, _SCM_MASK = 24, 0xF  # RSTS bits 24-27: operation status, 0 = stopped
 _POLL_INTERVAL = 0.005
+_BUSY_POLL_INTERVAL = 0.2  # how often a module in use is tried again
+
+log = logging.getLogger("kvr48")
 
 _open_module = None  # weak reference to the one open Module of this process
 
 
-def _current():
+def _current() -> Module | None:
     return _open_module() if _open_module is not None else None
 
 
-def list_bridges(simulate=False):
+def list_bridges(simulate: bool = False) -> list[Bridge]:
     """The USB bridge channels that :func:`open` can select, as a list of
     :class:`Bridge`.
 
@@ -49,7 +58,7 @@ def list_bridges(simulate=False):
         return bridges.listed_bridges()
 
 
-def _path_argument(value, what):
+def _path_argument(value: object, what: str) -> bytes:
     """``value`` (str or path-like) as bytes for the library, checked."""
     if not isinstance(value, (str, os.PathLike)):
         raise TypeError(f"{what} is a str or a path, not {type(value).__name__}")
@@ -59,14 +68,39 @@ def _path_argument(value, what):
     return encoded
 
 
-def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: A001
+def _seconds(value: object, what: str) -> float:
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"{what} is a number of seconds, not {type(value).__name__}")
+    if not (math.isfinite(value) and value >= 0):
+        raise ValueError(f"{what} must be a finite number of seconds >= 0, not {value}")
+    return float(value)
+
+
+def _modules_in(listing: list[Bridge]) -> list[Bridge]:
+    return [b for b in listing if b.description == bridges.CHANNEL_DESCRIPTION]
+
+
+def _selector_of(bridge: Bridge, modules: list[Bridge]) -> str:
+    """What names this module among ``modules``: its serial number, or its
+    port when it has none or shares it with another (as seqtool does)."""
+    shared = sum(1 for b in modules if b.serial == bridge.serial) > 1
+    return bridge.port if not bridge.serial or shared else bridge.serial
+
+
+def open(bridge: str | os.PathLike[str] | None = None, *, simulate: bool = False,  # noqa: A001
+         address: int = 1, eeprom_file: str | os.PathLike[str] | None = None,
+         stop_on_error: bool = True, wait: float = 0.0) -> Module:
     """Opens the link to a module and returns it as a :class:`Module`.
 
-    ``bridge``: ``None`` opens the channel "Dual RS232 A"; otherwise a
-    bridge's serial number or port path, as ``seqtool --bridge`` takes it.
+    ``bridge``: a bridge's serial number or USB port path ("1-4.2"), as
+    ``seqtool --bridge`` takes it; ``None`` opens the one module attached and
+    raises :class:`SeveralModules` (with the choices) when there are several.
     ``simulate=True`` uses the built-in simulated module, its chip at
     ``address`` and its EEPROM kept in ``eeprom_file`` (in memory when
     ``None``). ``address`` is the chip's device address, 0..3 (1..3 simulated).
+    ``wait``: seconds to wait for a module another program holds (BridgeInUse
+    at once when 0). ``stop_on_error``: leaving the module's ``with`` block by
+    an exception sends the chip's STOP command before the link is closed.
 
     The chip must answer at ``address``; ChipNotFound otherwise. A bridge
     that cannot be opened raises BridgeNotFound, BridgeInUse, BridgeOpenFailed
@@ -79,10 +113,13 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
     """
     if not isinstance(simulate, bool):
         raise TypeError("simulate is True or False")
+    if not isinstance(stop_on_error, bool):
+        raise TypeError("stop_on_error is True or False")
     address = integer(address, "address")
     lowest = 1 if simulate else 0
     if not lowest <= address <= 3:
         raise ValueError(f"address must be {lowest}..3, not {address}")
+    wait = _seconds(wait, "wait")
     selector = None if bridge is None else _path_argument(bridge, "bridge")
     eeprom = None
     if eeprom_file is not None:
@@ -90,6 +127,23 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
             raise ValueError("eeprom_file goes with simulate=True")
         eeprom = _path_argument(eeprom_file, "eeprom_file")
 
+    deadline = time.monotonic() + wait
+    while True:
+        try:
+            return _open_once(selector, simulate, address, eeprom, stop_on_error)
+        except BridgeInUse as refusal:
+            if time.monotonic() + _BUSY_POLL_INTERVAL > deadline:
+                log.info("open refused: %s", refusal)
+                raise
+            log.info("%s; waiting", refusal)
+        except LinkError as refusal:
+            log.info("open refused: %s", refusal)
+            raise
+        time.sleep(_BUSY_POLL_INTERVAL)
+
+
+def _open_once(selector: bytes | None, simulate: bool, address: int, eeprom: bytes | None,
+               stop_on_error: bool) -> Module:
     with _library.LOCK:
         current = _current()
         if current is not None:
@@ -99,7 +153,17 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
         if selector is not None:
             select = _library.require("InitUsbBySelector", "opening a bridge by serial or port")
         bridges.select_source(simulate, address, eeprom)
+        try:
+            listing = bridges.listed_bridges() if _library.has("ListBridges") else []
+        except LinkError:  # the open says why, in its own words
+            listing = []
+        modules = _modules_in(listing)
         if selector is None:
+            if len(modules) > 1:
+                choices = ", ".join(repr(_selector_of(b, modules)) + (" (in use)" if b.in_use else "")
+                                    for b in modules)
+                raise SeveralModules(f"{len(modules)} modules are attached; name one as "
+                                     f"kvr48.open(bridge): {choices}", candidates=modules)
             result = lib.InitUsb(bridges.CHANNEL_DESCRIPTION.encode())
             failures = {NO_BRIDGE: "no USB bridge is listed",
                         NOT_OPENED: f'the bridge "{bridges.CHANNEL_DESCRIPTION}" could not be opened'}
@@ -110,55 +174,86 @@ def open(bridge=None, *, simulate=False, address=1, eeprom_file=None):  # noqa: 
                         NOT_OPENED: f"the bridge {os.fsdecode(selector)!r} could not be opened"}
         if result != OPENED:
             raise _library.open_error(result, failures.get(result, f"opening failed ({result})"))
-        module = Module(address, simulate, os.fsdecode(selector) if selector else None)
+        wanted = os.fsdecode(selector) if selector is not None else None
+        listed = next((b for b in modules if wanted in (None, b.serial, b.port)), None)
+        if listed is None and wanted is not None:  # a port path names channel A of its bridge
+            listed = next((b for b in listing if wanted in (b.serial, b.port)), None)
+        module = Module(address, simulate, wanted, listed, stop_on_error)
         try:
             module._check_chip()
         except BaseException:
             module.close()
             raise
+        log.info("opened %r", module)
         return module
 
 
 class Module:
     """An open link to one KVR48 module; made by :func:`kvr48.open`.
 
-    Register values are unsigned (a four-byte register reads 0..0xFFFFFFFF).
-    Every failure of the link raises :class:`LinkError` (:class:`LinkLost`
-    for a link that went away); the module stays open, so a caller may retry
-    or close it.
+    Registers read as the chip's register map gives them: unsigned numbers,
+    but the counters RCUN and RDWC signed (RCUN -2000 after 2000 pulses in
+    the minus direction). Every failure of the link raises
+    :class:`LinkError` (:class:`LinkLost` for a link that went away); the
+    module stays open, so a caller may retry or close it.
     """
 
-    def __init__(self, address, simulated, bridge):
+    def __init__(self, address: int, simulated: bool, bridge: str | None,
+                 listed: Bridge | None, stop_on_error: bool = True):
         global _open_module
         self._address = address
         self._simulated = simulated
         self._bridge = bridge
+        self._listed = listed
+        self._stop_on_error = stop_on_error
         self._open = True
         self._values = (ctypes.c_int * (len(register_map()) + 1))()
         self._lib = _library.library()
         _open_module = weakref.ref(self)
 
-    def __repr__(self):
-        where = "simulated module" if self._simulated else f"bridge {self._bridge or 'Dual RS232 A'}"
+    def __repr__(self) -> str:
+        kind = "simulated module" if self._simulated else "module"
+        if self._listed is not None:
+            where = f"{kind} {self._listed.serial or '(no serial)'} on port {self._listed.port or '?'}"
+        else:
+            where = f"{kind} {self._bridge or bridges.CHANNEL_DESCRIPTION}"
         state = "open" if self._open else "closed"
         return f"<kvr48.Module {where}, chip at address {self._address}, {state}>"
 
     @property
-    def address(self):
+    def address(self) -> int:
         """The chip's device address, 0..3."""
         return self._address
 
     @property
-    def simulated(self):
+    def simulated(self) -> bool:
         """True on the built-in simulated module."""
         return self._simulated
 
     @property
-    def closed(self):
+    def serial(self) -> str | None:
+        """The bridge's serial number ("" when it has none); None when the
+        library does not list its bridges."""
+        return self._listed.serial if self._listed is not None else None
+
+    @property
+    def port(self) -> str | None:
+        """The USB port path of the bridge ("1-4.2", "sim-1"); None when the
+        library does not list its bridges."""
+        return self._listed.port if self._listed is not None else None
+
+    @property
+    def description(self) -> str:
+        """The bridge channel's description ("Dual RS232 A")."""
+        return self._listed.description if self._listed is not None \
+            else bridges.CHANNEL_DESCRIPTION
+
+    @property
+    def closed(self) -> bool:
         """True after :meth:`close`."""
         return not self._open
 
-    def close(self):
+    def close(self) -> None:
         """Closes the link. Closing twice does nothing."""
         global _open_module
         with _library.LOCK:
@@ -168,25 +263,40 @@ class Module:
             if _current() is self:
                 _open_module = None
             self._lib.CloseUsb()
+        log.info("closed %r", self)
 
-    def __enter__(self):
+    def stop(self) -> None:
+        """Stops a move: the chip's STOP command (deceleration stop)."""
+        self.command("STOP")
+
+    def __enter__(self) -> Module:
         return self
 
-    def __exit__(self, *exc_info):
-        self.close()
+    def __exit__(self, exc_type, exc, traceback) -> bool:
+        try:
+            if exc_type is not None and self._stop_on_error and self._open:
+                # A move must not run on after the script that started it failed.
+                try:
+                    self.stop()
+                    log.warning("the block ended by %s: the chip was sent STOP", exc_type.__name__)
+                except LinkError as failure:
+                    log.warning("the block ended by %s; STOP could not be sent: %s",
+                                exc_type.__name__, failure)
+        finally:
+            self.close()
         return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         try:
             self.close()
         except Exception:  # the interpreter may be shutting down
             pass
 
-    def _ensure_open(self):
+    def _ensure_open(self) -> None:
         if not self._open:
             raise LinkError("the module is closed")
 
-    def _check_chip(self):
+    def _check_chip(self) -> None:
         lib = self._lib
         lib.SetDevAdd(self._address)
         lib.NoCsClk()
@@ -203,53 +313,94 @@ class Module:
 
     # Registers
 
-    def _read_all(self):
+    def _read_all(self) -> ctypes.Array[ctypes.c_int]:
         self._ensure_open()
         lib = self._lib
         result = lib.NoCsClk() or lib.AllRegRead(self._values)
         if result != 0:
             raise self._lost("the registers could not be read (no answer from the module)",
                              result)
+        if log.isEnabledFor(logging.DEBUG):
+            log.debug("read all registers: %s",
+                      " ".join(f"{v & 0xFFFFFFFF:08X}" for v in self._values[1:]))
         return self._values
 
-    def read(self, name):
-        """The value of register ``name`` ("RCUN"), read from the chip now.
+    def read(self, name: str) -> int:
+        """The value of register ``name`` ("RCUN"), read from the chip now,
+        signed for RCUN and RDWC.
 
-        KeyError names the valid registers when ``name`` is none of them.
+        The chip's registers are read in one frame, all twenty at a time: a
+        read costs what :meth:`registers` costs, so read several names with
+        ``registers("RSTS", "RCUN")``. KeyError names the valid registers when
+        ``name`` is none of them.
         """
         entry = register(name)
         with _library.LOCK:
-            value = self._read_all()[entry.index]
-        return value & entry.max_value
+            raw = self._read_all()[entry.index]
+        return entry.value_of(raw)
 
-    def registers(self):
-        """All twenty registers, read in one go: a dict of name to value."""
-        registers = register_map()
+    def registers(self, *names: str) -> dict[str, int]:
+        """Registers read in one go, as a dict of name to value (signed for
+        RCUN and RDWC): all twenty, or the ``names`` given, in that order."""
+        entries: Iterable[Register] = [register(n) for n in names] if names else register_map()
         with _library.LOCK:
             values = self._read_all()
-            return {entry.name: values[entry.index] & entry.max_value for entry in registers}
+            return {entry.name: entry.value_of(values[entry.index]) for entry in entries}
 
-    def write(self, name, value):
-        """Writes ``value`` into register ``name``.
+    def fields(self, name: str) -> FieldValues:
+        """Register ``name`` read now and seen field by field: a read-only
+        mapping (``module.fields("RSTS")["SCM"]``, ``.SCM``). For RENV1,
+        RENV2, RMD, RSTS, RIST and RIOP; KeyError for the others."""
+        entry = register(name)
+        if not entry.fields:
+            entry.field("")  # KeyError naming the registers that have fields
+        with _library.LOCK:
+            raw = self._read_all()[entry.index]
+        return FieldValues(entry, raw)
 
-        ValueError when it does not fit the register's width (nothing is cut
-        off), TypeError when it is not an integer. Writing RCOM starts that
-        command; :meth:`command` says so more plainly.
+    def write(self, name: str, value: int | None = None, /, **fields: int) -> None:
+        """Writes register ``name``: ``value``, or a value composed of named
+        bit fields, e.g. ``write("RMD", MOD=5, MDIR=1)`` (the bits no field
+        names are 0; with both, the fields replace theirs in ``value``).
+
+        ValueError when a value does not fit the register's width or a field
+        its bits (nothing is cut off), or the register is read-only (RSTS,
+        RDWC, RSDP); a negative value only for the signed RCUN. TypeError
+        when it is not an integer, KeyError for an unknown field. Writing RCOM
+        starts that command; :meth:`command` says so more plainly.
         """
         entry = register(name)
-        value = integer(value, f"register {entry.name}")
-        if not 0 <= value <= entry.max_value:
-            raise ValueError(f"{value} does not fit {entry.name}: {entry.width} byte(s) hold "
-                             f"0..{entry.max_value} ({entry.max_value:#x})")
-        data = value.to_bytes(entry.width, "big") + bytes(4 - entry.width)
+        if value is None and not fields:
+            raise TypeError(f"write({entry.name!r}) needs a value or named fields")
+        raw = compose(entry.name, 0 if value is None else value, **fields)
+        self._write_raw(entry, raw)
+
+    def update(self, name: str, /, **fields: int) -> int:
+        """Reads register ``name``, replaces the named fields and writes it
+        back, the other bits kept: ``update("RMD", MDIR=1)``. Returns the value
+        written. The same refusals as :meth:`write`."""
+        entry = register(name)
+        if not fields:
+            raise TypeError(f"update({entry.name!r}) needs named fields")
+        compose(entry.name, 0, **fields)  # refused before anything is read
+        with _library.LOCK:
+            raw = compose(entry.name, self._read_all()[entry.index] & entry.max_value, **fields)
+            self._write_raw(entry, raw)
+        return raw
+
+    def _write_raw(self, entry: Register, raw: int) -> None:
+        if entry.read_only:
+            raise ValueError(f"{entry.name} is read-only: the chip does not take writes to it")
+        data = raw.to_bytes(entry.width, "big") + bytes(4 - entry.width)
         with _library.LOCK:
             self._ensure_open()
             lib = self._lib
             result = lib.NoCsClk() or lib.SetRegVal(entry.address, entry.width + 2, *data)
             if result != 0:
                 raise self._lost(f"{entry.name} could not be written", result)
+        log.debug("wrote %s = %0*X", entry.name, 2 * entry.width, raw)
 
-    def command(self, name_or_code):
+    def command(self, name_or_code: str | int) -> None:
         """Starts a chip command, by name ("STAUD1") or by its code (0x43).
 
         KeyError names the valid commands for an unknown name; ValueError for
@@ -261,42 +412,40 @@ class Module:
             result = self._lib.SetComVal(code)
             if result != 0:
                 raise self._lost(f"command {code:#04x} could not be sent", result)
+        log.debug("command %#04x", code)
 
-    def wait_stopped(self, timeout=10.0):
+    def wait_stopped(self, timeout: float = 10.0) -> int:
         """Waits until the chip reports that it stopped (RSTS operation status
-        0) and returns the position counter RCUN.
+        0) and returns the position counter RCUN (signed).
 
         Raises TimeoutError, whose ``status`` attribute holds the last RSTS,
         when the chip still runs after ``timeout`` seconds.
         """
-        if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
-            raise TypeError(f"timeout is a number of seconds, not {type(timeout).__name__}")
-        if not (math.isfinite(timeout) and timeout >= 0):
-            raise ValueError(f"timeout must be a finite number of seconds >= 0, not {timeout}")
+        timeout = _seconds(timeout, "timeout")
         rsts, rcun = register("RSTS"), register("RCUN")
         deadline = time.monotonic() + timeout
         while True:
             with _library.LOCK:
                 values = self._read_all()
                 status = values[rsts.index] & rsts.max_value
-                count = values[rcun.index] & rcun.max_value
+                count = rcun.value_of(values[rcun.index])
             if (status >> _SCM_SHIFT) & _SCM_MASK == 0:
                 return count
             if time.monotonic() >= deadline:
                 error = TimeoutError(f"the chip still runs after {timeout} s "
                                      f"(RSTS {status:#010x}, RCUN {count})")
-                error.status = status
+                error.status = status  # type: ignore[attr-defined]
                 raise error
             time.sleep(_POLL_INTERVAL)
 
     # Serial EEPROM
 
     @property
-    def cpu_version(self):
+    def cpu_version(self) -> int:
         """The module controller's version byte, from the EEPROM."""
         return self.eeprom_read(CPU_VERSION_ADDRESS, 1)[0]
 
-    def eeprom_read(self, address, count):
+    def eeprom_read(self, address: int, count: int) -> bytes:
         """``count`` bytes of the EEPROM from ``address``, as bytes."""
         address, count = _eeprom_range(address, count, "count")
         out = bytearray()
@@ -313,7 +462,7 @@ class Module:
                     out += bytes(piece_buffer[:piece])
         return bytes(out)
 
-    def eeprom_write(self, address, data):
+    def eeprom_write(self, address: int, data: bytes | bytearray | memoryview) -> None:
         """Writes ``data`` (bytes-like) into the EEPROM from ``address``.
 
         The data is cut at the 32-byte pages; each page piece is written
@@ -343,9 +492,10 @@ class Module:
                                                f"{at:#06x}: "
                                                + what.get(result, f"result {result}")),
                                code=result, bridge=self._bridge)
+                log.debug("EEPROM %#06x: wrote %d byte(s)", at, piece)
                 done += piece
 
-    def _lost(self, text, result):
+    def _lost(self, text: str, result: int) -> LinkLost:
         """LinkLost for a frame call of the open link that returned ``result``."""
         return LinkLost(_library.reason(text), code=result, bridge=self._bridge)
 

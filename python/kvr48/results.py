@@ -26,3 +26,4 @@ FAILURE_MODE_REFUSED = 9         #: latency timer or MPSSE bit mode refused
 FAILURE_PIN_SETUP_REFUSED = 10   #: pin and clock set-up not taken
 FAILURE_SYNC_FAILED = 11         #: the bridge failed while synchronising its MPSSE engine
 FAILURE_NO_SYNC_ANSWER = 12      #: the MPSSE engine did not answer a command
+FAILURE_BAD_SIM_MODULES = 13     #: LINKBRIDGE_SIM_MODULES is not a whole number 1..32

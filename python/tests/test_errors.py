@@ -1,5 +1,5 @@
 """The library's result and failure codes reach Python as one LinkError
-subclass per kind of failure, with the message they always had."""
+subclass per kind of failure, with the library's reason said once."""
 
 import re
 from pathlib import Path
@@ -35,6 +35,7 @@ def test_the_failure_codes_are_those_of_the_library_header():
     (results.NOT_OPENED, results.FAILURE_NO_FIRST_ANSWER, kvr48.NoAnswer),
     (results.NOT_OPENED, results.FAILURE_SYNC_FAILED, kvr48.NoAnswer),
     (results.NOT_OPENED, results.FAILURE_NO_SYNC_ANSWER, kvr48.NoAnswer),
+    (-1, results.FAILURE_BAD_SIM_MODULES, kvr48.BridgeOpenFailed),
     # A library without a failure record: the open result alone decides.
     (results.NO_BRIDGE, None, kvr48.BridgeNotFound),
     (results.IN_USE, None, kvr48.BridgeInUse),
@@ -49,13 +50,15 @@ def test_each_code_raises_its_family_with_the_message_unchanged(monkeypatch, res
         info = _library.FailureInfo(code=failure, channel=2, serial=b"FT1234AB",
                                     selector=b"1-4.2", detail=b"why")
     monkeypatch.setattr(_library, "last_failure", lambda: info)
-    monkeypatch.setattr(_library, "last_error", lambda: "the library's reason")
+    reason = "the library's reason" if failure is not None else ""
+    monkeypatch.setattr(_library, "last_error", lambda: reason)
 
     error = _library.open_error(result, "the bridge '1-4.2' could not be opened")
 
     assert type(error) is expected
     assert isinstance(error, kvr48.LinkError)
-    assert str(error) == "the bridge '1-4.2' could not be opened: the library's reason"
+    # The library's reason alone; the package's own words when it gives none.
+    assert str(error) == (reason or "the bridge '1-4.2' could not be opened")
     assert (error.code, error.failure) == (result, failure)
     if info is None:
         assert (error.bridge, error.channel) == (None, None)
@@ -72,7 +75,7 @@ def test_a_failure_record_without_a_bridge_or_channel_names_none(monkeypatch):
 
 @pytest.mark.skipif(not _library.has("ListBridges"), reason="the library has no bridge listing")
 def test_an_unknown_selector_is_bridge_not_found_naming_it():
-    with pytest.raises(kvr48.BridgeNotFound, match="no bridge has the serial or port 'NOPE'") as caught:
+    with pytest.raises(kvr48.BridgeNotFound, match="no USB bridge has the serial number or port \"NOPE\"$") as caught:
         kvr48.open("NOPE", simulate=True)
     assert caught.value.code == results.NO_BRIDGE
     assert caught.value.failure == results.FAILURE_NO_SUCH_SELECTOR

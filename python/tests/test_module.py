@@ -184,3 +184,93 @@ def test_a_lost_link_raises_link_error_and_the_module_can_be_closed(module):
         with pytest.raises(kvr48.LinkError, match="could not|no answer|does not"):
             call()
     module.close()
+
+
+def _slow_move(module):
+    for name, value in [("RFL", 100), ("RMG", 1199), ("RMV", 100000), ("RMD", 0x0085)]:
+        module.write(name, value)
+    module.command("STAFL")  # 1000 s at 100 pps
+
+
+def _spy_commands(monkeypatch):
+    """The command codes sent through the library from now on."""
+    lib = _library.library()
+    real, sent = lib.SetComVal, []
+
+    def recording(code):
+        sent.append(code)
+        return real(code)
+    monkeypatch.setattr(lib, "SetComVal", recording)
+    return sent
+
+
+def test_leaving_the_block_by_an_exception_stops_the_move(monkeypatch, caplog):
+    sent = _spy_commands(monkeypatch)
+    with pytest.raises(ZeroDivisionError):
+        with kvr48.open(simulate=True) as module:
+            _slow_move(module)
+            1 / 0
+    assert module.closed and sent[-1] == kvr48.command_table()["STOP"]
+    assert "ZeroDivisionError: the chip was sent STOP" in caplog.text
+
+    sent.clear()
+    with kvr48.open(simulate=True) as module:  # a block that ends well sends nothing
+        module.read("RSTS")
+    with pytest.raises(RuntimeError), kvr48.open(simulate=True, stop_on_error=False) as module:
+        raise RuntimeError
+    assert sent == []
+
+
+def test_a_module_unplugged_inside_the_block_keeps_the_blocks_own_exception(caplog):
+    with pytest.raises(KeyError, match="the script's own"):
+        with kvr48.open(simulate=True) as module:
+            _library.library().CloseUsb()  # unplugged
+            raise KeyError("the script's own")
+    assert module.closed
+    assert "STOP could not be sent" in caplog.text
+
+
+@pytest.mark.skipif(not _library.has("ListBridges"), reason="no bridge listing")
+def test_several_modules_and_no_choice_is_refused_with_the_choices(monkeypatch):
+    monkeypatch.setenv("LINKBRIDGE_SIM_MODULES", "3")
+    with pytest.raises(kvr48.SeveralModules, match="3 modules are attached") as raised:
+        kvr48.open(simulate=True)
+    assert [b.serial for b in raised.value.candidates] == ["SIM1", "SIM2", "SIM3"]
+    assert "'SIM2'" in str(raised.value)
+    with kvr48.open("sim-2", simulate=True) as module:  # nothing was left open
+        assert (module.serial, module.port, module.description) == ("SIM2", "sim-2", "Dual RS232 A")
+        assert "SIM2 on port sim-2" in repr(module)
+    monkeypatch.setenv("LINKBRIDGE_SIM_MODULES", "33")
+    with pytest.raises(kvr48.LinkError, match="from 1 to 32, not \"33\""):
+        kvr48.open(simulate=True)
+
+
+@pytest.mark.skipif(not _library.has("ListBridges"), reason="no bridge listing")
+def test_every_refusal_says_its_reason_once(monkeypatch):
+    monkeypatch.setenv("LINKBRIDGE_SIM_MODULES", "2")
+    with pytest.raises(kvr48.BridgeNotFound) as raised:
+        kvr48.open("NOPE", simulate=True)
+    assert str(raised.value) == 'no USB bridge has the serial number or port "NOPE"'
+    monkeypatch.setenv("LINKBRIDGE_SIM_MODULES", "x")
+    with pytest.raises(kvr48.LinkError) as raised:
+        kvr48.list_bridges(simulate=True)
+    assert str(raised.value).count("LINKBRIDGE_SIM_MODULES") == 1
+
+
+def test_opens_closes_and_transfers_are_logged(caplog):
+    caplog.set_level("DEBUG", logger="kvr48")
+    with kvr48.open(simulate=True) as module:
+        module.write("RMV", 0x1234)
+    messages = [r.getMessage() for r in caplog.records if r.name == "kvr48"]
+    assert any(m.startswith("opened <kvr48.Module") for m in messages), messages
+    assert "wrote RMV = 00001234" in messages
+    assert any(m.startswith("closed <kvr48.Module") for m in messages)
+
+
+def test_star_import_shadows_no_built_in_and_the_versions_agree():
+    import builtins
+    namespace = {}
+    exec("from kvr48 import *", namespace)
+    exported = set(namespace) - {"__builtins__"}
+    assert exported == set(kvr48.__all__) and not exported & set(dir(builtins))
+    assert kvr48.__version__ == kvr48.library_version()

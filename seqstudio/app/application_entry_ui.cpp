@@ -135,7 +135,11 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
     if (options.simulateAddress != 0) {
         const QByteArray eeprom =
             QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
-        UseSimulatedModule(options.simulateAddress, eeprom.constData());
+        // A LINKBRIDGE_SIM_MODULES out of range would leave real USB selected.
+        if (UseSimulatedModule(options.simulateAddress, eeprom.constData()) != 0) {
+            std::fprintf(stderr, "seqstudio: %s\n", LinkBridgeLastError());
+            return 2;
+        }
         // The status line says so.
         app.setProperty(kSimulatedModuleProperty, options.simulateAddress);
     }

@@ -53,7 +53,7 @@ void MotionTrace::patternStarted(int64_t timeMs, int line, int pattern, std::opt
                                  double clockMhz)
 {
     if (openPattern_ >= 0)
-        endPattern(timeMs, lastPosition_);
+        endPattern(timeMs, lastPosition_, false);
     TimelineBand band;
     band.kind = TimelineBand::Kind::Pattern;
     band.line = line;
@@ -90,9 +90,10 @@ void MotionTrace::waitEnded(int64_t timeMs)
     openWait_ = -1;
 }
 
-void MotionTrace::endPattern(int64_t timeMs, int64_t position)
+void MotionTrace::endPattern(int64_t timeMs, int64_t position, bool finished)
 {
     TimelineBand &b = bands_[size_t(openPattern_)];
+    b.finished = finished;
     b.endMs = std::max(timeMs, b.startMs);
     b.pulses = position - b.startPosition;
     openPattern_ = -1;
@@ -112,7 +113,7 @@ void MotionTrace::addSample(int64_t timeMs, const regmap::RegisterImage &registe
             b.startMs = timeMs;
             b.startPosition = position;
         } else if (!operating) {
-            endPattern(timeMs, position);
+            endPattern(timeMs, position, true);
         }
     }
     lastPosition_ = position;
@@ -133,7 +134,7 @@ void MotionTrace::finish(int64_t timeMs)
 {
     waitEnded(timeMs);
     if (openPattern_ >= 0)
-        endPattern(timeMs, lastPosition_);
+        endPattern(timeMs, lastPosition_, false);
 }
 
 std::vector<TimelineBand> MotionTrace::patternBands() const
@@ -162,10 +163,7 @@ QByteArray formatTraceCsv(const std::vector<TraceSample> &samples)
                QByteArray::number(std::round(s.speedPps * 10) / 10, 'f', 1) + ',';
         if (s.line >= 0)
             out += QByteArray::number(s.line + 1);
-        out += ',';
-        if (s.pattern >= 0)
-            out += QByteArray::number(s.pattern);
-        out += '\n';
+        out += ',' + QByteArray::number(s.pattern >= 0 ? s.pattern : -1) + '\n';
     }
     return out;
 }

@@ -38,6 +38,8 @@ struct TimelineBand {
     // says it takes; none for a pattern whose duration is not defined
     // beforehand (an origin return, a continuous move).
     std::optional<double> plannedMs;
+    // A pattern the chip reported finished; false when the run ended while it ran.
+    bool finished = false;
     bool open() const { return endMs < 0; }
 };
 
@@ -78,7 +80,7 @@ public:
     static constexpr size_t kMaxSamples = 864000;
 
 private:
-    void endPattern(int64_t timeMs, int64_t position);
+    void endPattern(int64_t timeMs, int64_t position, bool finished);
 
     std::vector<TraceSample> samples_;
     std::vector<TimelineBand> bands_;
@@ -90,7 +92,8 @@ private:
 };
 
 // The trace as CSV: a header line "time_ms,position,speed_pps,line,pattern",
-// then one line per sample; line counts from 1, an empty field is "none".
+// then one line per sample; line counts from 1 (empty when none), pattern is
+// -1 between patterns so that the column stays whole numbers.
 QByteArray formatTraceCsv(const std::vector<TraceSample> &samples);
 
 } // namespace seqprog

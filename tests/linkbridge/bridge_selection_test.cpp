@@ -275,3 +275,71 @@ TEST(ForeignAdapter, AnotherAdapterListedFirstDoesNotHideTheModule)
     SetDevAdd(0);
     UseSimulatedModule(-1, nullptr);
 }
+
+// The lock of an open module names its holder to other programs and is gone
+// once the module is closed; a file a killed holder left behind is free.
+TEST_F(SeveralModules, TheLockNamesItsHolderAndGoesAwayOnClose)
+{
+    ASSERT_EQ(InitUsbBySelector("SIM1"), LINKBRIDGE_OPENED);
+    std::string signature(64, '\0');
+    const int fd = ::open(lockFile(1).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    signature.resize(static_cast<size_t>(std::max<ssize_t>(0, ::read(fd, signature.data(), signature.size()))));
+    ::close(fd);
+    EXPECT_EQ(signature.substr(0, signature.find(' ')), std::to_string(::getpid())) << signature;
+    CloseUsb();
+    EXPECT_NE(::access(lockFile(1).c_str(), F_OK), 0) << "the lock file stayed";
+
+    {
+        HeldElsewhere other(lockFile(2));
+        const int sign = ::open(lockFile(2).c_str(), O_WRONLY);
+        ASSERT_EQ(::write(sign, "4242 lineprog\n", 14), 14);
+        ::close(sign);
+        EXPECT_EQ(InitUsbBySelector("SIM2"), LINKBRIDGE_IN_USE);
+        LinkBridgeFailure f{};
+        EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_IN_USE);
+        EXPECT_STREQ(f.detail, "lineprog, process 4242");
+        EXPECT_STREQ(LinkBridgeLastError(),
+                     "\"Dual RS232 A\" SIM2 on USB port sim-2 is in use by another program (lineprog, process 4242)");
+    }
+    // Let go (or killed) without removing its file: the module opens, and
+    // its file goes with this holder's close.
+    ASSERT_EQ(::access(lockFile(2).c_str(), F_OK), 0);
+    ASSERT_EQ(InitUsbBySelector("SIM2"), LINKBRIDGE_OPENED);
+    CloseUsb();
+    EXPECT_NE(::access(lockFile(2).c_str(), F_OK), 0);
+    // Listing makes no lock files.
+    EXPECT_EQ(listing().size(), 3u);
+    EXPECT_NE(::access(lockFile(3).c_str(), F_OK), 0);
+}
+
+// LINKBRIDGE_SIM_MODULES outside 1..32 or not a number is refused with the
+// range, and the module selected before stays selected and open.
+TEST(SimulatedModuleCount, ValuesOutsideTheRangeAreRefusedAndChangeNothing)
+{
+    ::unsetenv("LINKBRIDGE_SIM_MODULES");
+    ASSERT_EQ(UseSimulatedModule(ChipAddress, nullptr), 0);
+    ASSERT_EQ(InitUsb("Dual RS232 A"), LINKBRIDGE_OPENED);
+    for (const char *value : {"0", "33", "100", "abc", "-1", "+3", " 3", "3 ", "0x3", "1e1", "99999999999"}) {
+        SCOPED_TRACE(value);
+        ::setenv("LINKBRIDGE_SIM_MODULES", value, 1);
+        EXPECT_EQ(UseSimulatedModule(ChipAddress, nullptr), -1);
+        LinkBridgeFailure f{};
+        EXPECT_EQ(LinkBridgeLastFailure(&f), LINKBRIDGE_FAILURE_BAD_SIM_MODULES);
+        EXPECT_STREQ(f.detail, value);
+        EXPECT_EQ(std::string(LinkBridgeLastError()),
+                  std::string("LINKBRIDGE_SIM_MODULES must be a whole number from 1 to 32, not \"") + value + "\"");
+        EXPECT_EQ(linkbridge::OpenFlag, 1); // the open link was left alone
+    }
+    for (const char *value : {"1", "32", ""}) {
+        SCOPED_TRACE(value);
+        ::setenv("LINKBRIDGE_SIM_MODULES", value, 1);
+        EXPECT_EQ(UseSimulatedModule(ChipAddress, nullptr), 0);
+        EXPECT_EQ(LinkBridgeLastFailure(nullptr), LINKBRIDGE_FAILURE_NONE);
+    }
+    ::setenv("LINKBRIDGE_SIM_MODULES", "32", 1);
+    ASSERT_EQ(UseSimulatedModule(ChipAddress, nullptr), 0);
+    EXPECT_EQ(ListBridges(nullptr, 0), 32);
+    ::unsetenv("LINKBRIDGE_SIM_MODULES");
+    UseSimulatedModule(-1, nullptr);
+}

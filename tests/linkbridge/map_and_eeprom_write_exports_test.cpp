@@ -1,6 +1,7 @@
 // The exports that describe the register map and the command table, and the
 // general EEPROM page write, against common's tables and the simulated module.
 
+#include "common/bit_fields.h"
 #include "common/register_map.h"
 #include "linkbridge/dsspi.h"
 #include "linkbridge/linkbridge.h"
@@ -35,6 +36,55 @@ TEST(RegisterMapExports, DescribeEveryRegisterAsCommonsTableAndNothingOutside)
         EXPECT_EQ(address, -7);
         EXPECT_EQ(width, -7);
     }
+}
+
+// Which registers take writes, which read signed, and their bit fields, as
+// script callers see them: common's tables, nothing restated.
+TEST(RegisterMapExports, TraitsAndBitFieldsAreCommonsTables)
+{
+    for (const regmap::RegisterInfo &r : regmap::kRegisters) {
+        SCOPED_TRACE(r.name);
+        int readOnly = -1, isSigned = -1;
+        ASSERT_EQ(GetRegisterTraits(r.index, &readOnly, &isSigned), 0);
+        EXPECT_EQ(readOnly, r.access == regmap::Access::ReadOnly);
+        EXPECT_EQ(isSigned, r.sign == regmap::Sign::Signed);
+        const auto fields = regmap::fieldsOf(r.index);
+        ASSERT_EQ(GetFieldCount(r.index), static_cast<int>(fields.size()));
+        uint32_t covered = 0;
+        for (int i = 0; i < GetFieldCount(r.index); ++i) {
+            const char *name = nullptr;
+            int first = -1, width = -1;
+            ASSERT_EQ(GetFieldInfo(r.index, i, &name, &first, &width), 0);
+            EXPECT_EQ(std::string(name), fields[i].name);
+            EXPECT_EQ(first, fields[i].firstBit);
+            EXPECT_EQ(width, fields[i].width);
+            // In bit order, within the register, no two fields on one bit.
+            EXPECT_EQ(covered & fields[i].mask(), 0u) << name;
+            EXPECT_LE(first + width, 8 * r.width) << name;
+            covered |= fields[i].mask();
+        }
+        EXPECT_EQ(GetFieldInfo(r.index, GetFieldCount(r.index), nullptr, nullptr, nullptr), -1);
+    }
+    // The registers that report and the counters.
+    int readOnly = -1, isSigned = -1;
+    for (const char *name : {"RSTS", "RDWC", "RSDP"}) {
+        ASSERT_EQ(GetRegisterTraits(regmap::registerIndex(name), &readOnly, nullptr), 0);
+        EXPECT_EQ(readOnly, 1) << name;
+    }
+    for (const char *name : {"RCUN", "RDWC"}) {
+        ASSERT_EQ(GetRegisterTraits(regmap::registerIndex(name), nullptr, &isSigned), 0);
+        EXPECT_EQ(isSigned, 1) << name;
+    }
+    EXPECT_EQ(GetFieldCount(regmap::RMG), 0);
+    for (int outside : {0, 21, -1}) {
+        readOnly = isSigned = -7;
+        EXPECT_EQ(GetRegisterTraits(outside, &readOnly, &isSigned), -1);
+        EXPECT_EQ(readOnly + isSigned, -14);
+        EXPECT_EQ(GetFieldCount(outside), -1);
+        EXPECT_EQ(GetFieldInfo(outside, 0, nullptr, nullptr, nullptr), -1);
+    }
+    EXPECT_EQ(GetFieldInfo(regmap::RMD, -1, nullptr, nullptr, nullptr), -1);
+    EXPECT_STRNE(LinkBridgeVersion(), "");
 }
 
 TEST(RegisterMapExports, ListEveryCommandInTheCommandWindowsOrder)

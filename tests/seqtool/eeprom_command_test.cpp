@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QProcess>
+#include <QThread>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,6 +36,7 @@ protected:
             return -1;
         }
         err = QString::fromUtf8(process.readAllStandardError());
+        out = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
@@ -60,20 +62,28 @@ protected:
         ASSERT_TRUE(textfile::writeAtomically(folder + "/P.sdc", lines));
     }
 
-    // Takes simulated module SIMk's lock as another program holding it does;
-    // the descriptor (-1 on failure) is to be closed by the caller.
-    int holdModule(int k) const
+    // Takes simulated module SIMk's lock as another program holding it does,
+    // signed "4242 lineprog" when `signature` is set; the descriptor (-1 on
+    // failure) is to be closed by the caller.
+    int holdModule(int k, bool signature = false) const
     {
+        // Close-on-exec: a seqtool started meanwhile must not inherit the lock.
         const int fd = ::open(dir.filePath(QString("simulated-module-SIM%1.eeprom.lock").arg(k)).toLocal8Bit().constData(),
-                              O_RDWR | O_CREAT, 0644);
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (fd >= 0 && signature && ::write(fd, "4242 lineprog\n", 14) != 14) {
             ::close(fd);
             return -1;
         }
         return fd;
     }
+    QStringList lockFiles() const { return QDir(dir.path()).entryList({"*.lock"}, QDir::Files); }
 
     QString err;
+    QString out;
     pattern::PatternTable table{};
     QByteArray image;
 };
@@ -288,7 +298,6 @@ TEST_F(SeqtoolEeprom, EveryModuleIsWrittenAtOnceAndEachResultReported)
     const Case refusals[] = {
         {{"eeprom", "write", "proj/P.vxj", "--simulate", "--every-module", "--bridge", "SIM1"}, "exclude each other"},
         {{"eeprom", "read", "back", "--simulate", "--every-module"}, "goes with a write"},
-        {{"eeprom", "write", "proj/missing.vxj", "--simulate", "--every-module"}, "missing.vxj"},
     };
     for (const Case &c : refusals) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -297,6 +306,102 @@ TEST_F(SeqtoolEeprom, EveryModuleIsWrittenAtOnceAndEachResultReported)
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// With --every-module a refusal before any module is touched is one JSON
+// object, so that a line reading the output learns of it there too.
+TEST_F(SeqtoolEeprom, EveryModuleRefusalsAreOneJsonObject)
+{
+    makeProject();
+    ASSERT_TRUE(textfile::writeAtomically(dir.filePath("bad.edt"), "not a data file\n"));
+    struct Case {
+        QStringList args;
+        const char *count;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"write", "proj/missing.vxj", "--simulate", "--every-module"}, "3", "missing.vxj"},
+        {{"write-data", "bad.edt", "--simulate", "--every-module"}, "3", "bad.edt"},
+        {{"write", "proj/P.vxj", "--simulate", "--every-module"}, "33", "from 1 to 32, not \"33\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LINKBRIDGE_SIM_MODULES", c.count);
+        EXPECT_EQ(run(c.args, env), 2) << err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
+        EXPECT_EQ(o.keys(), (QStringList{"exit", "message", "result"})) << out.toStdString();
+        EXPECT_EQ(o["result"].toString(), "refused");
+        EXPECT_EQ(o["exit"].toInt(), 2);
+        EXPECT_TRUE(o["message"].toString().contains(c.message)) << out.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"simulated-module*"}).isEmpty());
+}
+
+// LINKBRIDGE_SIM_MODULES outside 1..32, or not a number, is refused with the
+// range by every command before anything is written; 32 modules are listed.
+TEST_F(SeqtoolEeprom, SimulatedModuleCountOutsideItsRangeIsRefused)
+{
+    makeProject();
+    for (const char *value : {"0", "33", "abc", "-1", "3x", " 3", "1e1"}) {
+        SCOPED_TRACE(value);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LINKBRIDGE_SIM_MODULES", value);
+        for (const QStringList &args : {QStringList{"write", "proj/P.vxj", "--simulate", "--bridge", "SIM1"},
+                                        QStringList{"read", "back", "--simulate"}}) {
+            EXPECT_EQ(run(args, env), 2);
+            EXPECT_TRUE(err.contains(QString("LINKBRIDGE_SIM_MODULES must be a whole number from 1 to 32, not \"%1\"")
+                                         .arg(value)))
+                << err.toStdString();
+        }
+        const seqtooltest::ToolRun list = seqtooltest::runSeqtool({"list", "--simulate"}, dir.path(), [value] {
+            setenv("LINKBRIDGE_SIM_MODULES", value, 1);
+        });
+        EXPECT_EQ(list.exitCode, 2);
+        EXPECT_TRUE(list.out.isEmpty());
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"simulated-module*", "back*"}).isEmpty());
+    const seqtooltest::ToolRun most = seqtooltest::runSeqtool({"list", "--simulate"}, dir.path(), [] {
+        setenv("LINKBRIDGE_SIM_MODULES", "32", 1);
+    });
+    EXPECT_EQ(QJsonDocument::fromJson(most.out.toUtf8()).array().size(), 32);
+}
+
+// A module in use names the program holding it; --wait waits for it to be
+// let go; no lock file stays behind once seqtool has ended.
+TEST_F(SeqtoolEeprom, AModuleInUseNamesItsHolderAndCanBeWaitedFor)
+{
+    makeProject();
+    const QStringList write{"write", "proj/P.vxj", "--simulate", "--bridge", "SIM2"};
+    int held = holdModule(2, true);
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(run(write, modules(3)), 1);
+    EXPECT_TRUE(err.contains("is in use by another program (lineprog, process 4242)")) << err.toStdString();
+    EXPECT_EQ(err.count("in use"), 1) << err.toStdString();
+    EXPECT_EQ(run(write + QStringList{"--wait", "0.3"}, modules(3)), 1);
+    EXPECT_TRUE(err.contains("(waited 0.3 s)")) << err.toStdString();
+    EXPECT_EQ(run(write + QStringList{"--wait", "-1"}, modules(3)), 2);
+    EXPECT_TRUE(err.contains("--wait takes a number of seconds")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module-SIM2.eeprom")));
+
+    // Let go while seqtool waits: it writes.
+    QProcess waiting;
+    waiting.setWorkingDirectory(dir.path());
+    waiting.setProcessEnvironment(modules(3));
+    waiting.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), QStringList{"eeprom"} + write + QStringList{"--wait", "60"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    QThread::msleep(500);
+    ::close(held);
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("simulated-module-SIM2.eeprom")));
+    QFile::remove(dir.filePath("simulated-module-SIM2.eeprom.lock")); // the stand-in's, unsigned now
+
+    // seqtool's own locks are gone after it ends.
+    EXPECT_EQ(run({"write", "proj/P.vxj", "--simulate", "--every-module"}, modules(3)), 0) << err.toStdString();
+    EXPECT_EQ(run({"read", "back", "--simulate"}), 0) << err.toStdString();
+    EXPECT_TRUE(lockFiles().isEmpty()) << lockFiles().join(' ').toStdString();
 }
 
 } // namespace

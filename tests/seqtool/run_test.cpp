@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <csignal>
@@ -64,9 +65,9 @@ TEST_F(SeqtoolRun, EachEndHasItsStatusAndTheTraceIsWritten)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         // The key order and spacing --help shows; numbers without exponents.
         static const QRegularExpression layout(
-            R"(^\{"end": "[a-z-]+", "duration_ms": \d+, "position": -?\d+, "steps": \d+, "patterns": \[)"
-            R"(((, )?\{"line": (\d+|null), "pattern": \d+, "start_ms": \d+, "end_ms": \d+, "pulses": -?\d+, )"
-            R"("planned_ms": (\d+(\.\d+)?|null)\})*\]\}\n$)");
+            R"(^\{"end": "[a-z-]+", "duration_ms": \d+, "tick_ms": 100, "position": -?\d+, "steps": \d+, )"
+            R"("patterns": \[((, )?\{"line": (\d+|null), "pattern": \d+, "start_ms": \d+, "end_ms": \d+, )"
+            R"("pulses": -?\d+, "planned_ms": (\d+(\.\d+)?|null), "done": (true|false)\})*\]\}\n$)");
         EXPECT_TRUE(layout.match(r.out).hasMatch()) << r.out.toStdString();
         const QJsonObject o = json(r);
         EXPECT_EQ(o["end"].toString().toStdString(), c.end);
@@ -85,6 +86,7 @@ TEST_F(SeqtoolRun, EachEndHasItsStatusAndTheTraceIsWritten)
             EXPECT_EQ(p["line"].toInt(), 2);
             EXPECT_EQ(p["pattern"].toInt(), 3);
             EXPECT_EQ(p["pulses"].toInt(), 400);
+            EXPECT_TRUE(p["done"].toBool());
             ASSERT_TRUE(p["planned_ms"].isDouble());
             const double measured = p["end_ms"].toDouble() - p["start_ms"].toDouble();
             // Service ticks are 100 ms apart; allow one more for a busy machine.
@@ -110,6 +112,10 @@ TEST_F(SeqtoolRun, RefusalsBeforeTheRun)
         {"missing project", {dir.filePath("none.vxj"), "--simulate"}, 2, "Not open file"},
         {"not a project", {notProject, "--simulate"}, 2, "not a KVR48 project file"},
         {"bad timeout", {good, "--simulate", "--timeout", "0"}, 2, "--timeout"},
+        {"trace into a missing folder", {good, "--simulate", "--trace", dir.filePath("none/t.csv")}, 2,
+         "cannot write"},
+        {"trace onto a folder", {good, "--simulate", "--trace", dir.path()}, 2, "not a regular file"},
+        {"bad --wait", {good, "--simulate", "--wait", "x"}, 2, "--wait takes"},
         {"unknown option", {good, "--fast"}, 2, "unknown option"},
         {"does not assemble", {badProgram, "--simulate"}, 1, "bad.vaz:2: error 286"},
         // No bridge attached (the tests run without hardware).
@@ -120,8 +126,44 @@ TEST_F(SeqtoolRun, RefusalsBeforeTheRun)
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        if (QByteArray(c.name) == "no module") {
+            EXPECT_EQ(r.err.count('\n'), 1) << "the reason once: " << r.err.toStdString();
+        }
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
+    // Nothing reached a module.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("simulated-module.eeprom")));
+
+    const ToolRun refused = runSeqtool({"run", good, "--simulate"}, dir.path(),
+                                       [] { setenv("LINKBRIDGE_SIM_MODULES", "99", 1); });
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("from 1 to 32")) << refused.err.toStdString();
+}
+
+TEST_F(SeqtoolRun, APatternCutOffIsNotDoneAndTheTraceKeepsWholeNumbers)
+{
+    const QString trace = dir.filePath("cut.csv");
+    // Pattern 3 (400 pulses at 200 pps, about 2 s) runs whole, then again
+    // until the time-out cuts it off.
+    const ToolRun r = run({project("EX_ON\nP3\nP3\nHALT\n"), "--simulate", "--trace", trace, "--timeout", "3"});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    const QJsonObject o = json(r);
+    EXPECT_EQ(o["tick_ms"].toInt(), 100);
+    const QJsonArray patterns = o["patterns"].toArray();
+    ASSERT_EQ(patterns.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(patterns[0].toObject()["done"].toBool());
+    EXPECT_FALSE(patterns[1].toObject()["done"].toBool());
+    // Between and after patterns the pattern column is -1, never blank.
+    QSet<QByteArray> seen;
+    for (const QByteArray &row : traceRows(trace).mid(1)) {
+        const QList<QByteArray> cells = row.split(',');
+        ASSERT_EQ(cells.size(), 5) << row.toStdString();
+        bool whole = false;
+        cells[4].toInt(&whole);
+        EXPECT_TRUE(whole) << row.toStdString();
+        seen.insert(cells[4]);
+    }
+    EXPECT_TRUE(seen.contains("-1") && seen.contains("3")) << QByteArrayList(seen.begin(), seen.end()).join(' ').toStdString();
 }
 
 TEST_F(SeqtoolRun, HelpExplainsTheCommand)
@@ -129,7 +171,9 @@ TEST_F(SeqtoolRun, HelpExplainsTheCommand)
     const ToolRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char *text : {"Usage: seqtool run PROJECT.vxj", "--trace FILE.csv", "--timeout SECONDS",
-                             "planned_ms", "Exit status: 0 the program halted"})
+                             "planned_ms", "Exit status: 0 the program halted", "\"interrupted\"",
+                             "\"device-failure\"", "\"tick_ms\": 100", "done", "-1 between patterns",
+                             "130 interrupted by Ctrl+C or SIGTERM", "--wait SECONDS"})
         EXPECT_TRUE(r.out.contains(text)) << text;
 }
 

@@ -214,7 +214,7 @@ TEST(MotionTraceCsv, ColumnsAndEmptyFields)
 {
     std::vector<seqprog::TraceSample> samples = {{0, 0, 0, -1, -1}, {100, -250, 1234.56, 4, 2}};
     EXPECT_EQ(seqprog::formatTraceCsv(samples).toStdString(),
-              "time_ms,position,speed_pps,line,pattern\n0,0,0.0,,\n100,-250,1234.6,5,2\n");
+              "time_ms,position,speed_pps,line,pattern\n0,0,0.0,,-1\n100,-250,1234.6,5,2\n");
 }
 
 } // namespace

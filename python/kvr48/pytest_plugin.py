@@ -1,0 +1,72 @@
+"""The pytest plugin of kvr48: a ``module`` fixture for test benches.
+
+Installed with pip, pytest loads it by itself (entry point ``pytest11``);
+otherwise name it with ``-p kvr48.pytest_plugin``. Options:
+
+    --kvr48-bridge SELECTOR     the module whose serial or USB port is SELECTOR
+    --kvr48-simulate            the built-in simulated module
+    --kvr48-address ADDRESS     the chip's device address (default 1)
+    --kvr48-wait SECONDS        wait this long for a module another program holds
+
+Without either the one module attached is opened (several: the test errors
+with the choices). The fixture opens the module for each test and, at the
+end of the test whatever its outcome, stops the chip (STOP) and closes the
+link.
+"""
+
+from __future__ import annotations
+
+import logging
+from collections.abc import Iterator
+
+import pytest
+
+import kvr48
+
+log = logging.getLogger("kvr48")
+
+
+def _address(text: str) -> int:
+    if text not in ("0", "1", "2", "3"):
+        raise ValueError(f"a chip address 0..3, not {text!r}")
+    return int(text)
+
+
+def _seconds(text: str) -> float:
+    seconds = float(text)
+    if not 0 <= seconds <= 86400:
+        raise ValueError(f"seconds from 0 to 86400, not {text!r}")
+    return seconds
+
+
+def pytest_addoption(parser: pytest.Parser) -> None:
+    group = parser.getgroup("kvr48", "KVR48 module under test")
+    group.addoption("--kvr48-bridge", metavar="SELECTOR", default=None,
+                    help="serial number or USB port path of the module under test "
+                         "(as `seqtool list` shows them)")
+    group.addoption("--kvr48-simulate", action="store_true", default=False,
+                    help="test the built-in simulated module")
+    group.addoption("--kvr48-address", metavar="ADDRESS", default=1, type=_address,
+                    help="the chip's device address, 0..3 (1..3 simulated; default 1)")
+    group.addoption("--kvr48-wait", metavar="SECONDS", default=0.0, type=_seconds,
+                    help="wait this long for a module another program holds (default 0)")
+
+
+@pytest.fixture
+def module(request: pytest.FixtureRequest) -> Iterator[kvr48.Module]:
+    """The module under test, open; stopped and closed after the test."""
+    config = request.config
+    opened = kvr48.open(config.getoption("--kvr48-bridge"),
+                        simulate=config.getoption("--kvr48-simulate"),
+                        address=config.getoption("--kvr48-address"),
+                        wait=config.getoption("--kvr48-wait"))
+    try:
+        yield opened
+    finally:
+        try:
+            if not opened.closed:
+                opened.stop()
+        except kvr48.LinkError as failure:  # the test itself reports the lost link
+            log.warning("STOP after the test could not be sent: %s", failure)
+        finally:
+            opened.close()
