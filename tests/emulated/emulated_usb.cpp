@@ -61,6 +61,7 @@ struct EmulatedUsb::Impl {
         int length = 0;
         int64_t submitted = 0;
         bool discarded = false;
+        bool gone = false; // its bridge was unplugged while it was in flight
     };
     struct Node {
         size_t bridge;
@@ -104,7 +105,7 @@ struct EmulatedUsb::Impl {
 
     int64_t due(const Flying &f) const
     {
-        if (f.discarded)
+        if (f.discarded || f.gone)
             return f.submitted;
         if (f.type == USBDEVFS_URB_TYPE_BULK && (f.endpoint & 0x80))
             return bridges[f.bridge]->inDue(f.endpoint, f.submitted);
@@ -118,7 +119,9 @@ struct EmulatedUsb::Impl {
         int result = 0;
         uint8_t *data = f.buffer ? f.buffer->data : nullptr;
         Ft2232Bridge &bridge = *bridges[f.bridge];
-        if (f.discarded) {
+        if (f.gone) {
+            result = -ESHUTDOWN; // as the kernel ends what was in flight at a disconnect
+        } else if (f.discarded) {
             result = -ENOENT;
         } else if (f.type == USBDEVFS_URB_TYPE_CONTROL) {
             result = f.length >= 8 && data ? bridge.control(data, data + 8, f.length - 8) : -EPIPE;
@@ -137,7 +140,10 @@ struct EmulatedUsb::Impl {
     }
 
     gboolean ioctl(UMockdevIoctlClient *client);
-    void reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg, bool wait, std::unique_lock<std::mutex> &lock);
+    // Completes the client's first finished URB; false (with EAGAIN or, for
+    // a gone device, ENODEV) when there is none.
+    void reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg, bool wait, std::unique_lock<std::mutex> &lock,
+              bool deviceGone = false);
     void vanished(UMockdevIoctlClient *client);
 };
 
@@ -173,8 +179,12 @@ gboolean EmulatedUsb::Impl::ioctl(UMockdevIoctlClient *client)
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
     const long b = bridgeOf(client);
     if (b < 0) {
-        // Unplugged: every request on the old node fails as on a gone device.
-        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        // Unplugged: what was in flight is reaped once, ended by the
+        // disconnect; every other request fails as on a gone device.
+        if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY)
+            reap(client, arg, false, lock, true);
+        else
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
         return TRUE;
     }
     const auto bridge = static_cast<size_t>(b);
@@ -274,7 +284,7 @@ gboolean EmulatedUsb::Impl::ioctl(UMockdevIoctlClient *client)
 }
 
 void EmulatedUsb::Impl::reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg, bool wait,
-                             std::unique_lock<std::mutex> &lock)
+                             std::unique_lock<std::mutex> &lock, bool deviceGone)
 {
     for (int pass = 0; pass < 2; ++pass) {
         const int64_t t = now();
@@ -315,7 +325,7 @@ void EmulatedUsb::Impl::reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg
         }
     }
     ++counters.emptyReaps;
-    umockdev_ioctl_client_complete(client, -1, EAGAIN);
+    umockdev_ioctl_client_complete(client, -1, deviceGone ? ENODEV : EAGAIN);
 }
 
 void EmulatedUsb::Impl::vanished(UMockdevIoctlClient *client)
@@ -443,15 +453,11 @@ void EmulatedUsb::unplug(size_t k)
         if (k >= impl_->bridges.size() || !impl_->plugged[k])
             return;
         impl_->plugged[k] = false;
-        // What was in flight ends with the device: the next reap fails ENODEV.
-        for (auto it = impl_->flying.begin(); it != impl_->flying.end();) {
-            if (it->bridge == k) {
-                Impl::release(*it);
-                it = impl_->flying.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        // What was in flight ends with the device (libusb learns of the
+        // disconnect from these, as it would from the kernel).
+        for (Impl::Flying &f : impl_->flying)
+            if (f.bridge == k)
+                f.gone = true;
     }
     auto *testbed = static_cast<UMockdevTestbed *>(testbed_);
     const std::string path = "/sys/devices/usb1/" + port(k);
