@@ -100,10 +100,20 @@ std::string libusbReason(libusb_device *device, int interface)
         return libusb_error_name(result);
     std::string reason;
     if (libusb_kernel_driver_active(handle, interface) != 1) {
-        if (const int result = libusb_claim_interface(handle, interface); result != 0)
+        // Another program listing at the same moment holds the channel for
+        // the instant of this same test: busy counts only when it stays so.
+        for (int attempt = 0;; ++attempt) {
+            const int result = libusb_claim_interface(handle, interface);
+            if (result == 0) {
+                libusb_release_interface(handle, interface);
+                reason.clear();
+                break;
+            }
             reason = libusb_error_name(result);
-        else
-            libusb_release_interface(handle, interface);
+            if (result != LIBUSB_ERROR_BUSY || attempt == 4)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     libusb_close(handle);
     return reason;

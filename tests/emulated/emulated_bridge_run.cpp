@@ -138,7 +138,15 @@ int main(int argc, char **argv)
         std::perror("socketpair");
         return 1;
     }
-    const std::string preload = emulated::preloadList();
+    // A program built with AddressSanitizer wants its runtime first in the
+    // process; the shells and tools between us and it do not. umockdev's
+    // preload alone, with the runtime's order check off, serves both.
+    std::string preload = emulated::preloadList();
+    if (const size_t colon = preload.find(':'); preload.find("/libasan.so") < colon) {
+        preload.erase(0, colon + 1);
+        const char *old = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string("verify_asan_link_order=0") + (old && *old ? ":" + std::string(old) : "")).c_str(), 1);
+    }
     const pid_t child = fork();
     if (child == 0) {
         close(control[0]);
