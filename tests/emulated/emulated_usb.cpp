@@ -461,7 +461,7 @@ void EmulatedUsb::unplug(size_t k)
     }
     auto *testbed = static_cast<UMockdevTestbed *>(testbed_);
     const std::string path = "/sys/devices/usb1/" + port(k);
-    umockdev_testbed_uevent(testbed, path.c_str(), "remove");
+    // Removing the device sends its "remove" uevent too.
     umockdev_testbed_remove_device(testbed, path.c_str());
 }
 
