@@ -98,6 +98,7 @@ int InitUsbBySelector(const char *selector)
 {
     wire_trace::configure();
     last_error::clear();
+    last_error::clearLinkFault();
     if (OpenFlag == 1 || Dsspi::PortAIsOpen) {
         Dsspi::ClosePort();
         OpenFlag = 0;
@@ -158,6 +159,11 @@ int LinkBridgeLastFailure(LinkBridgeFailure *out)
 const char *LinkBridgeLastError(void)
 {
     return last_error::text().c_str();
+}
+
+int LinkBridgeLinkFault(void)
+{
+    return last_error::linkFault();
 }
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Dsspi {
@@ -122,6 +123,26 @@ bool setUpEngine()
     // Answers to surplus synchronisation commands may still be on their way.
     LinkMayHoldStaleBytes = true;
     return true;
+}
+
+// Records why a frame failed, from the driver's status of the transfer.
+void linkFault(linkbridge::UsbStatus s, const std::string &otherwise)
+{
+    switch (s) {
+    case status::Unplugged:
+        last_error::setLinkFault(LINKBRIDGE_LINK_UNPLUGGED, "the USB bridge was unplugged");
+        break;
+    case status::TimedOut:
+        last_error::setLinkFault(LINKBRIDGE_LINK_NO_ANSWER, "the bridge did not answer: a USB transfer timed out");
+        break;
+    case status::Stalled:
+        last_error::setLinkFault(LINKBRIDGE_LINK_STALLED,
+                                 "the bridge stalled a USB endpoint and clearing its halt did not help");
+        break;
+    default:
+        last_error::setLinkFault(LINKBRIDGE_LINK_TRANSFER_FAILED, otherwise);
+        break;
+    }
 }
 
 // Sleeps until more bytes are due from the driver, a short while when it
@@ -310,9 +331,16 @@ void SendBytes_X(int32_t count)
     // A closed port accepts nothing: the whole frame counts as unsent.
     const uint32_t accepted = PortAIsOpen ? Write_USB_Device_Buffer(static_cast<uint32_t>(count)) : 0;
     OutIndex = count - static_cast<int32_t>(accepted);
+    if (!PortAIsOpen) {
+        last_error::setLinkFault(LINKBRIDGE_LINK_NOT_OPEN, "no bridge is open");
+        return;
+    }
     // Part of a command went out: whatever the bridge makes of it may answer.
-    if (OutIndex != 0 || FT_IO_Status != status::Ok)
+    if (OutIndex != 0 || FT_IO_Status != status::Ok) {
         LinkMayHoldStaleBytes = true;
+        linkFault(FT_IO_Status, "the bridge took " + std::to_string(accepted) + " of " + std::to_string(count)
+                                    + " bytes of a frame");
+    }
 }
 
 int Read_Data2(uint16_t bits)
@@ -321,12 +349,15 @@ int Read_Data2(uint16_t bits)
     std::vector<uint8_t> collected;
     collected.reserve(static_cast<size_t>(wanted));
     bool failed = !PortAIsOpen;
+    if (failed)
+        last_error::setLinkFault(LINKBRIDGE_LINK_NOT_OPEN, "no bridge is open");
     const int64_t end = deadline();
     while (!failed && static_cast<int>(collected.size()) < wanted) {
         // Exactly the bytes still expected: asking a real bridge's driver for
         // more makes it wait out one more USB transfer for bytes that never come.
         const uint32_t got = Read_USB_Device_Buffer(static_cast<uint32_t>(wanted - static_cast<int>(collected.size())));
         if (FT_IO_Status != status::Ok) {
+            linkFault(FT_IO_Status, "a USB transfer from the bridge failed");
             failed = true;
             break;
         }
@@ -336,7 +367,15 @@ int Read_Data2(uint16_t bits)
         // Checked on every idle pass, also when the driver claims bytes
         // waiting but delivers none, so a confused driver cannot hold us here.
         if (linkclock::now() >= end) {
-            linkbridge::wire_trace::note("read gave up: bytes missing after the wait limit");
+            const std::string limit = " within " + std::to_string(WaitLimitMs) + " ms";
+            if (collected.empty())
+                last_error::setLinkFault(LINKBRIDGE_LINK_NO_ANSWER, "the bridge did not answer" + limit + " ("
+                                                                        + std::to_string(wanted) + " bytes awaited)");
+            else
+                last_error::setLinkFault(LINKBRIDGE_LINK_SHORT_ANSWER,
+                                         "the bridge's answer came " + std::to_string(wanted - static_cast<int>(collected.size()))
+                                             + " bytes short (" + std::to_string(collected.size()) + " of "
+                                             + std::to_string(wanted) + limit + ")");
             failed = true;
             break;
         }

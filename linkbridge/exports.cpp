@@ -74,6 +74,7 @@ int InitUsb(const char *description)
 {
     wire_trace::configure();
     last_error::clear();
+    last_error::clearLinkFault();
     // A second InitUsb (reconnect) must not leave the old handle open, or the
     // bridge could not be opened again.
     if (OpenFlag == 1 || Dsspi::PortAIsOpen) {

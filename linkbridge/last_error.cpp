@@ -9,6 +9,7 @@ namespace {
 struct Stored {
     Failure failure;
     std::string text;
+    int linkFault = LINKBRIDGE_LINK_OK;
 };
 
 Stored &stored()
@@ -60,7 +61,13 @@ std::string english(const Failure &f)
 
 void clear()
 {
-    stored() = Stored{};
+    stored().failure = Failure{};
+    stored().text.clear();
+}
+
+void clearLinkFault()
+{
+    stored().linkFault = LINKBRIDGE_LINK_OK;
 }
 
 void set(const Failure &failure)
@@ -76,6 +83,18 @@ void setIfEmpty(const Failure &failure)
         set(failure);
     else
         wire_trace::note(english(failure).c_str());
+}
+
+void setLinkFault(int code, const std::string &why)
+{
+    stored().linkFault = code;
+    stored().text = why;
+    wire_trace::note(why.c_str());
+}
+
+int linkFault()
+{
+    return stored().linkFault;
 }
 
 const Failure &failure()

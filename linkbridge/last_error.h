@@ -42,7 +42,16 @@ void set(const Failure &failure);
 // Keeps the first failure: a later, more general one does not hide it.
 void setIfEmpty(const Failure &failure);
 const Failure &failure();
-// The failure in English ("" for none).
+// The failure in English ("" for none), or the link fault when one came
+// after it.
 const std::string &text();
+
+// The last frame that failed: its LinkBridgeLinkFaultCode and why, in
+// English. Also noted in the wire trace and given by text() until the next
+// open or listing.
+void setLinkFault(int code, const std::string &why);
+// A link was opened: no frame of it has failed yet.
+void clearLinkFault();
+int linkFault();
 
 } // namespace linkbridge::last_error

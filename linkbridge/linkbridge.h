@@ -136,8 +136,25 @@ typedef struct LinkBridgeFailure {
  * can tell, else "". */
 LINKBRIDGE_API int LinkBridgeLastFailure(LinkBridgeFailure *out);
 /* The same reason in English, for traces and scripts; "" after success.
- * Never NULL. Valid until the next call of one of them. */
+ * When a frame operation failed after that (see LinkBridgeLinkFault), its
+ * reason instead ("the USB bridge was unplugged"). Never NULL. Valid until
+ * the next call of one of them or of a frame operation. */
 LINKBRIDGE_API const char *LinkBridgeLastError(void);
+
+/* Why the last frame operation that failed since the last successful
+ * InitUsb or InitUsbBySelector did so: its frame did not go out whole
+ * (nonzero unsent count) or its answer did not come whole (nonzero missing
+ * count). A frame that succeeds later leaves the record as it is. */
+enum LinkBridgeLinkFaultCode {
+    LINKBRIDGE_LINK_OK = 0,              /* no frame failed */
+    LINKBRIDGE_LINK_NOT_OPEN = 1,        /* no bridge was open */
+    LINKBRIDGE_LINK_UNPLUGGED = 2,       /* the bridge left the USB bus */
+    LINKBRIDGE_LINK_NO_ANSWER = 3,       /* nothing came back within the wait limit */
+    LINKBRIDGE_LINK_SHORT_ANSWER = 4,    /* part of the answer came, the rest not within the wait limit */
+    LINKBRIDGE_LINK_STALLED = 5,         /* an endpoint stalled and clearing its halt did not help */
+    LINKBRIDGE_LINK_TRANSFER_FAILED = 6  /* a USB transfer failed otherwise, or the bridge took part of a frame */
+};
+LINKBRIDGE_API int LinkBridgeLinkFault(void);
 
 /* One clock byte with chip select released; sent before every chip access. */
 LINKBRIDGE_API int NoCsClk(void);

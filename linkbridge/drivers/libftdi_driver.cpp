@@ -6,7 +6,9 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace linkbridge {
 
@@ -98,13 +100,37 @@ std::string libusbReason(libusb_device *device, int interface)
         return libusb_error_name(result);
     std::string reason;
     if (libusb_kernel_driver_active(handle, interface) != 1) {
-        if (const int result = libusb_claim_interface(handle, interface); result != 0)
+        // Another program listing at the same moment holds the channel for
+        // the instant of this same test: busy counts only when it stays so.
+        for (int attempt = 0;; ++attempt) {
+            const int result = libusb_claim_interface(handle, interface);
+            if (result == 0) {
+                libusb_release_interface(handle, interface);
+                reason.clear();
+                break;
+            }
             reason = libusb_error_name(result);
-        else
-            libusb_release_interface(handle, interface);
+            if (result != LIBUSB_ERROR_BUSY || attempt == 4)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     libusb_close(handle);
     return reason;
+}
+
+// A libftdi1 context, or nullptr. Its libusb_init can fail for a moment
+// (the hotplug monitor's socket is being set up by another process starting
+// at the same time): try again briefly before USB counts as unreachable.
+ftdi_context *newContext()
+{
+    for (int attempt = 0;; ++attempt) {
+        if (ftdi_context *context = ftdi_new())
+            return context;
+        if (attempt == 2)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The attached FTDI bridges with a reference on each libusb device. The
@@ -123,7 +149,7 @@ struct BridgeList {
     // Lists through `shared` when given (the caller keeps it), else through a
     // context of its own.
     explicit BridgeList(ftdi_context *shared = nullptr)
-        : context(shared ? shared : ftdi_new()), ownsContext(shared == nullptr)
+        : context(shared ? shared : newContext()), ownsContext(shared == nullptr)
     {
         if (!context)
             return;
@@ -217,9 +243,22 @@ private:
 // outlast the link's one-second wait limit (libftdi1's default is five).
 constexpr int TransferTimeoutMs = 1000;
 
+// libftdi1's control calls return codes of their own: only success counts.
 UsbStatus fromResult(int result)
 {
     return result < 0 ? status::IoError : status::Ok;
+}
+
+// A libusb error code as the status that names it.
+UsbStatus fromLibusb(int result)
+{
+    switch (result) {
+    case 0: return status::Ok;
+    case LIBUSB_ERROR_NO_DEVICE: return status::Unplugged;
+    case LIBUSB_ERROR_TIMEOUT: return status::TimedOut;
+    case LIBUSB_ERROR_PIPE: return status::Stalled;
+    default: return result < 0 ? status::IoError : status::Ok;
+    }
 }
 
 } // namespace
@@ -304,7 +343,7 @@ UsbStatus LibftdiDriver::openEntry(size_t entry)
 {
     close();
     openError_.clear();
-    ftdi_context *context = ftdi_new();
+    ftdi_context *context = newContext();
     if (!context)
         return status::OtherError;
     const UsbStatus s = openEntryOn(context, entry);
@@ -394,16 +433,39 @@ UsbStatus LibftdiDriver::close()
     return status::Ok;
 }
 
+UsbStatus LibftdiDriver::transferStatus(int result, unsigned char endpoint)
+{
+    if (result == LIBUSB_ERROR_PIPE && handle_ && handle_->usb_dev) {
+        const int cleared = libusb_clear_halt(handle_->usb_dev, endpoint);
+        wire_trace::note(cleared == 0 ? "endpoint stalled, halt cleared" : "endpoint stalled, halt not cleared");
+        if (cleared == 0) {
+            ++haltsCleared_;
+            return status::Ok;
+        }
+        return fromLibusb(cleared == LIBUSB_ERROR_NO_DEVICE ? cleared : result);
+    }
+    return fromLibusb(result);
+}
+
 UsbStatus LibftdiDriver::fill(uint32_t most)
 {
     if (!handle_)
         return status::InvalidHandle;
     uint8_t chunk[4096];
-    const int got = ftdi_read_data(handle_, chunk, static_cast<int>(std::min<uint32_t>(most, sizeof chunk)));
-    if (got < 0)
-        return status::IoError;
-    pending_.insert(pending_.end(), chunk, chunk + got);
-    return status::Ok;
+    // libftdi1 returns libusb's code when the transfer fails. A stall is
+    // cleared and the read made once more: the answer is still in the bridge.
+    for (int attempt = 0;; ++attempt) {
+        const int got = ftdi_read_data(handle_, chunk, static_cast<int>(std::min<uint32_t>(most, sizeof chunk)));
+        if (got >= 0) {
+            pending_.insert(pending_.end(), chunk, chunk + got);
+            return status::Ok;
+        }
+        const UsbStatus s = transferStatus(got, static_cast<unsigned char>(handle_->out_ep));
+        if (s != status::Ok)
+            return s;
+        if (attempt == 1)
+            return status::Stalled;
+    }
 }
 
 UsbStatus LibftdiDriver::queueStatus(uint32_t &bytesWaiting)
@@ -434,12 +496,30 @@ UsbStatus LibftdiDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
 UsbStatus LibftdiDriver::write(const uint8_t *data, uint32_t count, uint32_t &accepted)
 {
     accepted = 0;
-    if (!handle_)
+    if (!handle_ || !handle_->usb_dev)
         return status::InvalidHandle;
-    const int written = ftdi_write_data(handle_, data, static_cast<int>(count));
-    if (written < 0)
-        return status::IoError;
-    accepted = static_cast<uint32_t>(written);
+    // libftdi1's write says only that it failed (-1), neither why nor how
+    // much went out: the same bulk transfers made here keep both. (libftdi1
+    // calls the endpoint towards the bridge in_ep.)
+    const auto endpoint = static_cast<unsigned char>(handle_->in_ep);
+    const int chunk = handle_->writebuffer_chunksize > 0 ? static_cast<int>(handle_->writebuffer_chunksize) : 4096;
+    bool retried = false;
+    while (accepted < count) {
+        const int size = static_cast<int>(std::min<uint32_t>(count - accepted, static_cast<uint32_t>(chunk)));
+        int done = 0;
+        const int result = libusb_bulk_transfer(handle_->usb_dev, endpoint, const_cast<uint8_t *>(data + accepted),
+                                                size, &done, handle_->usb_write_timeout);
+        accepted += static_cast<uint32_t>(std::max(done, 0));
+        if (result == 0)
+            continue;
+        const UsbStatus s = transferStatus(result, endpoint);
+        if (s != status::Ok)
+            return s;
+        // The halt is cleared: what the bridge did not take goes once more.
+        if (retried)
+            return status::Stalled;
+        retried = true;
+    }
     return status::Ok;
 }
 

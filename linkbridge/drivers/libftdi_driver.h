@@ -103,6 +103,9 @@ public:
     UsbStatus eepromWriteWord(uint32_t wordAddress, uint16_t value) override;
     UsbStatus eepromErase() override;
 
+    // Stalled endpoints whose halt this driver cleared since it was made.
+    uint64_t haltsCleared() const { return haltsCleared_; }
+
 private:
     // Lists the attached bridges again; false when USB cannot be reached.
     bool refresh();
@@ -111,6 +114,9 @@ private:
     // Pulls up to `most` bytes the bridge has for us into pending_. libftdi1
     // returns as soon as it has them all, or after one USB transfer without data.
     UsbStatus fill(uint32_t most);
+    // A libusb result as a status; a stall clears the endpoint's halt first
+    // (libftdi1 never does, and every later transfer would fail).
+    UsbStatus transferStatus(int result, unsigned char endpoint);
 
     std::vector<ChannelEntry> entries_;
     ftdi_context *handle_ = nullptr;
@@ -119,6 +125,7 @@ private:
     // Port path and channel of the open handle (listed as not in use).
     std::string openPort_;
     int openChannel_ = -1;
+    uint64_t haltsCleared_ = 0;
 };
 
 } // namespace linkbridge

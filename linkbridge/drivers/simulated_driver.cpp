@@ -420,7 +420,7 @@ UsbStatus SimulatedDriver::queueStatus(uint32_t &bytesWaiting)
 {
     bytesWaiting = 0;
     if (!usable())
-        return status::IoError;
+        return unusable();
     // A real driver learns what is waiting by reading: a bulk read's time.
     const int64_t end = transfer();
     if (openBoard_ >= 0 && !silentReads_)
@@ -432,7 +432,7 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
 {
     got = 0;
     if (!usable())
-        return status::IoError;
+        return unusable();
     const int64_t end = transfer();
     if (openBoard_ < 0 || silentReads_)
         return status::Ok;
@@ -456,7 +456,7 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
         }
     }
     if (!usable())
-        return status::IoError;
+        return unusable();
     accepted = acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
     // The engine works through the bytes once their transfer has ended.
     transfer();
@@ -472,7 +472,7 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
 UsbStatus SimulatedDriver::setLatencyTimer(uint8_t milliseconds)
 {
     if (!usable())
-        return status::IoError;
+        return unusable();
     transfer();
     latency_ = milliseconds;
     return status::Ok;
@@ -481,7 +481,7 @@ UsbStatus SimulatedDriver::setLatencyTimer(uint8_t milliseconds)
 UsbStatus SimulatedDriver::latencyTimer(uint8_t &milliseconds)
 {
     if (!usable())
-        return status::IoError;
+        return unusable();
     transfer();
     milliseconds = latency_;
     return status::Ok;
@@ -490,7 +490,7 @@ UsbStatus SimulatedDriver::latencyTimer(uint8_t &milliseconds)
 UsbStatus SimulatedDriver::setBitMode(uint8_t /*mask*/, uint8_t mode)
 {
     if (!usable())
-        return status::IoError;
+        return unusable();
     transfer();
     // Only the channel wired to a module has an MPSSE engine here.
     sim::MpsseEngine *engine = openEngine();
@@ -503,7 +503,7 @@ UsbStatus SimulatedDriver::setBitMode(uint8_t /*mask*/, uint8_t mode)
 UsbStatus SimulatedDriver::purge(uint32_t mask)
 {
     if (!usable())
-        return status::IoError;
+        return unusable();
     transfer();
     if (mask & 1) {
         ++purges_;

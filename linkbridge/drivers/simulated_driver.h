@@ -108,6 +108,9 @@ private:
     };
     std::vector<Channel> channels() const;
     bool usable() const { return open_ >= 0 && !handleLost_; }
+    // Why a call on a handle that is not usable fails: a handle whose bridge
+    // was unplugged fails as the real driver's does.
+    UsbStatus unusable() const { return handleLost_ ? usb_status::Unplugged : usb_status::IoError; }
     // The engine of the open channel, or nullptr when nothing is attached to it.
     sim::MpsseEngine *openEngine();
     // Under USB timing, sleeps to the end of the USB frame the transfer

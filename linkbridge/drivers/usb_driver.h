@@ -22,6 +22,11 @@ inline constexpr UsbStatus IoError = 4;
 inline constexpr UsbStatus InvalidParameter = 6;
 inline constexpr UsbStatus NotSupported = 17;
 inline constexpr UsbStatus OtherError = 18;
+// What went wrong with a transfer, beside the vendor's IoError, so that the
+// link can say it.
+inline constexpr UsbStatus Unplugged = 32; // the bridge left the bus
+inline constexpr UsbStatus TimedOut = 33;  // a transfer got no answer within its time-out
+inline constexpr UsbStatus Stalled = 34;   // an endpoint stalled and clearing the halt did not help
 } // namespace usb_status
 
 // The identity fields of a bridge's own configuration EEPROM.

@@ -163,6 +163,9 @@ void writes(int chip)
 int main(int argc, char **argv)
 {
     const bool simulate = argc > 1 && std::strcmp(argv[1], "--simulate") == 0;
+    // On an emulated bridge (tests/emulated) the real stack runs, but on a
+    // machine shared with other work: its poll times are shown, not bounded.
+    const bool emulated = std::getenv("EMULATED_BRIDGE_CONTROL") != nullptr;
     if (simulate) {
         if (UseSimulatedModule(2, argc > 2 ? argv[2] : nullptr) != 0)
             return 1;
@@ -246,9 +249,10 @@ int main(int argc, char **argv)
     // The time bound holds the real link to its promise; the simulated run
     // in every test run shares the machine with other work, so there the
     // figures are only shown.
+    const bool bounded = !simulate && !emulated;
     std::snprintf(detail, sizeof detail, "mean %.2f ms, maximum %.2f ms (%s %.0f ms)", sum / TimedPolls, worst,
-                  simulate ? "not bounded when simulated; limit on a module" : "limit", PollLimitMs);
-    check(failedPolls == 0 && (simulate || worst <= PollLimitMs), "20 idle polls 100 ms apart", detail);
+                  bounded ? "limit" : "not bounded when simulated or emulated; limit on a module", PollLimitMs);
+    check(failedPolls == 0 && (!bounded || worst <= PollLimitMs), "20 idle polls 100 ms apart", detail);
 
     // An answer longer than one USB packet (64 bytes) arrives whole and in order.
     bool whole = false, low = false, high = false;
