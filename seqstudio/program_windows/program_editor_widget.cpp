@@ -136,6 +136,10 @@ void ProgramEditor::colourLines(const std::vector<int> &codeLines, int currentLi
         c.clearSelection();
         setTextCursor(c);
     }
+    // Qt repaints only the rectangles it computes for the changed selections;
+    // with a fallback font of other line metrics (Japanese) a line could keep
+    // its old colour. The visible lines are few: repaint them all.
+    viewport()->update();
 }
 
 void ProgramEditor::clearLineColours() { setExtraSelections({}); }
