@@ -16,6 +16,7 @@
 #include "linkbridge/drivers/libftdi_driver.h"
 #include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/linkbridge.h"
+#include "project_write_steps.h"
 #include "linkbridge/sim/simulation_control.h"
 
 #include <array>
@@ -77,37 +78,13 @@ bool registerWrite()
     return SetRegVal(0x14, 4, 0x12, 0x34, 0, 0) == 0;
 }
 
-bool writeProject()
-{
-    std::array<unsigned char, LINKBRIDGE_OPERATION_IMAGE_SIZE> image{};
-    for (int n = 0; n < 32; ++n) {
-        image.fill(static_cast<unsigned char>(n + 1));
-        int unsent = 0;
-        if (SetRom(n, image.data(), &unsent) != 0)
-            return false;
-    }
-    std::vector<unsigned char> page(32, 0x5A);
-    unsigned char low = 0;
-    for (int p = 0; p < 8; ++p) {
-        const unsigned char sent = low;
-        low = WritePRG(page.data(), 32, 0, low);
-        if (low != static_cast<unsigned char>(sent + 32))
-            return false;
-    }
-    const unsigned char marker = 0x00;
-    if (WritePRG(&marker, 1, 1, low) != low)
-        return false;
-    NoCsClk();
-    SetWEN(1);
-    return true;
-}
 
 void run(const char *name, int polls)
 {
     SetDevAdd(Chip);
     const Figures p = measure(polls, std::chrono::milliseconds(100), poll);
     const Figures r = measure(polls, std::chrono::milliseconds(20), registerWrite);
-    const Figures e = measure(2, std::chrono::milliseconds(100), writeProject);
+    const Figures e = measure(2, std::chrono::milliseconds(100), benchsteps::writeWholeProject);
     std::printf("%-34s | %6.2f ms %4.1f frames %6.0f us %6.0f us | %6.2f ms %6.0f us | %7.0f ms %7.0f ms\n", name,
                 p.wallMs, p.wallMs, p.threadCpuUs, p.processCpuUs, r.wallMs, r.threadCpuUs, e.wallMs,
                 e.processCpuUs / 1e3);

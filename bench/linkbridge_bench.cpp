@@ -17,6 +17,7 @@
 #include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/link_clock.h"
 #include "linkbridge/linkbridge.h"
+#include "project_write_steps.h"
 #include "linkbridge/sim/kvr48_module.h"
 
 #include <benchmark/benchmark.h>
@@ -167,32 +168,6 @@ void UsbIdlePoll(benchmark::State &state)
 }
 BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// What a project write sends: every pattern slot, the program in eight pages,
-// then the marker byte, and the clean-up frames.
-bool writeProject()
-{
-    std::array<unsigned char, LINKBRIDGE_OPERATION_IMAGE_SIZE> image{};
-    for (int n = 0; n < 32; ++n) {
-        image.fill(static_cast<unsigned char>(n + 1));
-        int unsent = 0;
-        if (SetRom(n, image.data(), &unsent) != 0)
-            return false;
-    }
-    std::vector<unsigned char> page(32, 0x5A);
-    unsigned char low = 0;
-    for (int p = 0; p < 8; ++p) {
-        const unsigned char sent = low;
-        low = WritePRG(page.data(), 32, 0, low);
-        if (low != static_cast<unsigned char>(sent + 32))
-            return false;
-    }
-    const unsigned char marker = 0x00;
-    if (WritePRG(&marker, 1, 1, low) != low)
-        return false;
-    NoCsClk();
-    SetWEN(1);
-    return true;
-}
 
 void UsbProjectWrite(benchmark::State &state)
 {
@@ -201,7 +176,7 @@ void UsbProjectWrite(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        if (!writeProject()) {
+        if (!benchsteps::writeWholeProject()) {
             state.SkipWithError("project write failed");
             break;
         }
