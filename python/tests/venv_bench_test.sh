@@ -4,9 +4,11 @@
 # --system-site-packages), and runs the example bench there on the simulated
 # module through the fixture of the plugin pytest finds by itself. Then the
 # same as an editable install.
-# Arguments: python3, the staged package, the virtualenv folder, the bench.
+# Arguments: python3, the staged package, the virtualenv folder, the bench,
+# then any further pytest options (the module's EEPROM file).
 set -eu
 python=$1 package=$2 venv=$3 bench=$4
+shift 4
 
 rm -rf "$venv"
 "$python" -m venv --system-site-packages "$venv"
@@ -16,7 +18,7 @@ pip_install() {
 }
 run_bench() {
   # From the virtualenv's folder: nothing beside the bench shadows the install.
-  (cd "$venv" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$bench" --kvr48-simulate)
+  (cd "$venv" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$bench" --kvr48-simulate "$@")
 }
 where() {
   (cd "$venv" && "$venv/bin/python" -c 'import kvr48, pathlib, sys
