@@ -33,8 +33,6 @@ void note(EepromComparison &c, const EepromDifference &d)
         c.first = d;
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("EepromCompare", text); }
-
 } // namespace
 
 const char *programComparisonName(ProgramComparison c)
@@ -159,25 +157,25 @@ QByteArray comparisonJson(const EepromComparison &c)
 QString comparisonMessage(const EepromComparison &c)
 {
     if (c.same())
-        return tr("The module holds this project: its patterns in use and its program are the same.");
-    QStringList lines{tr("The module does not hold this project.")};
+        return QCoreApplication::translate("EepromCompare", "The module holds this project: its patterns in use and its program are the same.");
+    QStringList lines{QCoreApplication::translate("EepromCompare", "The module does not hold this project.")};
     if (!c.patterns.empty()) {
         QStringList numbers;
         for (int n : c.patterns)
             numbers.append(QString::number(n));
-        lines.append(tr("Patterns that differ: %1").arg(numbers.join(QStringLiteral(", "))));
+        lines.append(QCoreApplication::translate("EepromCompare", "Patterns that differ: %1").arg(numbers.join(QStringLiteral(", "))));
     } else {
-        lines.append(tr("The patterns in use are the same."));
+        lines.append(QCoreApplication::translate("EepromCompare", "The patterns in use are the same."));
     }
     switch (c.program) {
     case ProgramComparison::Same:
-        lines.append(tr("The program is the same."));
+        lines.append(QCoreApplication::translate("EepromCompare", "The program is the same."));
         break;
     case ProgramComparison::Differs:
-        lines.append(tr("The program differs."));
+        lines.append(QCoreApplication::translate("EepromCompare", "The program differs."));
         break;
     case ProgramComparison::Missing:
-        lines.append(tr("The module holds no program (it was never written completely)."));
+        lines.append(QCoreApplication::translate("EepromCompare", "The module holds no program (it was never written completely)."));
         break;
     }
     return lines.join(QLatin1Char('\n'));
