@@ -33,8 +33,8 @@ case $(where) in
   "$(cd "$venv" && pwd -P)"/*) ;;
   *) echo "kvr48 was not imported from the virtualenv: $(where)"; exit 1 ;;
 esac
-run_bench
+run_bench "$@"
 
 pip_install --force-reinstall -e "$package"
 [ "$(where)" = "$(cd "$package/kvr48" && pwd -P)" ] || { echo "editable install imports $(where)"; exit 1; }
-run_bench
+run_bench "$@"

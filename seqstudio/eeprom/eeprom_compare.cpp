@@ -175,7 +175,7 @@ QString comparisonMessage(const EepromComparison &c)
         lines.append(QCoreApplication::translate("EepromCompare", "The program differs."));
         break;
     case ProgramComparison::Missing:
-        lines.append(QCoreApplication::translate("EepromCompare", "The module holds no program (it was never written completely)."));
+        lines.append(QCoreApplication::translate("EepromCompare", "The module holds no program."));
         break;
     }
     return lines.join(QLatin1Char('\n'));

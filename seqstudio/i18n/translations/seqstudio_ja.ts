@@ -166,8 +166,8 @@
         <translation>プログラムが異なります。</translation>
     </message>
     <message>
-        <source>The module holds no program (it was never written completely).</source>
-        <translation>モジュールにプログラムがありません (書込が最後まで行われていません)。</translation>
+        <source>The module holds no program.</source>
+        <translation>モジュールにプログラムがありません。</translation>
     </message>
 </context>
 <context>

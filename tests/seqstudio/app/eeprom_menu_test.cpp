@@ -165,7 +165,7 @@ TEST_F(EepromMenuTest, CompareTellsWhetherTheModuleHoldsTheProject)
     };
     // An erased module holds neither the pattern nor the program.
     EXPECT_EQ(answer(), "The module does not hold this project.\nPatterns that differ: 7\n"
-                        "The module holds no program (it was never written completely).");
+                        "The module holds no program.");
     apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
     const QByteArray written = eeprom(0, 0x0A00);
     EXPECT_EQ(answer(), "The module holds this project: its patterns in use and its program are the same.");
