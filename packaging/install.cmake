@@ -12,6 +12,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Programs and the library with its soname link, header and pkg-config file.
 install(TARGETS seqstudio seqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS linkbridge LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# seqtool's project checks for the Python package, beside the library it uses.
+install(TARGETS seqtool_library LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 install(FILES ${PROJECT_SOURCE_DIR}/linkbridge/linkbridge.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkbridge)
 # The .pc file names its prefix relative to itself, so it stays right under

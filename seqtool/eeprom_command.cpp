@@ -1,21 +1,21 @@
 // seqtool eeprom: writes a project, a data file or a program image file into
-// the module's EEPROM, or reads the EEPROM back into files, with the same
-// procedures as seqstudio's EEPROM menu.
+// the module's EEPROM, reads the EEPROM back into files, or compares it with
+// a project, with the same procedures as seqstudio's EEPROM menu.
 
 #include "commands.h"
 #include "command_line.h"
 #include "every_module.h"
 #include "module_link.h"
 #include "program_input.h"
+#include "project_checks.h"
 
 #include "base/app_info.h"
 #include "core/data_locations.h"
 #include "eeprom/eeprom_transfers.h"
+#include "eeprom/project_image.h"
 #include "i18n/message_catalog.h"
 #include "linkbridge/linkbridge.h"
-#include "pattern/eeprom_data_file.h"
 #include "program/program_files.h"
-#include "project/project_file.h"
 #include "base/text_file.h"
 
 #include <QDir>
@@ -33,8 +33,9 @@ void printUsage(FILE *out)
         "       seqtool eeprom write-data FILE.edt    [LINK] [--verify]\n"
         "       seqtool eeprom write-program FILE.sdc [LINK] [--verify]\n"
         "       seqtool eeprom read OUT.edt           [LINK]\n"
+        "       seqtool eeprom compare PROJECT.vxj    [LINK]\n"
         "LINK is --simulate[=ADDRESS], --bridge SELECTOR and --wait SECONDS; a write\n"
-        "also takes --every-module in place of --bridge.\n"
+        "and a compare also take --every-module in place of --bridge.\n"
         "Writes into or reads from the KVR48 module's EEPROM, as seqstudio's\n"
         "\"Write to EEPROM\" and \"Read EEPROM to file\" do.\n\n"
         "  write          the project's patterns in use and its program image (the\n"
@@ -44,39 +45,50 @@ void printUsage(FILE *out)
         "  write-program  a program image file\n"
         "  read           writes OUT.edt and the program image OUT.sdc (\".edt\" is\n"
         "                 added to a name without extension); existing files are\n"
-        "                 replaced whole\n\n"
+        "                 replaced whole\n"
+        "  compare        reads the module's pattern area, program area and end\n"
+        "                 marker and compares them with the project (the slots of\n"
+        "                 its patterns in use, its program image, the marker 00 at\n"
+        "                 0x0900), writing nothing; prints one JSON object:\n"
+        "                 {\"same\": B, \"patterns\": [numbers of the differing\n"
+        "                 patterns], \"program\": \"same\"|\"differs\"|\"missing\",\n"
+        "                 \"first_difference\": null or {\"area\": \"pattern\"|\"program\"|\n"
+        "                 \"marker\", \"address\": A, (\"pattern\": N, \"register\": R |\n"
+        "                 \"offset\": I,) \"expected\": X, \"found\": Y}} (bytes and\n"
+        "                 addresses as numbers; \"missing\": the marker is not 00, no\n"
+        "                 program write ever ended on this module). Slots of\n"
+        "                 patterns the project does not use and program bytes past\n"
+        "                 its image are left out: a write leaves them as they were\n\n"
         "Options:\n",
         out);
     std::fputs(kLinkOptionsHelp, out);
     std::fputs(
         "  --verify              after a write, read the written areas back and compare\n"
-        "  --every-module        write every module attached, all at once, one process\n"
-        "                        each; prints a JSON array with one object per module\n"
-        "                        (serial, port, result \"written\" or \"failed\", exit,\n"
-        "                        message); exit status 1 when any module failed or\n"
-        "                        none is attached. Refused before any module is\n"
+        "  --every-module        write (or compare) every module attached, all at once,\n"
+        "                        one process each; prints a JSON array with one object\n"
+        "                        per module (serial, port, result \"written\" or\n"
+        "                        \"failed\", exit, message; a compare: result \"same\",\n"
+        "                        \"different\" or \"failed\", then the members of the\n"
+        "                        module's comparison); exit status 1 when any module\n"
+        "                        failed or none is attached, else for a compare 4\n"
+        "                        when any differs. Refused before any module is\n"
         "                        touched (an unreadable or invalid file, a bad\n"
         "                        LINKBRIDGE_SIM_MODULES), it prints one object\n"
         "                        {\"exit\": 2, \"message\": M, \"result\": \"refused\"}\n"
         "                        and exits with status 2\n"
         "  --help                show this text\n\n"
-        "Messages go to standard error. Exit status: 0 done, 1 a device, transfer or\n"
-        "verify failure (also: no module, an unknown --bridge, a module in use after\n"
-        "--wait), 2 bad usage, an unreadable or invalid file, several modules\n"
-        "attached and no --bridge, or a LINKBRIDGE_SIM_MODULES that is not a whole\n"
-        "number from 1 to 32.\n",
+        "Messages go to standard error. Exit status: 0 done (a compare: the same),\n"
+        "1 a device, transfer or verify failure (also: no module, an unknown --bridge,\n"
+        "a module in use after --wait, a module lost during a compare, which prints\n"
+        "no JSON), 2 bad usage, an unreadable or invalid file (before the link is\n"
+        "opened), several modules attached and no --bridge, or a\n"
+        "LINKBRIDGE_SIM_MODULES that is not a whole number from 1 to 32, 4 a compare\n"
+        "found a difference.\n",
         out);
 }
 
 // The last refusal of a file, for --every-module's JSON.
 QString lastFileRefusal;
-
-int fileError(const QString &path, const QString &reason)
-{
-    lastFileRefusal = QStringLiteral("seqtool eeprom: %1: %2").arg(path, reason);
-    std::fprintf(stderr, "%s\n", lastFileRefusal.toLocal8Bit().constData());
-    return 2;
-}
 
 // Messages on standard error; the progress box has no counterpart.
 class ConsoleUi : public eeprom::TransferUi {
@@ -121,75 +133,39 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
         return status;
     if (o->help)
         return std::nullopt;
-    static const QStringList actions = {"write", "write-data", "write-program", "read"};
+    static const QStringList actions = {"write", "write-data", "write-program", "read", "compare"};
     if (o->action.isEmpty())
         return usageError("eeprom", "no action given");
     if (!actions.contains(o->action))
         return usageError("eeprom", "unknown action", o->action.toLocal8Bit().constData());
     if (o->path.isEmpty())
         return usageError("eeprom", "no file given");
-    if (o->action == QLatin1String("read") && o->verify)
+    if ((o->action == QLatin1String("read") || o->action == QLatin1String("compare")) && o->verify)
         return usageError("eeprom", "--verify goes with a write");
     if (o->action == QLatin1String("read") && o->everyModule)
-        return usageError("eeprom", "--every-module goes with a write (a read names one module with --bridge)");
+        return usageError("eeprom", "--every-module goes with a write or a compare (a read names one module with --bridge)");
     if (o->everyModule && !o->link.bridge.empty())
         return usageError("eeprom", "--every-module and --bridge exclude each other");
     return std::nullopt;
 }
 
-// What a write sends, read and checked before the link is opened.
-struct WriteJob {
-    bool patterns = false;
-    bool program = false;
-    pattern::PatternTable table{};
-    QByteArray image;
-};
-
-int loadDataFile(const QString &path, WriteJob *job)
+// What a write sends (or a compare expects), read and checked before the
+// link is opened; 0 or the exit status.
+int prepareImage(const Options &o, eeprom::EepromImage *image)
 {
     QString error;
-    if (!QFileInfo(path).isFile())
-        return fileError(path, QStringLiteral("not a readable file"));
-    job->table = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
-    if (!pattern::readValidatedEepromDataFile(path, job->table, &error))
-        return fileError(path, error);
-    job->patterns = true;
-    return 0;
-}
-
-int loadImageFile(const QString &path, WriteJob *job)
-{
-    QString error;
-    if (!QFileInfo(path).isFile())
-        return fileError(path, QStringLiteral("not a readable file"));
-    if (!seqprog::readValidatedProgramImage(path, &job->image, &error))
-        return fileError(path, error);
-    if (job->image.size() > eeprom::kProgramAreaSize)
-        return fileError(path, eeprom::programTooLongMessage(int(job->image.size())));
-    job->program = true;
-    return 0;
-}
-
-int prepareWrite(const Options &o, WriteJob *job)
-{
+    bool read = false;
     if (o.action == QLatin1String("write-data"))
-        return loadDataFile(o.path, job);
-    if (o.action == QLatin1String("write-program"))
-        return loadImageFile(o.path, job);
-    StoredProject stored;
-    switch (readProjectFile(o.path, &stored)) {
-    case ProjectReadStatus::NotOpened:
-        return fileError(o.path, QString::fromLatin1(kNotOpenFileMessage));
-    case ProjectReadStatus::NotProjectFile:
-        return fileError(o.path, QStringLiteral("not a KVR48 project file"));
-    case ProjectReadStatus::Read:
-        break;
-    }
-    // The files beside the project file, whatever folder line 8 names.
-    ProjectInfo project{QFileInfo(o.path).absolutePath(), stored.name, stored.name + ".vxj"};
-    if (const int status = loadDataFile(project.filePath(".edt"), job))
-        return status;
-    return loadImageFile(project.filePath(".sdc"), job);
+        read = eeprom::loadDataFileImage(o.path, image, &error);
+    else if (o.action == QLatin1String("write-program"))
+        read = eeprom::loadProgramImageFile(o.path, image, &error);
+    else
+        read = eeprom::loadProjectImage(o.path, image, &error);
+    if (read)
+        return 0;
+    lastFileRefusal = QStringLiteral("seqtool eeprom: ") + error;
+    std::fprintf(stderr, "%s\n", lastFileRefusal.toLocal8Bit().constData());
+    return 2;
 }
 
 // 0 when open, else the exit status.
@@ -204,8 +180,8 @@ int openLink(const LinkOptions &link)
 
 int runWrite(const Options &o, ConsoleUi &ui)
 {
-    WriteJob job;
-    if (const int status = prepareWrite(o, &job)) {
+    eeprom::EepromImage job;
+    if (const int status = prepareImage(o, &job)) {
         // A line reading the JSON learns of the refusal there too.
         if (o.everyModule)
             printRefusal(lastFileRefusal);
@@ -216,7 +192,7 @@ int runWrite(const Options &o, ConsoleUi &ui)
         QStringList arguments{o.action, o.path};
         if (o.verify)
             arguments << QStringLiteral("--verify");
-        return writeEveryModule(arguments, o.link);
+        return everyModule(EveryModuleAction::Write, arguments, o.link);
     }
     if (const int status = openLink(o.link))
         return status;
@@ -252,6 +228,26 @@ int runRead(const Options &o, ConsoleUi &ui)
     return 0;
 }
 
+int runCompare(const Options &o)
+{
+    eeprom::EepromImage project;
+    if (const int status = prepareImage(o, &project)) {
+        if (o.everyModule)
+            printRefusal(lastFileRefusal);
+        return status;
+    }
+    if (o.everyModule)
+        return everyModule(EveryModuleAction::Compare, {o.action, o.path}, o.link);
+    if (const int status = openLink(o.link))
+        return status;
+    const ToolOutcome outcome = compareOnOpenLink(project);
+    CloseUsb();
+    if (!outcome.message.isEmpty())
+        std::fprintf(stderr, "seqtool eeprom: %s\n", outcome.message.toLocal8Bit().constData());
+    std::fwrite(outcome.json.constData(), 1, size_t(outcome.json.size()), stdout);
+    return outcome.status;
+}
+
 } // namespace
 
 int runEepromCommand(int argc, char **argv)
@@ -266,5 +262,9 @@ int runEepromCommand(int argc, char **argv)
     MessageCatalog catalog;
     LoadLanguageFile(catalog, datalocations::LanguageDataFolder(QDir::currentPath()), QStringLiteral("English"));
     ConsoleUi ui(catalog);
-    return o.action == QLatin1String("read") ? runRead(o, ui) : runWrite(o, ui);
+    if (o.action == QLatin1String("read"))
+        return runRead(o, ui);
+    if (o.action == QLatin1String("compare"))
+        return runCompare(o);
+    return runWrite(o, ui);
 }

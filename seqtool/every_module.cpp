@@ -1,5 +1,8 @@
 #include "every_module.h"
 #include "module_link.h"
+#include "project_checks.h"
+
+#include "base/json_text.h"
 
 #include "service/bridge_choice.h"
 
@@ -44,7 +47,7 @@ int printRefusal(const QString &message)
     return 2;
 }
 
-int writeEveryModule(const QStringList &arguments, const LinkOptions &link)
+int everyModule(EveryModuleAction action, const QStringList &arguments, const LinkOptions &link)
 {
     const int simulate = link.simulate;
     // QProcess needs an application object for its notifiers.
@@ -110,6 +113,7 @@ int writeEveryModule(const QStringList &arguments, const LinkOptions &link)
         loop.exec();
 
     bool allWritten = true;
+    bool anyDifferent = false;
     std::fputs("[", stdout);
     for (size_t i = 0; i < jobs.size(); ++i) {
         ModuleJob &job = jobs[i];
@@ -120,7 +124,9 @@ int writeEveryModule(const QStringList &arguments, const LinkOptions &link)
         const bool normal = started && !job.timedOut && job.process->exitStatus() == QProcess::NormalExit;
         const int exitCode = normal ? job.process->exitCode() : -1;
         const bool written = exitCode == 0;
-        allWritten = allWritten && written;
+        const bool different = action == EveryModuleAction::Compare && exitCode == kDifferentStatus;
+        allWritten = allWritten && (written || different);
+        anyDifferent = anyDifferent || different;
         QString message = lastLine(messages);
         if (!started)
             message = QStringLiteral("could not start %1").arg(QCoreApplication::applicationFilePath());
@@ -128,14 +134,31 @@ int writeEveryModule(const QStringList &arguments, const LinkOptions &link)
             message = QStringLiteral("no end after %1 minutes; stopped").arg(kProcessLimitMs / 60000);
         else if (!normal)
             message = QStringLiteral("ended by a signal");
-        const QJsonObject entry{{"serial", QString::fromUtf8(job.bridge.serial)},
-                                {"port", QString::fromUtf8(job.bridge.port)},
-                                {"result", written ? "written" : "failed"},
-                                {"exit", exitCode},
-                                {"message", message}};
-        std::printf("%s\n  %s", i == 0 ? "" : ",", QJsonDocument(entry).toJson(QJsonDocument::Compact).constData());
+        QByteArray text;
+        if (action == EveryModuleAction::Write) {
+            const QJsonObject entry{{"serial", QString::fromUtf8(job.bridge.serial)},
+                                    {"port", QString::fromUtf8(job.bridge.port)},
+                                    {"result", written ? "written" : "failed"},
+                                    {"exit", exitCode},
+                                    {"message", message}};
+            text = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        } else {
+            QList<JsonMember> members{{"serial", jsonText(QString::fromUtf8(job.bridge.serial))},
+                                      {"port", jsonText(QString::fromUtf8(job.bridge.port))},
+                                      {"result", jsonText(QLatin1String(written ? "same" : different ? "different" : "failed"))},
+                                      {"exit", jsonText(exitCode)},
+                                      {"message", jsonText(message)}};
+            text = jsonObjectText(members);
+            // The comparison the process printed, as it printed it.
+            const QByteArray comparison = job.process->readAllStandardOutput().trimmed();
+            if ((written || different) && QJsonDocument::fromJson(comparison).isObject() && comparison.size() > 2)
+                text = text.chopped(1) + ", " + comparison.mid(1);
+        }
+        std::printf("%s\n  %s", i == 0 ? "" : ",", text.constData());
     }
     std::fputs("\n]\n", stdout);
     std::fflush(stdout);
-    return allWritten ? 0 : 1;
+    if (!allWritten)
+        return 1;
+    return anyDifferent ? kDifferentStatus : 0;
 }

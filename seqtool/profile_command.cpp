@@ -12,7 +12,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "json_text.h"
+#include "base/json_text.h"
 #include "pattern/designer_rules.h"
 #include "pattern/speed_profile.h"
 

@@ -4,13 +4,13 @@
 
 #include "commands.h"
 #include "command_line.h"
-#include "json_text.h"
 #include "module_link.h"
 #include "program_input.h"
+#include "project_checks.h"
 
 #include "base/text_file.h"
 #include "program/program_run.h"
-#include "project/project_file.h"
+#include "program/run_check.h"
 #include "service/device_link.h"
 #include "service/link_service.h"
 
@@ -26,13 +26,14 @@ namespace {
 
 constexpr double kDefaultTimeoutSeconds = 600;
 constexpr double kMaxTimeoutSeconds = 1e7; // about four months
-constexpr int kInterruptedStatus = 130;
+constexpr double kMaxToleranceMs = 86'400'000; // a day
 
 void printUsage(FILE *out)
 {
     std::fputs(
         "Usage: seqtool run PROJECT.vxj [--simulate[=ADDRESS] | --bridge SELECTOR]\n"
         "                   [--trace FILE.csv] [--timeout SECONDS] [--int-on]\n"
+        "                   [--check [--tolerance-ms T] [--tolerance-percent P]]\n"
         "Assembles the project's program (the .vaz file beside the project file) with\n"
         "the project's data file (.edt), connects to the module, finds the chip and\n"
         "runs the program from address 0 in real simulation, as the program window's\n"
@@ -53,6 +54,18 @@ void printUsage(FILE *out)
         "  --int-on              the \"INT on\" box is checked (JPI in virtual\n"
         "                        simulation; in real simulation JPI follows the chip's\n"
         "                        interrupt flag)\n"
+        "  --check               judge the run against the plan (an end-of-line test):\n"
+        "                        each positioning pattern passes when its pulses\n"
+        "                        (either direction) equal its commanded count (RMV)\n"
+        "                        and its measured duration is within T + P % of\n"
+        "                        planned_ms; any other pattern passes when the chip\n"
+        "                        finished it; the run passes when it ends at its HALT\n"
+        "                        and every pattern passes\n"
+        "  --tolerance-ms T      the fixed part of the tolerance (default 100, one\n"
+        "                        service tick: a measured end follows the tick after\n"
+        "                        the chip stopped)\n"
+        "  --tolerance-percent P the part proportional to planned_ms (default 5);\n"
+        "                        both 0 ask for an exact match\n"
         "  --help                show this text\n\n"
         "Prints one JSON object:\n"
         "  {\"end\": E, \"duration_ms\": T, \"tick_ms\": 100, \"position\": P,\n"
@@ -67,7 +80,10 @@ void printUsage(FILE *out)
         "origin return), line the source line counted from 1, done true when the chip\n"
         "reported the pattern finished and false when the run ended while it still\n"
         "ran (its end_ms and pulses are then where it was cut off). Measured times\n"
-        "follow the service ticks, every tick_ms milliseconds.\n\n"
+        "follow the service ticks, every tick_ms milliseconds.\n"
+        "With --check the object gains \"verdict\": \"pass\" or \"fail\" and \"reason\"\n"
+        "(why it failed, null on a pass) after \"steps\", and each pattern gains\n"
+        "\"verdict\" and \"reason\" (what was measured against what).\n\n"
         "A run that does not halt by itself (time-out, end of image, Ctrl+C) stops the\n"
         "chip with the STOP command before seqtool ends.\n\n"
         "Exit status: 0 the program halted, 1 it does not assemble, the module\n"
@@ -75,7 +91,9 @@ void printUsage(FILE *out)
         "trace could not be written at the end, 2 bad usage, an unreadable file, a\n"
         "trace file that cannot be written or a bad LINKBRIDGE_SIM_MODULES (nothing\n"
         "sent to the module), 3 the time-out passed or the program ran into the end of\n"
-        "its image, 130 interrupted by Ctrl+C or SIGTERM.\n",
+        "its image, 130 interrupted by Ctrl+C or SIGTERM. With --check: 0 the run\n"
+        "passed, 4 it failed (also by a time-out or the end of the image), 1 and 130\n"
+        "as above, with the verdict \"fail\" printed.\n",
         out);
 }
 
@@ -85,6 +103,9 @@ struct Options {
     QString trace;
     double timeoutSeconds = kDefaultTimeoutSeconds;
     bool intOn = false;
+    bool check = false;
+    std::optional<double> toleranceMs;
+    std::optional<double> tolerancePercent;
     bool help = false;
 };
 
@@ -98,10 +119,28 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
         o->timeoutSeconds = seconds;
         return std::nullopt;
     };
+    const auto takeTolerance = [](const char *option, double limit, std::optional<double> *into) {
+        return [=](const char *text) -> std::optional<int> {
+            bool ok = false;
+            const double value = QString::fromLocal8Bit(text).toDouble(&ok);
+            if (!ok || !std::isfinite(value) || value < 0 || value > limit) {
+                const std::string what = std::string(option) + " takes a number from 0 to " +
+                                         QString::number(limit, 'f', 0).toStdString() + ", not";
+                return usageError("run", what.c_str(), text);
+            }
+            *into = value;
+            return std::nullopt;
+        };
+    };
     if (const auto status = parseCommandLine({.command = "run",
                                               .options = {{"--int-on", nullptr, &o->intOn},
                                                           {"--trace", &o->trace},
-                                                          {"--timeout", nullptr, nullptr, takeTimeout}},
+                                                          {"--timeout", nullptr, nullptr, takeTimeout},
+                                                          {"--check", nullptr, &o->check},
+                                                          {"--tolerance-ms", nullptr, nullptr,
+                                                           takeTolerance("--tolerance-ms", kMaxToleranceMs, &o->toleranceMs)},
+                                                          {"--tolerance-percent", nullptr, nullptr,
+                                                           takeTolerance("--tolerance-percent", 1000, &o->tolerancePercent)}},
                                               .link = &o->link,
                                               .positionals = {&o->project},
                                               .extraPositional = "one project only; extra argument",
@@ -110,28 +149,12 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
         return status;
     if (!o->help && o->project.isEmpty())
         return usageError("run", "no project file given");
+    if (!o->check && (o->toleranceMs || o->tolerancePercent))
+        return usageError("run", "a tolerance goes with --check");
     return std::nullopt;
 }
 
-// The project file's program source and data file, beside it.
-std::optional<int> readProject(const QString &path, ProgramInput *in)
-{
-    StoredProject stored;
-    switch (readProjectFile(path, &stored)) {
-    case ProjectReadStatus::NotOpened:
-        std::fprintf(stderr, "seqtool run: %s: %s\n", path.toLocal8Bit().constData(), kNotOpenFileMessage);
-        return 2;
-    case ProjectReadStatus::NotProjectFile:
-        std::fprintf(stderr, "seqtool run: %s: not a KVR48 project file\n", path.toLocal8Bit().constData());
-        return 2;
-    case ProjectReadStatus::Read:
-        break;
-    }
-    const ProjectInfo project{QFileInfo(path).absolutePath(), stored.name, stored.name + ".vxj"};
-    return readProgramInput("run", project.filePath(".vaz"), QString(), project.filePath(".edt"), QString(), in);
-}
-
-seqprog::ProgramRun *activeRun = nullptr;
+seqprog::ProgramRun *volatile activeRun = nullptr;
 
 extern "C" void onInterrupt(int)
 {
@@ -143,9 +166,8 @@ extern "C" void onInterrupt(int)
 // the chip; the previous handlers come back afterwards.
 class InterruptScope {
 public:
-    explicit InterruptScope(seqprog::ProgramRun &run)
+    InterruptScope()
     {
-        activeRun = &run;
         struct sigaction action {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
@@ -156,47 +178,11 @@ public:
     {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
-        activeRun = nullptr;
     }
 
 private:
     struct sigaction oldInt_ {}, oldTerm_ {};
 };
-
-QByteArray resultJson(const seqprog::RunResult &r, const seqprog::MotionTrace &trace)
-{
-    QList<QByteArray> patterns;
-    for (const seqprog::TimelineBand &b : trace.patternBands()) {
-        // Planned times to the hundredth of a millisecond.
-        const QJsonValue planned = b.plannedMs ? jsonNumber(std::round(*b.plannedMs * 100) / 100) : QJsonValue();
-        patterns.append(jsonObjectText({{"line", jsonText(b.line >= 0 ? QJsonValue(b.line + 1) : QJsonValue())},
-                                        {"pattern", jsonText(b.pattern)},
-                                        {"start_ms", jsonText(qint64(b.startMs))},
-                                        {"end_ms", jsonText(qint64(b.endMs))},
-                                        {"pulses", jsonText(qint64(b.pulses))},
-                                        {"planned_ms", jsonText(planned)},
-                                        {"done", jsonText(b.finished)}}));
-    }
-    return jsonObjectText({{"end", jsonText(QLatin1String(seqprog::runEndName(r.end)))},
-                           {"duration_ms", jsonText(qint64(r.durationMs))},
-                           {"tick_ms", jsonText(LinkService::kPollPeriodMs)},
-                           {"position", jsonText(qint64(r.position))},
-                           {"steps", jsonText(qint64(r.steps))},
-                           {"patterns", jsonArrayText(patterns)}}) +
-           "\n";
-}
-
-int exitStatus(seqprog::RunEnd end)
-{
-    switch (end) {
-    case seqprog::RunEnd::Halt: return 0;
-    case seqprog::RunEnd::DeviceFailure: return 1;
-    case seqprog::RunEnd::Timeout:
-    case seqprog::RunEnd::EndOfImage: return 3;
-    case seqprog::RunEnd::Interrupted: return kInterruptedStatus;
-    }
-    return 1;
-}
 
 // Whether the trace can be written where it is asked for: a file is made and
 // dropped in its folder, as the final write will, so that a missing or
@@ -237,7 +223,7 @@ int runRunCommand(int argc, char **argv)
         }
     }
     ProgramInput in;
-    if (const auto status = readProject(o.project, &in))
+    if (const auto status = readProjectProgram("run", o.project, &in))
         return *status;
     const seqprog::AssemblyResult assembled = assembleProgram(in);
     if (!assembled.ok) {
@@ -248,35 +234,37 @@ int runRunCommand(int argc, char **argv)
     if (const int status = openModuleLink("run", o.link))
         return status;
     LinkbridgeDevice device;
-    seqprog::ProgramRun run(device, in.patterns, seqprog::RunClock::steady());
-    run.setInterruptChecked(o.intOn);
-    QString message;
-    if (!run.connect(&message, true)) {
-        std::fprintf(stderr, "seqtool run: %s\n", message.toLocal8Bit().constData());
-        device.CloseUsb();
-        return 1;
+    RunRequest request;
+    request.timeoutMs = int64_t(o.timeoutSeconds * 1000);
+    request.intOn = o.intOn;
+    if (o.check) {
+        seqprog::RunTolerance tolerance;
+        tolerance.ms = o.toleranceMs.value_or(tolerance.ms);
+        tolerance.percent = o.tolerancePercent.value_or(tolerance.percent);
+        request.check = tolerance;
     }
-    seqprog::RunResult result;
+    RunOutcome outcome;
     {
-        InterruptScope interrupts(run);
-        result = run.run(assembled.image, assembled.addressLines, int64_t(o.timeoutSeconds * 1000));
+        InterruptScope interrupts;
+        outcome = runOnOpenLink(device, in, assembled, request, &activeRun);
     }
     device.CloseUsb();
 
-    int status = exitStatus(result.end);
-    if (!result.message.isEmpty())
-        std::fprintf(stderr, "seqtool run: %s\n", result.message.toLocal8Bit().constData());
+    int status = outcome.status;
+    if (!outcome.message.isEmpty())
+        std::fprintf(stderr, "seqtool run: %s\n", outcome.message.toLocal8Bit().constData());
+    if (outcome.json.isEmpty())
+        return status; // the chip was not found: nothing ran
     if (!o.trace.isEmpty()) {
         QString error;
-        if (!textfile::writeAtomically(o.trace, seqprog::formatTraceCsv(run.trace().samples()), &error)) {
+        if (!textfile::writeAtomically(o.trace, seqprog::formatTraceCsv(outcome.samples), &error)) {
             std::fprintf(stderr, "seqtool run: cannot write %s: %s\n", o.trace.toLocal8Bit().constData(),
                          error.toLocal8Bit().constData());
-            // Not hidden behind a time-out's 3; an interruption keeps its own.
+            // Not hidden behind a time-out's 3 or a fail's 4; an interruption keeps its own.
             if (status != kInterruptedStatus)
                 status = 1;
         }
     }
-    const QByteArray json = resultJson(result, run.trace());
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fwrite(outcome.json.constData(), 1, size_t(outcome.json.size()), stdout);
     return status;
 }

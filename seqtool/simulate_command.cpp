@@ -5,7 +5,7 @@
 #include "commands.h"
 
 #include "command_line.h"
-#include "json_text.h"
+#include "base/json_text.h"
 #include "program_input.h"
 
 #include "program/simulator.h"

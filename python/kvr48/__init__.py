@@ -24,7 +24,7 @@ import logging
 
 from .bridges import Bridge
 from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, LinkError,
-                     LinkLost, NoAnswer, SeveralModules)
+                     LinkLost, NoAnswer, ProjectError, SeveralModules)
 from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open  # noqa: A004
 from .tables import (Field, FieldValues, Register, command_table, compose, decode,
                      register_map)
@@ -43,6 +43,6 @@ def library_version() -> str:
 __all__ = [
     "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
     "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "Field", "FieldValues", "LinkError", "LinkLost", "Module",
-    "NoAnswer", "Register", "SeveralModules", "command_table", "compose", "decode",
+    "NoAnswer", "ProjectError", "Register", "SeveralModules", "command_table", "compose", "decode",
     "library_version", "list_bridges", "register_map",
 ]

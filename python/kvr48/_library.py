@@ -13,12 +13,14 @@ from .errors import LinkError, open_error_class
 
 ENVIRONMENT_VARIABLE = "KVR48_LINKBRIDGE"
 SONAME = "liblinkbridge.so.1"
+SEQTOOL_SONAME = "libseqtool.so.1"  # seqtool's project operations, beside liblinkbridge
 TEXT_SIZE = 64  # the text fields of a bridge listing entry
 DETAIL_SIZE = 256  # the selector and detail texts of a failure record
 
 LOCK = threading.RLock()
 
 _loaded = None  # (CDLL, path it came from)
+_seqtool = None  # libseqtool's CDLL
 
 
 class BridgeInfo(ctypes.Structure):
@@ -138,6 +140,36 @@ def library():
                     function.restype, function.argtypes = restype, argtypes
             _loaded = (lib, path)
         return _loaded[0]
+
+
+def seqtool_library():
+    """libseqtool (the project compare and the checked run), loaded on first
+    use from the folder liblinkbridge came from, else by the loader's search.
+    It links liblinkbridge, and the loader gives it the copy already loaded,
+    so both drive the same open link."""
+    global _seqtool
+    with LOCK:
+        if _seqtool is None:
+            path = library_path()
+            candidate = (os.path.join(os.path.dirname(path), SEQTOOL_SONAME)
+                         if os.sep in path else SEQTOOL_SONAME)
+            if os.sep in candidate and not os.path.isfile(candidate):
+                candidate = SEQTOOL_SONAME
+            try:
+                lib = ctypes.CDLL(candidate)
+            except OSError as error:
+                raise LinkError(f"{SEQTOOL_SONAME} could not be loaded ({error}); it is built and "
+                                f"installed beside {path}") from None
+            lib.SeqtoolCompareEeprom.restype = ctypes.c_int
+            lib.SeqtoolCompareEeprom.argtypes = [ctypes.c_char_p]
+            lib.SeqtoolRunProject.restype = ctypes.c_int
+            lib.SeqtoolRunProject.argtypes = [ctypes.c_char_p, ctypes.c_double, ctypes.c_int,
+                                              ctypes.c_double, ctypes.c_double]
+            for name in ("SeqtoolLastJson", "SeqtoolLastMessage"):
+                getattr(lib, name).restype = ctypes.c_char_p
+                getattr(lib, name).argtypes = []
+            _seqtool = lib
+        return _seqtool
 
 
 def library_path():

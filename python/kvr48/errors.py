@@ -99,3 +99,12 @@ def open_error_class(result, failure=None):
     if failure:
         return FAILURE_CLASSES.get(failure, LinkError)
     return OPEN_RESULT_CLASSES.get(result, LinkError)
+
+
+class ProjectError(ValueError):
+    """A project's files are missing or malformed, or its program does not
+    assemble; the module was not touched. ``path`` is the project file."""
+
+    def __init__(self, message, *, path=None):
+        super().__init__(message)
+        self.path = path

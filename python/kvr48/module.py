@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import json
 import logging
 import math
 import os
@@ -13,7 +14,8 @@ from collections.abc import Iterable
 from . import _library
 from . import bridges
 from .bridges import Bridge
-from .errors import BridgeInUse, ChipNotFound, LinkError, LinkLost, NoAnswer, SeveralModules
+from .errors import (BridgeInUse, ChipNotFound, LinkError, LinkLost, NoAnswer, ProjectError,
+                     SeveralModules)
 from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
 from .tables import (FieldValues, Register, command_code, compose, integer, register,
                      register_map)
@@ -26,6 +28,8 @@ _PRESENT_CHIP_STATUS = 0x70
 _SCM_SHIFT, _SCM_MASK = 24, 0xF  # RSTS bits 24-27: operation status, 0 = stopped
 _POLL_INTERVAL = 0.005
 _BUSY_POLL_INTERVAL = 0.2  # how often a module in use is tried again
+# libseqtool's results, as seqtool's exit status.
+_SAME, _LINK_FAILED, _BAD_PROJECT, _ENDED_EARLY, _DIFFERENT = 0, 1, 2, 3, 4
 
 log = logging.getLogger("kvr48")
 
@@ -495,6 +499,88 @@ class Module:
                 log.debug("EEPROM %#06x: wrote %d byte(s)", at, piece)
                 done += piece
 
+    # Projects: the end-of-line test
+
+    def compare_eeprom(self, project: str | os.PathLike[str]) -> dict:
+        """Does the module hold ``project`` (a .vxj file)? Reads the EEPROM's
+        pattern area, program area and end marker and compares them with the
+        project's patterns in use and program image (its .edt and .sdc files),
+        writing nothing, as ``seqtool eeprom compare`` does; returns its JSON
+        as a dict::
+
+            {"same": False, "patterns": [3], "program": "same",
+             "first_difference": {"area": "pattern", "address": 196, "pattern": 3,
+                                  "register": "RMV", "expected": 0, "found": 1}}
+
+        ``program`` is "same", "differs" or "missing" (no program write ever
+        ended on the module). ProjectError when the project's files are
+        missing or malformed (nothing is read); LinkLost when the EEPROM
+        cannot be read.
+        """
+        path = _path_argument(project, "project")
+        with _library.LOCK:
+            self._ensure_open()
+            seqtool = _library.seqtool_library()
+            status = seqtool.SeqtoolCompareEeprom(path)
+            return self._project_result(seqtool, status, path, "the EEPROM could not be compared")
+
+    def run_program(self, project: str | os.PathLike[str], *, check: bool = False,
+                    tolerance_ms: float = 100.0, tolerance_percent: float = 5.0,
+                    timeout: float = 600.0) -> dict:
+        """Runs the program of ``project`` (a .vxj file; its .vaz assembled
+        with its .edt) on the module in real simulation, as ``seqtool run``
+        does, and returns its JSON as a dict: ``end`` ("halt", "end-of-image",
+        "timeout"), ``duration_ms``, ``tick_ms``, ``position``, ``steps`` and
+        ``patterns`` (``pulses``, ``planned_ms``, ``start_ms``, ``end_ms``,
+        ``done`` of each pattern started).
+
+        ``check=True`` judges the run as ``seqtool run --check``: each
+        positioning pattern passes when it moved its commanded pulses within
+        ``tolerance_ms`` + ``tolerance_percent`` % of its planned duration,
+        the run when it halted and every pattern passed; the dict gains
+        ``verdict`` ("pass" or "fail") and ``reason``, each pattern its own.
+        ``timeout`` (seconds) ends a run that does not halt.
+
+        ProjectError when the project's files are missing or malformed or the
+        program does not assemble (nothing is sent); LinkLost (its message
+        the reason) when the link is lost during the run, ChipNotFound when no
+        chip answers: no verdict is returned then.
+        """
+        path = _path_argument(project, "project")
+        if not isinstance(check, bool):
+            raise TypeError("check is True or False")
+        tolerance_ms = _non_negative(tolerance_ms, "tolerance_ms")
+        tolerance_percent = _non_negative(tolerance_percent, "tolerance_percent")
+        timeout = _seconds(timeout, "timeout")
+        if timeout == 0:
+            raise ValueError("timeout must be above 0 seconds")
+        with _library.LOCK:
+            self._ensure_open()
+            seqtool = _library.seqtool_library()
+            try:
+                status = seqtool.SeqtoolRunProject(path, timeout, int(check), tolerance_ms,
+                                                   tolerance_percent)
+            finally:
+                # The run's chip search leaves the last address it tried.
+                self._lib.SetDevAdd(self._address)
+            return self._project_result(seqtool, status, path, "the program could not be run")
+
+    def _project_result(self, seqtool, status: int, path: bytes, what: str) -> dict:
+        message = (seqtool.SeqtoolLastMessage() or b"").decode("utf-8", "replace")
+        text = (seqtool.SeqtoolLastJson() or b"").decode("utf-8", "replace")
+        if status == _BAD_PROJECT:
+            raise ProjectError(message or f"{os.fsdecode(path)}: not a usable project",
+                               path=os.fsdecode(path))
+        if status == _LINK_FAILED or not text:
+            if message.startswith("M0018"):
+                raise ChipNotFound(message, bridge=self._bridge)
+            raise LinkLost(f"{what}: {message or 'no answer from the module'}",
+                           code=status, bridge=self._bridge)
+        result = json.loads(text)
+        log.info("%s: %s", os.fsdecode(path),
+                 result.get("verdict", "same" if result.get("same") else result.get("end", "differs")))
+        return result
+
     def _lost(self, text: str, result: int) -> LinkLost:
         """LinkLost for a frame call of the open link that returned ``result``."""
         return LinkLost(_library.reason(text), code=result, bridge=self._bridge)
@@ -517,6 +603,14 @@ class _DeviceAddress:
     def __exit__(self, *exc_info):
         self._lib.SetDevAdd(self._saved)
         return False
+
+
+def _non_negative(value: object, what: str) -> float:
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"{what} is a number, not {type(value).__name__}")
+    if not (math.isfinite(value) and value >= 0):
+        raise ValueError(f"{what} must be a finite number >= 0, not {value}")
+    return float(value)
 
 
 def _eeprom_range(address, count, count_name):

@@ -5,6 +5,8 @@ otherwise name it with ``-p kvr48.pytest_plugin``. Options:
 
     --kvr48-bridge SELECTOR     the module whose serial or USB port is SELECTOR
     --kvr48-simulate            the built-in simulated module
+    --kvr48-eeprom-file FILE    keep the simulated module's EEPROM in FILE (as
+                                `seqtool ... --simulate` wrote it)
     --kvr48-address ADDRESS     the chip's device address (default 1)
     --kvr48-wait SECONDS        wait this long for a module another program holds
 
@@ -46,6 +48,10 @@ def pytest_addoption(parser: pytest.Parser) -> None:
                          "(as `seqtool list` shows them)")
     group.addoption("--kvr48-simulate", action="store_true", default=False,
                     help="test the built-in simulated module")
+    group.addoption("--kvr48-eeprom-file", metavar="FILE", default=None,
+                    help="with --kvr48-simulate: the simulated module's EEPROM is kept in FILE "
+                         "(e.g. simulated-module.eeprom, written by `seqtool eeprom write "
+                         "--simulate`); in memory, erased, otherwise")
     group.addoption("--kvr48-address", metavar="ADDRESS", default=1, type=_address,
                     help="the chip's device address, 0..3 (1..3 simulated; default 1)")
     group.addoption("--kvr48-wait", metavar="SECONDS", default=0.0, type=_seconds,
@@ -56,10 +62,13 @@ def pytest_addoption(parser: pytest.Parser) -> None:
 def module(request: pytest.FixtureRequest) -> Iterator[kvr48.Module]:
     """The module under test, open; stopped and closed after the test."""
     config = request.config
-    opened = kvr48.open(config.getoption("--kvr48-bridge"),
-                        simulate=config.getoption("--kvr48-simulate"),
+    simulate = config.getoption("--kvr48-simulate")
+    eeprom_file = config.getoption("--kvr48-eeprom-file")
+    if eeprom_file is not None and not simulate:
+        raise pytest.UsageError("--kvr48-eeprom-file goes with --kvr48-simulate")
+    opened = kvr48.open(config.getoption("--kvr48-bridge"), simulate=simulate,
                         address=config.getoption("--kvr48-address"),
-                        wait=config.getoption("--kvr48-wait"))
+                        eeprom_file=eeprom_file, wait=config.getoption("--kvr48-wait"))
     try:
         yield opened
     finally:

@@ -4,9 +4,11 @@
 # --system-site-packages), and runs the example bench there on the simulated
 # module through the fixture of the plugin pytest finds by itself. Then the
 # same as an editable install.
-# Arguments: python3, the staged package, the virtualenv folder, the bench.
+# Arguments: python3, the staged package, the virtualenv folder, the bench,
+# then any further pytest options (the module's EEPROM file).
 set -eu
 python=$1 package=$2 venv=$3 bench=$4
+shift 4
 
 rm -rf "$venv"
 "$python" -m venv --system-site-packages "$venv"
@@ -16,7 +18,7 @@ pip_install() {
 }
 run_bench() {
   # From the virtualenv's folder: nothing beside the bench shadows the install.
-  (cd "$venv" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$bench" --kvr48-simulate)
+  (cd "$venv" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$bench" --kvr48-simulate "$@")
 }
 where() {
   (cd "$venv" && "$venv/bin/python" -c 'import kvr48, pathlib, sys
@@ -31,8 +33,8 @@ case $(where) in
   "$(cd "$venv" && pwd -P)"/*) ;;
   *) echo "kvr48 was not imported from the virtualenv: $(where)"; exit 1 ;;
 esac
-run_bench
+run_bench "$@"
 
 pip_install --force-reinstall -e "$package"
 [ "$(where)" = "$(cd "$package/kvr48" && pwd -P)" ] || { echo "editable install imports $(where)"; exit 1; }
-run_bench
+run_bench "$@"

@@ -7,6 +7,7 @@
 #include "i18n/message_service.h"
 #include "program/program_files.h"
 #include "app/project_ui.h"
+#include "eeprom/eeprom_compare.h"
 #include "service/link_service.h"
 
 #include <QAction>
@@ -52,30 +53,37 @@ int EepromMenuCommands::writePatternFromRegisterImage(int n)
     return unsent;
 }
 
-void EepromMenuCommands::WritetoEEPROME1Click()
+bool EepromMenuCommands::projectReadyForEeprom()
 {
     if (state_.programRunning()) {
         ShowMessage(state_.languageText(langtext::ProgramIsRunning));
-        return;
+        return false;
     }
     if (state_.patternsModified() != 0) {
         ShowMessage(state_.languageText(langtext::PatternsNotSaved));
-        return;
+        return false;
     }
     switch (state_.programChanges()) {
     case seqprog::ProgramChanges::None:
-        break;
+        return true;
     case seqprog::ProgramChanges::Imported:
     case seqprog::ProgramChanges::Edited:
     case seqprog::ProgramChanges::SavedOnly:
         ShowMessage(state_.languageText(langtext::AssembleBeforeEepromWrite));
         windows_.showProgramWindow();
-        return;
+        return false;
     case seqprog::ProgramChanges::AssembledOnly:
         ShowMessage(state_.languageText(langtext::ProgramImageNotSaved));
         windows_.showProgramWindow();
-        return;
+        return false;
     }
+    return false;
+}
+
+void EepromMenuCommands::WritetoEEPROME1Click()
+{
+    if (!projectReadyForEeprom())
+        return;
     PollingPause pause(state_.link());
     WindowTransferUi ui(state_);
     int unsent = 0;
@@ -128,6 +136,31 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     // Polling first, so the register set the data file posted is sent.
     pause.restore();
     ShowMessage(QCoreApplication::translate("EepromTransferUi", "Normal end of read data from EEPROM"));
+}
+
+void EepromMenuCommands::ComparewiththemoduleC1Click()
+{
+    if (!projectReadyForEeprom())
+        return;
+    // What the write would put there: the table and the project's image.
+    eeprom::EepromImage project;
+    project.patterns = true;
+    project.table = state_.PatternTable;
+    const QString imagePath = state_.project().filePath(".sdc");
+    QString error;
+    if (!eeprom::loadProgramImageFile(imagePath, &project, &error)) {
+        ShowMessage(QFileInfo(imagePath).isFile() ? error : state_.languageText(langtext::ProgramImageMissing));
+        windows_.showProgramWindow();
+        return;
+    }
+    PollingPause pause(state_.link());
+    WindowTransferUi ui(state_);
+    ui.showProgress(QCoreApplication::translate("EepromTransferUi", "Now reading."));
+    ui.letEventsRun();
+    eeprom::EepromComparison comparison;
+    const bool read = eeprom::compareWithModule(project, &comparison, &error);
+    ui.hideProgress();
+    ui.showMessage(read ? eeprom::comparisonMessage(comparison) : error);
 }
 
 void EepromMenuCommands::WriteFiletoEEPROMF1Click()

@@ -33,6 +33,10 @@ public:
 
     void WritetoEEPROME1Click();
     void ReaddatafromEEPROMR1Click();
+    // "Does the module hold this project?": the patterns and the program a
+    // write would put there, compared with what the module holds; one
+    // message with the answer. Refused as the write is.
+    void ComparewiththemoduleC1Click();
     void WriteFiletoEEPROMF1Click();
     void WriteProgramFilrtoEEPROMP1Click();
     void WritedatatoEEPROMW1Click();
@@ -41,6 +45,9 @@ public:
 
 private:
     void storeUnsent(int unsent);
+    // The write's refusals (program running, patterns unsaved, program not
+    // assembled and saved), each with its message; true when none applies.
+    bool projectReadyForEeprom();
 
     AppState &state_;
     ProjectController &project_;

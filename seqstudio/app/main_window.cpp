@@ -162,7 +162,7 @@ void MainWindow::installProjectAndEepromMenus()
     items.demoBefore = ui_.OtherO1->menuAction();
     items.saveProject = ui_.SaveProjectK1;
     items.projectTools = {ui_.SimpleoperationO1, ui_.DesignProgram, ui_.InchingOperationM1};
-    items.eepromItems = {ui_.ReaddatafromEEPROMR1, ui_.WritetoEEPROME1};
+    items.eepromItems = {ui_.ReaddatafromEEPROMR1, ui_.WritetoEEPROME1, ui_.ComparewiththemoduleC1};
     project_ = new ProjectController(*state_, *projectSide_, items, this);
     connect(ui_.NewProjectN1, &QAction::triggered, project_, &ProjectController::NewProject);
     connect(ui_.LoadProjectY1, &QAction::triggered, project_, &ProjectController::LoadProject);
@@ -176,6 +176,7 @@ void MainWindow::installProjectAndEepromMenus()
     EepromMenuCommands *eeprom = eepromCommands_.get();
     connect(ui_.WritetoEEPROME1, &QAction::triggered, this, [eeprom] { eeprom->WritetoEEPROME1Click(); });
     connect(ui_.ReaddatafromEEPROMR1, &QAction::triggered, this, [eeprom] { eeprom->ReaddatafromEEPROMR1Click(); });
+    connect(ui_.ComparewiththemoduleC1, &QAction::triggered, this, [eeprom] { eeprom->ComparewiththemoduleC1Click(); });
     connect(ui_.WriteFiletoEEPROMF1, &QAction::triggered, this, [eeprom] { eeprom->WriteFiletoEEPROMF1Click(); });
     connect(ui_.WriteProgramFilrtoEEPROMP1, &QAction::triggered, this,
             [eeprom] { eeprom->WriteProgramFilrtoEEPROMP1Click(); });

@@ -1,5 +1,9 @@
 #include "app/main_window_ui.h"
 
+#include "shared_windows/retranslate_ui.h"
+
+#include <QCoreApplication>
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -46,7 +50,7 @@ QList<QAction *> MainWindowUi::hardwareGroup() const
 
 QList<QAction *> MainWindowUi::hardwareLossOnly() const
 {
-    return {InchingOperationM1, ReaddatafromEEPROMR1, WritetoEEPROME1};
+    return {InchingOperationM1, ReaddatafromEEPROMR1, WritetoEEPROME1, ComparewiththemoduleC1};
 }
 
 void MainWindowUi::buildFileMenu(QMainWindow *window)
@@ -113,8 +117,13 @@ void MainWindowUi::buildEepromMenu(QMainWindow *window)
         a->setVisible(false);
     WritetoEEPROME1 = addItem(Eeprom1, "WritetoEEPROME1", "Write to EEPROM (&E)");
     ReaddatafromEEPROMR1 = addItem(Eeprom1, "ReaddatafromEEPROMR1", "Read EEPROM to file (&R)");
-    WritetoEEPROME1->setEnabled(false);
-    ReaddatafromEEPROMR1->setEnabled(false);
+    // No language file text names this item: its caption is the program's own.
+    ComparewiththemoduleC1 = addItem(Eeprom1, "ComparewiththemoduleC1", "");
+    Retranslated(window, [this] {
+        ComparewiththemoduleC1->setText(QCoreApplication::translate("MainWindowUi", "Compare with the module (&C)"));
+    });
+    for (QAction *a : {WritetoEEPROME1, ReaddatafromEEPROMR1, ComparewiththemoduleC1})
+        a->setEnabled(false);
 }
 
 void MainWindowUi::buildOtherMenu(QMainWindow *window)

@@ -19,7 +19,7 @@ struct MainWindowUi {
             *Initial = nullptr, *SeachHXM5847F1 = nullptr;
     QAction *ADD[4] = {};
     QAction *WritedatatoEEPROMW1 = nullptr, *WriteFiletoEEPROMF1 = nullptr, *WriteProgramFilrtoEEPROMP1 = nullptr,
-            *ReaddatafromEEPROMR1 = nullptr, *WritetoEEPROME1 = nullptr;
+            *ReaddatafromEEPROMR1 = nullptr, *WritetoEEPROME1 = nullptr, *ComparewiththemoduleC1 = nullptr;
     QAction *Jap = nullptr, *Eng = nullptr, *Version = nullptr;
 
     // Builds the menu bar in its first state: the hardware group disabled,

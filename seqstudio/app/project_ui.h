@@ -55,7 +55,7 @@ struct ProjectMenuItems {
     QAction *demoBefore = nullptr; // the Demo menu goes in front of this menu
     QAction *saveProject = nullptr;
     QList<QAction *> projectTools;  // designer, program, inching
-    QList<QAction *> eepromItems;   // read back, write
+    QList<QAction *> eepromItems;   // read back, write, compare
 };
 
 class ProjectController : public QObject {

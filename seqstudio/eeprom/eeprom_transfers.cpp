@@ -55,12 +55,12 @@ bool readRange(uint16_t address, int length, uint8_t *out, uint16_t *failedAddre
     return true;
 }
 
+} // namespace
+
 QString readFailedMessage(uint16_t address)
 {
     return QCoreApplication::translate("EepromTransfers", "The EEPROM could not be read at address %1.").arg(hexAddress(address));
 }
-
-} // namespace
 
 QString setRomMessage(const TransferUi &ui, int result, bool tableWrite)
 {
@@ -190,6 +190,11 @@ bool readEepromContents(EepromContents *contents, uint16_t *failedAddress)
     return readRange(kProgramAddress, kProgramAreaSize, contents->program.data(), failedAddress);
 }
 
+bool readProgramMarker(uint8_t *marker)
+{
+    return readRange(kProgramMarkerAddress, 1, marker, nullptr);
+}
+
 QByteArray readBackProgramFile(const std::array<uint8_t, kProgramAreaSize> &program)
 {
     const QByteArray hashes(55, '#');
@@ -267,7 +272,7 @@ bool verifyProgram(TransferUi &ui, const QByteArray &image)
     uint16_t failedAddress = 0;
     const int length = int(std::min<qsizetype>(image.size(), kProgramAreaSize));
     if ((length > 0 && !readRange(kProgramAddress, length, back.data(), &failedAddress)) ||
-        !readRange(0x0900, 1, &marker, &failedAddress)) {
+        !readRange(kProgramMarkerAddress, 1, &marker, &failedAddress)) {
         ui.showMessage(readFailedMessage(failedAddress));
         return false;
     }

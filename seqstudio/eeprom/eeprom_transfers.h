@@ -26,6 +26,8 @@ inline constexpr int kSlotSize = 64;
 inline constexpr uint16_t kProgramAddress = 0x0800;
 inline constexpr int kProgramAreaSize = 256;
 inline constexpr int kProgramPageSize = 32;
+// Set to 0 after every program write; an erased EEPROM reads 0xFF there.
+inline constexpr uint16_t kProgramMarkerAddress = 0x0900;
 
 // What a transfer shows; texts are the program's own or language texts.
 class TransferUi {
@@ -89,6 +91,10 @@ struct EepromContents {
 // (34 bytes per slot; 5 x 50 + 6 bytes of program). False at the first read
 // that failed, with *failedAddress set: a half-read image is never used.
 bool readEepromContents(EepromContents *contents, uint16_t *failedAddress = nullptr);
+// The byte at kProgramMarkerAddress; false when the read failed.
+bool readProgramMarker(uint8_t *marker);
+// "The EEPROM could not be read at address 0x0123."
+QString readFailedMessage(uint16_t address);
 
 // The program image file of a read-back: header and 256 "%02X" lines.
 QByteArray readBackProgramFile(const std::array<uint8_t, kProgramAreaSize> &program);

@@ -73,6 +73,11 @@ MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent), home_(par
 void MessageBoxDialog::setText(const QString &text)
 {
     mess->setText(text);
+    // A wrapped line needs the height of its lines at the width the label
+    // gets; without this a message of several lines is cut off.
+    const QMargins m = layout()->contentsMargins();
+    const int width = std::max(minimumWidth() - m.left() - m.right(), mess->sizeHint().width());
+    mess->setMinimumHeight(std::max(48, mess->heightForWidth(width)));
     adjustSize();
 }
 

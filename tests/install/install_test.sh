@@ -22,6 +22,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
 libdir=$(dirname "$(find "$prefix" -name 'liblinkbridge.so.1' | head -n1)")
 [ -n "$libdir" ] && [ -L "$libdir/liblinkbridge.so.1" ] || fail "lib/liblinkbridge.so.1 soname link"
 [ -L "$libdir/liblinkbridge.so" ] || fail "lib/liblinkbridge.so development link"
+[ -f "$libdir/libseqtool.so.1" ] || fail "libseqtool.so.1 is not beside liblinkbridge"
 for path in bin/seqstudio bin/seqtool include/linkbridge/linkbridge.h \
             share/kvr48-tools/commands/VAZ_COM.kvr share/kvr48-tools/Language/English.mes \
             share/kvr48-tools/examples/examples.edt share/kvr48-tools/demo.txt \

@@ -82,6 +82,13 @@ protected:
     }
     QStringList lockFiles() const { return QDir(dir.path()).entryList({"*.lock"}, QDir::Files); }
 
+    QByteArray fileBytes(const QString &name) const
+    {
+        QByteArray bytes;
+        EXPECT_TRUE(textfile::readAll(dir.filePath(name), &bytes)) << name.toStdString();
+        return bytes;
+    }
+
     QString err;
     QString out;
     pattern::PatternTable table{};
@@ -115,6 +122,74 @@ TEST_F(SeqtoolEeprom, WritesAProjectAndReadsItBack)
     EXPECT_TRUE(err.contains("again.edt"));
 }
 
+QProcessEnvironment modules(int count);
+
+TEST_F(SeqtoolEeprom, CompareSaysWhetherTheModuleHoldsTheProject)
+{
+    makeProject();
+    const QStringList compare{"compare", "proj/P.vxj", "--simulate"};
+    const auto comparison = [&] {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(out.toUtf8(), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+        return o;
+    };
+    // An erased module: both patterns and the program are missing.
+    ASSERT_EQ(run(compare), 4) << err.toStdString();
+    QJsonObject o = comparison();
+    EXPECT_FALSE(o["same"].toBool());
+    EXPECT_EQ(o["patterns"].toArray(), QJsonArray({2, 9}));
+    EXPECT_EQ(o["program"].toString(), "missing");
+    EXPECT_EQ(o["first_difference"].toObject(),
+              QJsonObject({{"area", "pattern"}, {"address", 128}, {"pattern", 2}, {"register", "RENV2"},
+                           {"expected", 0}, {"found", 255}}));
+
+    ASSERT_EQ(run({"write", "proj/P.vxj", "--simulate"}), 0) << err.toStdString();
+    const QByteArray written = fileBytes("simulated-module.eeprom");
+    ASSERT_EQ(run(compare), 0) << err.toStdString();
+    EXPECT_EQ(out, "{\"same\": true, \"patterns\": [], \"program\": \"same\", \"first_difference\": null}\n");
+
+    // One pattern changed in the project: that pattern, and the register.
+    pattern::PatternTable changed = table;
+    changed[9].setWord(regmap::RMV, changed[9].word(regmap::RMV) + 1);
+    ASSERT_TRUE(pattern::writeEepromDataFile(dir.filePath("proj/P.edt"), changed, "v"));
+    ASSERT_EQ(run(compare), 4);
+    o = comparison();
+    EXPECT_EQ(o["patterns"].toArray(), QJsonArray({9}));
+    EXPECT_EQ(o["program"].toString(), "same");
+    EXPECT_EQ(o["first_difference"].toObject()["register"].toString(), "RMV");
+    EXPECT_EQ(o["first_difference"].toObject()["pattern"].toInt(), 9);
+
+    // The program changed (its last byte): the program differs, at that byte.
+    ASSERT_TRUE(pattern::writeEepromDataFile(dir.filePath("proj/P.edt"), table, "v"));
+    QByteArray lines;
+    for (int i = 0; i < image.size(); ++i)
+        lines += (i == 39 ? QByteArray("EE") : QByteArray::number(uchar(image[i]), 16).rightJustified(2, '0')) + '\n';
+    ASSERT_TRUE(textfile::writeAtomically(dir.filePath("proj/P.sdc"), lines));
+    ASSERT_EQ(run(compare), 4) << err.toStdString();
+    o = comparison();
+    EXPECT_TRUE(o["patterns"].toArray().isEmpty());
+    EXPECT_EQ(o["program"].toString(), "differs");
+    EXPECT_EQ(o["first_difference"].toObject(),
+              QJsonObject({{"area", "program"}, {"address", 0x0800 + 39}, {"offset", 39},
+                           {"expected", 0xEE}, {"found", uchar(image[39])}}));
+    // Comparing wrote nothing.
+    EXPECT_EQ(fileBytes("simulated-module.eeprom"), written);
+
+    // Every module: one holds the project (SIM1 gets it), the other not.
+    ASSERT_TRUE(textfile::writeAtomically(dir.filePath("proj/P.sdc"), lines.replace("EE", QByteArray::number(uchar(image[39]), 16))));
+    ASSERT_EQ(run({"write", "proj/P.vxj", "--simulate", "--bridge", "SIM1"}, modules(2)), 0) << err.toStdString();
+    ASSERT_EQ(run({"compare", "proj/P.vxj", "--simulate", "--every-module"}, modules(2)), 4) << err.toStdString();
+    const QJsonArray each = QJsonDocument::fromJson(out.toUtf8()).array();
+    ASSERT_EQ(each.size(), 2) << out.toStdString();
+    EXPECT_EQ(each[0].toObject()["result"].toString(), "same");
+    EXPECT_EQ(each[0].toObject()["exit"].toInt(), 0);
+    EXPECT_TRUE(each[0].toObject()["same"].toBool());
+    EXPECT_EQ(each[1].toObject()["result"].toString(), "different");
+    EXPECT_EQ(each[1].toObject()["program"].toString(), "missing");
+    EXPECT_EQ(each[1].toObject()["serial"].toString(), "SIM2");
+}
+
 TEST_F(SeqtoolEeprom, BadUsageAndBadFilesTouchNothing)
 {
     makeProject();
@@ -140,6 +215,9 @@ TEST_F(SeqtoolEeprom, BadUsageAndBadFilesTouchNothing)
         {{"write", "proj", "--simulate"}, 2},         // a folder
         {{"write-program", "long.sdc", "--simulate"}, 2},
         {{"write-data", "proj/P.edt"}, 1},            // no bridge on this machine
+        {{"compare", "proj/P.vxj", "--simulate"}, 2}, // its image file is missing
+        {{"compare", "noproject.vxj", "--simulate"}, 2},
+        {{"compare", "proj/P.vxj", "--simulate", "--verify"}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -166,6 +166,55 @@ TEST_F(SeqtoolRun, APatternCutOffIsNotDoneAndTheTraceKeepsWholeNumbers)
     EXPECT_TRUE(seen.contains("-1") && seen.contains("3")) << QByteArrayList(seen.begin(), seen.end()).join(' ').toStdString();
 }
 
+TEST_F(SeqtoolRun, CheckedRunsGiveAVerdictAgainstThePlan)
+{
+    // Pattern 2: 6000 pulses in 1762.57 ms planned, measured on the ticks.
+    const QString good = project("EX_ON\nP2\nHALT\n");
+    struct Case {
+        const char *name;
+        QStringList options;
+        int exitCode;
+        const char *verdict;
+        const char *reason; // of the pattern
+    };
+    const Case cases[] = {
+        {"default tolerance", {"--check"}, 0, "pass", "6000 pulses as commanded"},
+        // A planned time between two ticks is never met exactly.
+        {"exact match", {"--check", "--tolerance-ms", "0", "--tolerance-percent", "0"}, 4, "fail",
+         "ms planned, 0.00 ms allowed"},
+        {"cut off by the time-out", {"--check", "--timeout", "1"}, 4, "fail", "cut off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = run(QStringList{good, "--simulate"} + c.options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString() << r.out.toStdString();
+        static const QRegularExpression layout(
+            R"re(^\{"end": "[a-z-]+", "duration_ms": \d+, "tick_ms": 100, "position": -?\d+, "steps": \d+, )re"
+            R"re("verdict": "(pass|fail)", "reason": (null|"[^"]+"), "patterns": \[\{"line": 2, "pattern": 2, )re"
+            R"re("start_ms": \d+, "end_ms": \d+, "pulses": -?\d+, "planned_ms": 1762.57, "done": (true|false), )re"
+            R"re("verdict": "(pass|fail)", "reason": "[^"]+"\}\]\}\n$)re");
+        EXPECT_TRUE(layout.match(r.out).hasMatch()) << r.out.toStdString();
+        const QJsonObject o = json(r);
+        EXPECT_EQ(o["verdict"].toString().toStdString(), c.verdict);
+        EXPECT_EQ(o["reason"].isNull(), c.exitCode == 0);
+        const QJsonObject p = o["patterns"].toArray()[0].toObject();
+        EXPECT_EQ(p["verdict"].toString().toStdString(), c.verdict);
+        EXPECT_TRUE(p["reason"].toString().contains(c.reason)) << p["reason"].toString().toStdString();
+    }
+
+    // Without --check the JSON is as it was; a tolerance alone is refused.
+    const ToolRun plain = run({good, "--simulate"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_FALSE(plain.out.contains("verdict"));
+    for (const QStringList &args : {QStringList{good, "--simulate", "--tolerance-ms", "5"},
+                                    QStringList{good, "--simulate", "--check", "--tolerance-percent", "-1"},
+                                    QStringList{good, "--simulate", "--check", "--tolerance-ms", "x"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
 TEST_F(SeqtoolRun, HelpExplainsTheCommand)
 {
     const ToolRun r = run({"--help"});
@@ -173,7 +222,8 @@ TEST_F(SeqtoolRun, HelpExplainsTheCommand)
     for (const char *text : {"Usage: seqtool run PROJECT.vxj", "--trace FILE.csv", "--timeout SECONDS",
                              "planned_ms", "Exit status: 0 the program halted", "\"interrupted\"",
                              "\"device-failure\"", "\"tick_ms\": 100", "done", "-1 between patterns",
-                             "130 interrupted by Ctrl+C or SIGTERM", "--wait SECONDS"})
+                             "130 interrupted by Ctrl+C or SIGTERM", "--wait SECONDS", "--check",
+                             "--tolerance-ms T", "--tolerance-percent P", "\"verdict\"", "4 it failed"})
         EXPECT_TRUE(r.out.contains(text)) << text;
 }
 

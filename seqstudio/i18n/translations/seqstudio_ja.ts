@@ -140,6 +140,37 @@
     </message>
 </context>
 <context>
+    <name>EepromCompare</name>
+    <message>
+        <source>The module holds this project: its patterns in use and its program are the same.</source>
+        <translation>モジュールはこのプロジェクトを保持しています。使用中のパターンとプログラムは同じです。</translation>
+    </message>
+    <message>
+        <source>The module does not hold this project.</source>
+        <translation>モジュールはこのプロジェクトを保持していません。</translation>
+    </message>
+    <message>
+        <source>Patterns that differ: %1</source>
+        <translation>異なるパターン: %1</translation>
+    </message>
+    <message>
+        <source>The patterns in use are the same.</source>
+        <translation>使用中のパターンは同じです。</translation>
+    </message>
+    <message>
+        <source>The program is the same.</source>
+        <translation>プログラムは同じです。</translation>
+    </message>
+    <message>
+        <source>The program differs.</source>
+        <translation>プログラムが異なります。</translation>
+    </message>
+    <message>
+        <source>The module holds no program.</source>
+        <translation>モジュールにプログラムがありません。</translation>
+    </message>
+</context>
+<context>
     <name>EepromTransferUi</name>
     <message>
         <source>Data write file select</source>
@@ -172,6 +203,10 @@
     <message>
         <source>Program files(*.SDC)|*.sdc|All files(*.*)|*.*</source>
         <translation>プログラムファイル(*.SDC)|*.sdc|すべてのファイル(*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Now reading.</source>
+        <translation>読み出し中です。</translation>
     </message>
 </context>
 <context>
@@ -258,35 +293,6 @@
     <message>
         <source>Assembled program</source>
         <translation>アセンブル済みプログラム</translation>
-    </message>
-</context>
-<context>
-    <name>LinkService</name>
-    <message>
-        <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
-        <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>
-    </message>
-    <message>
-        <source>M0017 : USB device is not found.</source>
-        <translation>M0017 : USB デバイスが見つかりません。</translation>
-    </message>
-    <message>
-        <source>M0016 : Search of USB device...   wait a moment</source>
-        <translation>M0016 : USB デバイスを検索中...   しばらくお待ちください</translation>
-    </message>
-    <message>
-        <source>M0018 : HXM5847 is not found.</source>
-        <translation>M0018 : HXM5847 が見つかりません。</translation>
-    </message>
-    <message>
-        <source>The module %1 cannot be opened: %2</source>
-        <translation>モジュール %1 を開けません: %2</translation>
-    </message>
-    <message>
-        <source>No module was chosen: the program is not connected.
-Tool &gt; Search USB target shows the modules again.</source>
-        <translation>モジュールが選ばれなかったため、接続していません。
-［ツール］→［USB ターゲット検索］でもう一度一覧を表示できます。</translation>
     </message>
 </context>
 <context>
@@ -467,6 +473,35 @@ down OFF</source>
     </message>
 </context>
 <context>
+    <name>LinkService</name>
+    <message>
+        <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
+        <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>
+    </message>
+    <message>
+        <source>M0017 : USB device is not found.</source>
+        <translation>M0017 : USB デバイスが見つかりません。</translation>
+    </message>
+    <message>
+        <source>M0016 : Search of USB device...   wait a moment</source>
+        <translation>M0016 : USB デバイスを検索中...   しばらくお待ちください</translation>
+    </message>
+    <message>
+        <source>M0018 : HXM5847 is not found.</source>
+        <translation>M0018 : HXM5847 が見つかりません。</translation>
+    </message>
+    <message>
+        <source>The module %1 cannot be opened: %2</source>
+        <translation>モジュール %1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>No module was chosen: the program is not connected.
+Tool &gt; Search USB target shows the modules again.</source>
+        <translation>モジュールが選ばれなかったため、接続していません。
+［ツール］→［USB ターゲット検索］でもう一度一覧を表示できます。</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatus</name>
     <message>
         <source>No link to the module (Tool → Search USB target)</source>
@@ -521,6 +556,13 @@ down OFF</source>
     <message>
         <source>It has already started. </source>
         <translation>すでに起動しています。</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowUi</name>
+    <message>
+        <source>Compare with the module (&amp;C)</source>
+        <translation>モジュールと比較 (&amp;C)</translation>
     </message>
 </context>
 <context>

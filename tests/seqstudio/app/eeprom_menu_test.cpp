@@ -152,6 +152,45 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
     EXPECT_TRUE(apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").isEnabled());
 }
 
+TEST_F(EepromMenuTest, CompareTellsWhetherTheModuleHoldsTheProject)
+{
+    QAction &compare = apptest::child<QAction>(*form, "ComparewiththemoduleC1");
+    ASSERT_TRUE(compare.isEnabled());
+    const auto answer = [&] {
+        messages().clearRecords();
+        compare.trigger();
+        EXPECT_TRUE(form->link().pollingActive());
+        const QStringList shown = messages().texts(Kind::Message);
+        return shown.size() == 1 ? shown[0] : shown.join(" | ");
+    };
+    // An erased module holds neither the pattern nor the program.
+    EXPECT_EQ(answer(), "The module does not hold this project.\nPatterns that differ: 7\n"
+                        "The module holds no program.");
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
+    const QByteArray written = eeprom(0, 0x0A00);
+    EXPECT_EQ(answer(), "The module holds this project: its patterns in use and its program are the same.");
+
+    // A pattern changed and saved, and another program image: each named.
+    form->state().PatternTable[7].setWord(regmap::RMV, 1235);
+    form->state().PatternTable[3].setWord(regmap::RCOM, 0x41);
+    ASSERT_TRUE(textfile::writeAtomically(c->Project.filePath(".sdc"), "01\n03\nFF\n"));
+    EXPECT_EQ(answer(), "The module does not hold this project.\nPatterns that differ: 3, 7\nThe program differs.");
+    // Nothing was written.
+    EXPECT_EQ(eeprom(0, 0x0A00), written);
+
+    // Refused as the write is.
+    form->state().setPatternsModified(1);
+    EXPECT_EQ(answer(), form->languageText(12));
+    form->state().setPatternsModified(0);
+
+    // Unplugged while reading: the lost link is the one message.
+    sim::injectFault(sim::Fault::Unplugged, 10);
+    EXPECT_EQ(answer(), "");
+    form->link().tick();
+    EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
+    EXPECT_FALSE(compare.isEnabled());
+}
+
 TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
 {
     auto *d = &form->dataNumberDialog();

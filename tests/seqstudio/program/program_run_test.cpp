@@ -11,6 +11,7 @@
 #include "program/command_table.h"
 #include "program/program_files.h"
 #include "program/program_run.h"
+#include "program/run_check.h"
 #include "service/device_link.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,61 @@ TEST_F(ProgramRunTest, ALostLinkEndsTheRunWithTheMessageAndTheTraceSoFar)
     ASSERT_FALSE(run->trace().samples().empty());
     EXPECT_GE(run->trace().samples().back().timeMs, 1000);
     EXPECT_LT(r.durationMs, 3000);
+}
+
+TEST_F(ProgramRunTest, CheckedRunsPassAsPlannedAndFailWhenAPatternIsCutShort)
+{
+    const auto check = [&](const seqprog::RunResult &r, seqprog::RunTolerance tolerance = {}) {
+        return seqprog::checkRun(r, run->trace().patternBands(), table, tolerance);
+    };
+    // The demo's rounds (positioning patterns and origin returns) pass.
+    QStringList demo;
+    ASSERT_TRUE(seqprog::readProgramSource(kData + "/demo/demo1.vaz", &demo));
+    seqprog::RunResult r = runSource(demo, 600'000);
+    seqprog::RunVerdict v = check(r);
+    EXPECT_TRUE(v.pass) << v.reason.toStdString();
+    ASSERT_EQ(v.patterns.size(), run->trace().patternBands().size());
+    for (const seqprog::PatternVerdict &p : v.patterns)
+        EXPECT_TRUE(p.pass) << p.reason.toStdString();
+    // No tolerance at all: a planned 1762.57 ms is never measured on 100 ms ticks.
+    v = check(r, {0, 0});
+    EXPECT_FALSE(v.pass);
+    EXPECT_TRUE(v.reason.endsWith(" of 14 patterns failed")) << v.reason.toStdString();
+    EXPECT_FALSE(v.patterns[2].pass); // pattern 1
+    EXPECT_TRUE(v.patterns[1].pass);  // an origin return has no plan to miss
+    device.CloseUsb();
+
+    // STOP sent to the chip in the middle of the 6000-pulse move: it stops
+    // short of its count, reported finished, and fails.
+    bool stopped = false;
+    run->sampled = [&](const seqprog::TraceSample &s) {
+        if (s.pattern == 1 && s.timeMs >= 1000 && !stopped)
+            stopped = device.SetComVal(*regmap::commandCode("STOP")) == 0;
+    };
+    r = runSource({"P1", "P3", "HALT"}, 60'000);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(r.end, RunEnd::Halt);
+    v = check(r);
+    EXPECT_FALSE(v.pass);
+    EXPECT_EQ(v.reason, "1 of 2 patterns failed");
+    ASSERT_EQ(v.patterns.size(), 2u);
+    EXPECT_FALSE(v.patterns[0].pass);
+    EXPECT_TRUE(v.patterns[0].reason.endsWith(", 6000 commanded")) << v.patterns[0].reason.toStdString();
+    EXPECT_TRUE(v.patterns[1].pass) << v.patterns[1].reason.toStdString();
+    const QByteArray json = seqprog::runResultJson(r, run->trace(), &v);
+    EXPECT_TRUE(json.contains("\"verdict\": \"fail\", \"reason\": \"1 of 2 patterns failed\"")) << json.toStdString();
+    device.CloseUsb();
+
+    // A lost link is never a pass.
+    run->sampled = [&](const seqprog::TraceSample &s) {
+        if (s.timeMs >= 1000)
+            sim::injectFault(sim::Fault::Unplugged);
+    };
+    r = runSource({"P3", "HALT"}, 60'000);
+    EXPECT_EQ(r.end, RunEnd::DeviceFailure);
+    v = check(r);
+    EXPECT_FALSE(v.pass);
+    EXPECT_EQ(v.reason, "the run ended by device-failure, not at its HALT");
 }
 
 TEST_F(ProgramRunTest, NoModuleIsRefusedBeforeTheRun)

@@ -1,5 +1,5 @@
 #pragma once
-// JSON output of the seqtool commands. Every value is written by
+// JSON output of the seqtool commands (and of the scripting library). Every value is written by
 // QJsonDocument (escaping, numbers); the objects keep the key order their
 // command's --help documents, which QJsonObject would sort, and the
 // ", " / ": " spacing scripts have always read.

@@ -1,0 +1,72 @@
+"""compare_eeprom and run_program on the simulated module, with the example
+project written by seqtool, as a production line programs its modules."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import kvr48
+from kvr48 import _library
+
+EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "eol"
+SEQTOOL = os.environ.get("KVR48_SEQTOOL")
+
+
+@pytest.fixture
+def project(tmp_path):
+    """The example project, copied, and written into the simulated EEPROM
+    file that the `module` fixture of this folder opens."""
+    if not SEQTOOL:
+        pytest.skip("KVR48_SEQTOOL names no seqtool to program the module with")
+    folder = tmp_path / "eol"
+    shutil.copytree(EXAMPLE, folder)
+    subprocess.run([SEQTOOL, "eeprom", "write", str(folder / "eol.vxj"), "--simulate"],
+                   cwd=tmp_path, check=True, capture_output=True)
+    shutil.move(tmp_path / "simulated-module.eeprom", tmp_path / "module.eeprom")
+    return folder / "eol.vxj"
+
+
+def test_a_written_project_is_the_same_and_a_changed_one_is_named(project, module):
+    assert module.compare_eeprom(project) == {"same": True, "patterns": [], "program": "same",
+                                              "first_difference": None}
+    image = project.with_suffix(".sdc")
+    lines = image.read_text().splitlines()
+    lines[1] = "03"  # P2 becomes P3
+    image.write_text("\n".join(lines) + "\n")
+    result = module.compare_eeprom(str(project))
+    assert result["same"] is False and result["program"] == "differs"
+    assert result["first_difference"] == {"area": "program", "address": 0x0801, "offset": 1,
+                                          "expected": 3, "found": 2}
+
+
+def test_a_checked_run_passes_and_fails_without_tolerance(project, module):
+    run = module.run_program(project, check=True)
+    assert (run["end"], run["verdict"], run["reason"]) == ("halt", "pass", None)
+    assert [p["pulses"] for p in run["patterns"]] == [-6000]
+    exact = module.run_program(project, check=True, tolerance_ms=0, tolerance_percent=0)
+    assert exact["verdict"] == "fail"
+    assert "0.00 ms allowed" in exact["patterns"][0]["reason"]
+    # The module stays usable at its own address afterwards.
+    assert module.read("RCUN") == -12000
+    assert "verdict" not in module.run_program(project, timeout=30)
+
+
+def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path):
+    (tmp_path / "other.vxj").write_text("not a project\n")
+    for bad in (tmp_path / "missing.vxj", tmp_path / "other.vxj"):
+        with pytest.raises(kvr48.ProjectError, match="missing.vxj|not a KVR48 project"):
+            module.compare_eeprom(bad)
+        with pytest.raises(kvr48.ProjectError):
+            module.run_program(bad, check=True)
+    project.with_suffix(".vaz").write_text("HALT\nFOO\n")
+    with pytest.raises(kvr48.ProjectError, match="error"):
+        module.run_program(project)
+    with pytest.raises(ValueError):
+        module.run_program(project, check=True, tolerance_ms=-1)
+
+    _library.library().CloseUsb()  # unplugged under the module
+    with pytest.raises(kvr48.LinkLost, match="could not be read"):
+        module.compare_eeprom(project)
