@@ -254,6 +254,12 @@ TEST_F(EmulatedLink, AChannelAnotherProgramHoldsIsPassedOverOrNamed)
 
 // The wire trace of one sequence, timestamps dropped and received bytes
 // joined (the real driver may get an answer in other pieces).
+// The serial EEPROM's status read (RDSR) as the link frames it.
+const std::string kStatusRead = "TX 12: 80 00 FB 35 01 00 05 00 80 18 FB 87";
+
+// The frames a traced sequence sent, then every byte it received. A status
+// read that found the EEPROM still busy is left out: how many of those a write
+// cycle takes depends on the wall clock, not on the driver.
 std::string traced(const std::function<void()> &sequence, const std::string &file)
 {
     std::remove(file.c_str());
@@ -262,14 +268,26 @@ std::string traced(const std::function<void()> &sequence, const std::string &fil
     unsetenv("LINKBRIDGE_TRACE");
     InitUsb(nullptr); // closes the trace file with the link
     std::ifstream in(file);
-    std::string sent, received;
+    std::vector<std::string> frames;
     for (std::string line; std::getline(in, line);) {
         const size_t at = line.find(' ');
         const std::string rest = at == std::string::npos ? line : line.substr(at + 1);
-        if (rest.rfind("TX", 0) == 0)
-            sent += rest + "\n";
-        else if (rest.rfind("RX", 0) == 0)
-            received += rest.substr(rest.find(':') + 1);
+        if (rest.rfind("TX", 0) == 0 || rest.rfind("RX", 0) == 0)
+            frames.push_back(rest);
+    }
+    std::string sent, received;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool busyAnswer = i + 1 < frames.size() && frames[i] == kStatusRead &&
+                                frames[i + 1].rfind("RX 2:", 0) == 0 &&
+                                (std::stoi(frames[i + 1].substr(frames[i + 1].size() - 2), nullptr, 16) & 1) != 0;
+        if (busyAnswer) {
+            ++i;
+            continue;
+        }
+        if (frames[i].rfind("TX", 0) == 0)
+            sent += frames[i] + "\n";
+        else
+            received += frames[i].substr(frames[i].find(':') + 1);
     }
     return sent + "RX" + received;
 }
