@@ -1,6 +1,11 @@
 // seqstudio_test_drive: the real seqstudio, started with its own arguments,
-// with a driver that opens every window through its menu item on the
-// simulated module and ends with File > Exit (see start_and_close_test.sh).
+// with a driver attached. `--drive all-windows` (the default) opens every
+// window through its menu item on the simulated module and ends with
+// File > Exit (see start_and_close_test.sh). `--drive emulated-unplug` runs
+// on an emulated USB bridge (started by emulated_bridge): it unplugs the
+// bridge while the program polls, waits for the lost-link message, plugs it
+// in again and reconnects through Tool > Search USB target
+// (see tests/emulated/seqstudio_on_emulated_bridge.sh).
 
 #include "app/application_entry_ui.h"
 #include "app/main_window.h"
@@ -20,19 +25,28 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QObject>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
-// TestDrive: drives the real program through its menus, unattended, for the
-// start-and-close test. It opens every window through its menu item, closes each modal window
-// (message boxes, file dialogs, detail dialogs) as soon as it waits, runs
+// The drives there are; each builds its own steps.
+enum class Drive { AllWindows, EmulatedUnplug };
+
+// TestDrive: drives the real program through its menus, unattended, and
+// closes each modal window (message boxes, file dialogs, detail dialogs) as
+// soon as it waits, keeping its text. The all-windows drive (the
+// start-and-close test) opens every window through its menu item, runs
 // the pattern designer's execute on the form's defaults with AI on until
 // the chip has moved and stopped, and ends with File > Exit. A step that does
 // not finish within its limit ends the program with a non-zero status that
@@ -45,7 +59,7 @@ public:
 
     // A child of the window, so that it ends with it; *failedStatus becomes
     // kFailedStatus when a step fails.
-    TestDrive(MainWindow &window, int *failedStatus);
+    TestDrive(MainWindow &window, Drive drive, int *failedStatus);
 
     // Starts the drive once the start-up has run (call after the first show).
     void start();
@@ -56,7 +70,13 @@ private:
         std::function<void()> begin;
         std::function<bool()> done; // empty: done once begun
     };
-    void buildSteps();
+    void buildAllWindowsSteps();
+    void buildEmulatedUnplugSteps();
+    // A request on the emulated bridge's control socket; fails the step
+    // unless it is answered "ok".
+    void control(const QString &request);
+    // Whether a modal window shown so far carried a text starting with `start`.
+    bool shown(const QString &start) const;
     void runNext();
     void check();
     void fail(const QString &reason);
@@ -74,6 +94,14 @@ private:
     // The designer's run: the position counter at its start.
     qint64 startPosition_ = 0;
     bool moved_ = false;
+    // The texts of the modal windows closed so far, oldest first.
+    QStringList modalTexts_;
+    // Register reads of the link service's ticks so far.
+    int polls_ = 0;
+    // The emulated drive: polls at the start of a step, USB searches made.
+    int pollsBefore_ = 0;
+    int searches_ = 0;
+    qint64 lastSearchMs_ = 0;
 };
 
 namespace {
@@ -86,16 +114,20 @@ void say(const QString &text)
 
 } // namespace
 
-TestDrive::TestDrive(MainWindow &window, int *failedStatus)
+TestDrive::TestDrive(MainWindow &window, Drive drive, int *failedStatus)
     : QObject(&window), window_(window), failedStatus_(failedStatus)
 {
+    connect(&window.link(), &LinkService::registersRead, this, [this] { ++polls_; });
     poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, &TestDrive::check);
     // Modal windows that open on their own (a notice from a service tick)
     // are closed too, so that no step waits for a person.
     modalCloser_.setInterval(100);
     connect(&modalCloser_, &QTimer::timeout, this, &TestDrive::closeActiveModal);
-    buildSteps();
+    if (drive == Drive::EmulatedUnplug)
+        buildEmulatedUnplugSteps();
+    else
+        buildAllWindowsSteps();
 }
 
 void TestDrive::start()
@@ -109,14 +141,53 @@ void TestDrive::closeActiveModal()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return;
-    say(QStringLiteral("closing modal window %1 \"%2\"").arg(modal->objectName(), modal->windowTitle()));
+    QStringList texts;
+    for (const QLabel *label : modal->findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    modalTexts_ << texts;
+    say(QStringLiteral("closing modal window %1 \"%2\": %3")
+            .arg(modal->objectName(), modal->windowTitle(), texts.join(QStringLiteral(" | "))));
     if (auto *dialog = qobject_cast<QDialog *>(modal))
         dialog->reject();
     else
         modal->close();
 }
 
-void TestDrive::buildSteps()
+bool TestDrive::shown(const QString &start) const
+{
+    for (const QString &t : modalTexts_)
+        if (t.startsWith(start))
+            return true;
+    return false;
+}
+
+void TestDrive::control(const QString &request)
+{
+    const char *fdText = std::getenv("EMULATED_BRIDGE_CONTROL");
+    const int fd = fdText ? std::atoi(fdText) : -1;
+    const std::string line = request.toStdString() + "\n";
+    if (fd < 0 || write(fd, line.data(), line.size()) != ssize_t(line.size())) {
+        fail(QStringLiteral("the emulated bridge's control socket cannot be written"));
+        return;
+    }
+    std::string answer;
+    char c = 0;
+    while (answer.size() < 200) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0 || read(fd, &c, 1) != 1) {
+            fail(QStringLiteral("no answer to \"%1\" on the control socket").arg(request));
+            return;
+        }
+        if (c == '\n')
+            break;
+        answer += c;
+    }
+    if (answer != "ok")
+        fail(QStringLiteral("\"%1\" answered \"%2\"").arg(request, QString::fromStdString(answer)));
+}
+
+void TestDrive::buildAllWindowsSteps()
 {
     MainWindow &w = window_;
     auto menuItem = [this, &w](QAction *action, const QString &name, std::function<bool()> done) {
@@ -195,6 +266,78 @@ void TestDrive::buildSteps()
                       }, {}});
 }
 
+void TestDrive::buildEmulatedUnplugSteps()
+{
+    MainWindow &w = window_;
+    QAction &search = apptest::child<QAction>(w, "Initial");
+    const QString bridge = QStringLiteral("USB bridge \"%1\"").arg(QLatin1String(LinkService::kBridgeDescription));
+    auto statusLine = [&w] {
+        const QLabel *label = w.findChild<QLabel *>(QStringLiteral("LinkStatus"));
+        return label ? label->text() : QString();
+    };
+    auto connected = [&w, statusLine, bridge] {
+        return w.link().linkUp() && w.link().chipAddress() >= 0 && statusLine().startsWith(bridge);
+    };
+    // A few register reads of the poll timer, with the bridge still named.
+    auto polls = [this, connected](const QString &name) {
+        steps_.push_back({name, [this] { pollsBefore_ = polls_; },
+                          [this, connected] { return polls_ - pollsBefore_ >= 5 && connected(); }});
+    };
+    // Tool > Search USB target, as a user picks it; a modal window it opens
+    // is closed from its own loop.
+    auto searchUsb = [this, &search] {
+        if (!search.isEnabled()) {
+            fail(QStringLiteral("Tool > Search USB target is not available"));
+            return;
+        }
+        ++searches_;
+        lastSearchMs_ = stepClock_.elapsed();
+        QTimer::singleShot(0, this, &TestDrive::closeActiveModal);
+        search.trigger();
+    };
+
+    steps_.push_back({QStringLiteral("start-up on the emulated bridge"), [] {}, [&w] {
+                          return w.StartupState == MainWindow::Startup::Done && w.link().linkUp()
+                                 && w.link().chipAddress() >= 0;
+                      }});
+    steps_.push_back({QStringLiteral("the status line names the USB bridge"), [] {}, connected});
+    polls(QStringLiteral("register polls"));
+    steps_.push_back({QStringLiteral("unplug 1"), [this] { control(QStringLiteral("unplug 1")); }, {}});
+    // The tick whose transfer fails reports it once, stops polling and offers the search.
+    steps_.push_back({QStringLiteral("the lost-link message"), [] {}, [this, &w, &search, statusLine] {
+                          return shown(QStringLiteral("There is no response from USB.")) && !w.link().linkUp()
+                                 && !w.link().pollingActive() && search.isEnabled()
+                                 && statusLine().startsWith(QStringLiteral("No link"));
+                      }});
+    steps_.push_back({QStringLiteral("Tool > Search USB target while unplugged"), searchUsb, [this, &w] {
+                          return shown(QStringLiteral("M0017 : USB device is not found.")) && !w.link().linkUp();
+                      }});
+    steps_.push_back({QStringLiteral("replug 1"), [this] { control(QStringLiteral("replug 1")); }, {}});
+    // A user whose search finds nothing yet (the bridge still settling)
+    // searches again; the step limit ends a program that never reconnects.
+    steps_.push_back({QStringLiteral("Tool > Search USB target after the replug"),
+                      [this, searchUsb] {
+                          searches_ = 0;
+                          searchUsb();
+                      },
+                      [this, &w, connected, searchUsb] {
+                          if (connected())
+                              return true;
+                          if (!w.link().linkUp() && stepClock_.elapsed() - lastSearchMs_ > 1000) {
+                              lastSearchMs_ = stepClock_.elapsed();
+                              QTimer::singleShot(0, this, searchUsb);
+                          }
+                          return false;
+                      }});
+    polls(QStringLiteral("register polls after the reconnect"));
+    steps_.push_back({QStringLiteral("File > Exit"), [this, &w, statusLine] {
+                          say(QStringLiteral("status line \"%1\"").arg(statusLine()));
+                          say(QStringLiteral("reconnected after %1 search(es), polling again; exiting").arg(searches_));
+                          poll_.stop();
+                          apptest::child<QAction>(w, "End").trigger();
+                      }, {}});
+}
+
 void TestDrive::runNext()
 {
     while (failedStep_.isEmpty() && next_ < steps_.size()) {
@@ -252,16 +395,40 @@ bool asksForSimulatedModule(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // The drive moves the chip: never on a real module.
-    if (!asksForSimulatedModule(argc, argv)) {
+    // --drive NAME is the driver's own; the rest go to seqstudio.
+    Drive drive = Drive::AllWindows;
+    std::vector<char *> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+            const char *name = argv[++i];
+            if (std::strcmp(name, "emulated-unplug") == 0)
+                drive = Drive::EmulatedUnplug;
+            else if (std::strcmp(name, "all-windows") != 0) {
+                std::fprintf(stderr, "seqstudio_test_drive: unknown drive '%s' (all-windows, emulated-unplug)\n", name);
+                return 2;
+            }
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    int count = int(args.size()) - 1;
+    // The all-windows drive moves the chip: never on a real module. The
+    // emulated one needs the emulated bridge's control socket, which no
+    // real module has.
+    if (drive == Drive::AllWindows && !asksForSimulatedModule(count, args.data())) {
         std::fprintf(stderr, "seqstudio_test_drive: runs on the simulated module only (--simulate)\n");
         return 2;
     }
+    if (drive == Drive::EmulatedUnplug && !std::getenv("EMULATED_BRIDGE_CONTROL")) {
+        std::fprintf(stderr, "seqstudio_test_drive: --drive emulated-unplug runs under emulated_bridge only\n");
+        return 2;
+    }
     int failedStatus = 0;
-    const int status = runSeqstudio(argc, argv, [&failedStatus](MainWindow &window) {
-        auto *drive = new TestDrive(window, &failedStatus);
+    const int status = runSeqstudio(count, args.data(), [drive, &failedStatus](MainWindow &window) {
+        auto *testDrive = new TestDrive(window, drive, &failedStatus);
         // Queued after the start-up, which the first show queued.
-        QTimer::singleShot(0, drive, &TestDrive::start);
+        QTimer::singleShot(0, testDrive, &TestDrive::start);
     });
     return failedStatus != 0 ? failedStatus : status;
 }
