@@ -132,8 +132,10 @@ public:
     }
 };
 
-// A fresh simulated module with USB timing, opened as now (2), with a purge
-// before every answer frame (1), or as before "send immediate" (0).
+// A fresh simulated module with USB timing, opened as now (3: writes that
+// nothing waits for submitted together), with every write waited for (2),
+// with a purge before every answer frame (1), or as before "send
+// immediate" (0).
 bool openTimedModule(int64_t how)
 {
     CloseUsb();
@@ -142,6 +144,7 @@ bool openTimedModule(int64_t how)
         ? std::make_shared<PurgeEveryFrame>(module)
         : std::make_shared<linkbridge::SimulatedDriver>(module);
     driver->setUsbTiming(true);
+    driver->setSubmitsWrites(how == 3);
     if (how != 0)
         D2xxunit::UseDriver(driver);
     else
@@ -166,7 +169,7 @@ void UsbIdlePoll(benchmark::State &state)
     }
     CloseUsb();
 }
-BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(UsbIdlePoll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 
 void UsbProjectWrite(benchmark::State &state)
@@ -183,7 +186,7 @@ void UsbProjectWrite(benchmark::State &state)
     }
     CloseUsb();
 }
-BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UsbProjectWrite)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A bridge that never answers: one status read waits out the link's wait
 // limit. The CPU column is the processor time that wait costs.

@@ -26,8 +26,26 @@ uint8_t Saved_Port_Value = 0;
 uint16_t speed = 0;
 int WaitLimitMs = 1000;
 bool LinkMayHoldStaleBytes = false;
+int32_t SubmittedUnsent = 0;
 
 namespace {
+
+// Frames submitted and not yet completed: their bytes (kept for the wire
+// trace only while it is on) and length.
+struct SubmittedFrame {
+    std::vector<uint8_t> bytes;
+    uint32_t count;
+};
+std::vector<SubmittedFrame> &submittedFrames()
+{
+    static std::vector<SubmittedFrame> frames;
+    return frames;
+}
+
+bool submitting()
+{
+    return PortAIsOpen && Driver().submitsWrites();
+}
 
 namespace linkclock = linkbridge::link_clock;
 
@@ -143,6 +161,58 @@ void linkFault(linkbridge::UsbStatus s, const std::string &otherwise)
         last_error::setLinkFault(LINKBRIDGE_LINK_TRANSFER_FAILED, otherwise);
         break;
     }
+}
+
+std::string tookOnly(uint32_t accepted, uint32_t count)
+{
+    return "the bridge took " + std::to_string(accepted) + " of " + std::to_string(count) + " bytes of a frame";
+}
+
+// Completes the submitted frames. The first one that failed records the
+// link fault; `own` (when given) receives the outcome of the last frame,
+// which is then the caller's own and not counted in SubmittedUnsent.
+int settleSubmitted(linkbridge::WriteOutcome *own)
+{
+    auto &frames = submittedFrames();
+    if (frames.empty())
+        return 0;
+    std::vector<linkbridge::WriteOutcome> outcomes;
+    Driver().completeWrites(outcomes);
+    int firstUnsent = 0;
+    bool failed = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        linkbridge::WriteOutcome o;
+        if (i < outcomes.size()) {
+            o = outcomes[i];
+        } else {
+            o.count = frames[i].count;
+            o.withdrawn = true;
+        }
+        if (o.withdrawn) {
+            o.accepted = 0;
+            linkbridge::wire_trace::note(("frame of " + std::to_string(o.count)
+                                          + " bytes not sent: one submitted before it failed")
+                                             .c_str());
+        } else {
+            linkbridge::wire_trace::sent(frames[i].bytes.data(), o.count, o.accepted);
+        }
+        const bool ownFrame = own && i + 1 == frames.size();
+        if (ownFrame)
+            *own = o;
+        if (!failed && (o.withdrawn || o.accepted < o.count || o.status != status::Ok)) {
+            failed = true;
+            FT_IO_Status = o.status;
+            LinkMayHoldStaleBytes = true;
+            linkFault(o.status, tookOnly(o.accepted, o.count));
+            firstUnsent = static_cast<int>(o.count - o.accepted);
+            if (!ownFrame && SubmittedUnsent == 0)
+                SubmittedUnsent = firstUnsent;
+        }
+    }
+    if (!failed)
+        FT_IO_Status = status::Ok;
+    frames.clear();
+    return firstUnsent;
 }
 
 // Sleeps until more bytes are due from the driver, a short while when it
@@ -297,6 +367,7 @@ bool Init_Controller_At(uint32_t index)
 void ClosePort()
 {
     if (PortAIsOpen) {
+        settleSubmitted(nullptr);
         // Out of MPSSE mode first, so the channel does not keep driving the
         // module's SPI lines after we let go of it.
         Set_USB_Device_BitMode(0x00, 0);
@@ -313,6 +384,9 @@ void Drop_Waiting_Bytes()
     // more of it may sit in the bridge.
     if (Driver().dropHostBytes())
         LinkMayHoldStaleBytes = true;
+    // The purge must not overtake frames still on their way.
+    if (LinkMayHoldStaleBytes)
+        settleSubmitted(nullptr);
     // The purge is a USB control request: only when something may be stale.
     // A lost link shows in the frame that follows, so its result is not needed.
     if (LinkMayHoldStaleBytes && Purge_USB_Device_Out() == status::Ok)
@@ -325,9 +399,37 @@ void AddToBuffer_X(uint8_t value)
         FT_Out_Buffer[OutIndex++] = value;
 }
 
+void SubmitBytes_X(int32_t count)
+{
+    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
+    if (!submitting()) {
+        SendBytes_X(count);
+        return;
+    }
+    SubmittedFrame frame{{}, static_cast<uint32_t>(count)};
+    if (linkbridge::wire_trace::on())
+        frame.bytes.assign(FT_Out_Buffer, FT_Out_Buffer + count);
+    Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count));
+    submittedFrames().push_back(std::move(frame));
+    OutIndex = 0;
+}
+
+int Complete_Submitted()
+{
+    return settleSubmitted(nullptr);
+}
+
 void SendBytes_X(int32_t count)
 {
     count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
+    if (submitting() && !submittedFrames().empty()) {
+        // In the batch of the frames before it: they all end in one USB frame.
+        SubmitBytes_X(count);
+        linkbridge::WriteOutcome own;
+        settleSubmitted(&own);
+        OutIndex = static_cast<int32_t>(own.count - own.accepted);
+        return;
+    }
     // A closed port accepts nothing: the whole frame counts as unsent.
     const uint32_t accepted = PortAIsOpen ? Write_USB_Device_Buffer(static_cast<uint32_t>(count)) : 0;
     OutIndex = count - static_cast<int32_t>(accepted);
@@ -338,8 +440,7 @@ void SendBytes_X(int32_t count)
     // Part of a command went out: whatever the bridge makes of it may answer.
     if (OutIndex != 0 || FT_IO_Status != status::Ok) {
         LinkMayHoldStaleBytes = true;
-        linkFault(FT_IO_Status, "the bridge took " + std::to_string(accepted) + " of " + std::to_string(count)
-                                    + " bytes of a frame");
+        linkFault(FT_IO_Status, tookOnly(accepted, static_cast<uint32_t>(count)));
     }
 }
 
@@ -351,6 +452,9 @@ int Read_Data2(uint16_t bits)
     bool failed = !PortAIsOpen;
     if (failed)
         last_error::setLinkFault(LINKBRIDGE_LINK_NOT_OPEN, "no bridge is open");
+    // The answer depends on every frame before it.
+    if (!failed && settleSubmitted(nullptr) != 0)
+        failed = true;
     const int64_t end = deadline();
     while (!failed && static_cast<int>(collected.size()) < wanted) {
         // Exactly the bytes still expected: asking a real bridge's driver for

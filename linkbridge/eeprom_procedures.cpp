@@ -17,6 +17,7 @@ constexpr int MaxReadLength = 61; // 3 instruction bytes + data fill the 64-byte
 constexpr int PageSize = 32;
 
 // One EEPROM write instruction: 0x02, the two address bytes, the data.
+// Submitted without waiting: the status read that follows it completes it.
 int eepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
 {
     using namespace linkbridge;
@@ -29,15 +30,16 @@ int eepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
     for (int i = 0; i < count; ++i)
         frame::add(data[i]);
     frame::csHigh();
-    return frame::send();
+    frame::submit();
+    return Dsspi::OutIndex;
 }
 
 // Step 4 of the pattern write sends the enable twice, both always, in order.
 template <typename Check>
 bool twoWriteEnables(Check &failed)
 {
-    const bool first = failed(SetWEN(0));
-    const bool second = failed(SetWEN(0));
+    const bool first = failed(linkbridge::SubmitSetWEN(0));
+    const bool second = failed(linkbridge::SubmitSetWEN(0));
     return !first && !second;
 }
 
@@ -83,8 +85,11 @@ int SetRom(int pattern, const unsigned char *image, int *unsent)
 
     const int savedAddress = DeviceAddress;
     // A frame that did not go out whole fails its step, and its unsent count
-    // is the one reported (a later clean-up frame may well go out).
-    int firstUnsent = SetWEN(0);
+    // is the one reported (a later clean-up frame may well go out). Frames
+    // submitted without waiting are found failed by the status read after
+    // them, which then fails its wait: the same step's code.
+    Dsspi::SubmittedUnsent = 0;
+    int firstUnsent = linkbridge::SubmitSetWEN(0);
     auto failed = [&firstUnsent](int sent) {
         if (sent != 0 && firstUnsent == 0)
             firstUnsent = sent;
@@ -99,12 +104,14 @@ int SetRom(int pattern, const unsigned char *image, int *unsent)
         result = -4;
     } else if (failed(eepromWrite(high, low, image, 32)) || WaitRDY() != 0) {
         result = -1;
-    } else if (failed(SetWEN(0)) || WaitRDY() != 0) {
+    } else if (failed(linkbridge::SubmitSetWEN(0)) || WaitRDY() != 0) {
         result = -2;
     } else if (failed(eepromWrite(high, static_cast<uint8_t>(low | 0x20), image + 32, 2)) || WaitRDY() != 0) {
         result = -3;
     }
 
+    if (firstUnsent == 0)
+        firstUnsent = Dsspi::SubmittedUnsent;
     DeviceAddress = savedAddress;
     NoCsClk();
     const int last = SetWEN(1);
@@ -117,7 +124,7 @@ int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out
 {
     if (!out || length < 1 || length > MaxReadLength)
         return -1;
-    SetWEN(0);
+    linkbridge::SubmitSetWEN(0);
     if (WaitRDY() != 0)
         return -1;
 
@@ -151,7 +158,7 @@ unsigned char WritePRG(const unsigned char *data, int length, int header, unsign
 {
     if (!data || length < 1 || length > PageSize)
         return 255;
-    SetWEN(0);
+    linkbridge::SubmitSetWEN(0);
     if (WaitWEL() != 0)
         return 255;
     unsigned char next;
@@ -180,7 +187,7 @@ int WriteToRom(unsigned short address, const unsigned char *data, int length)
     const int savedAddress = linkbridge::DeviceAddress;
     linkbridge::DeviceAddress = 0;
     int result = 0;
-    SetWEN(0);
+    linkbridge::SubmitSetWEN(0);
     if (WaitWEL() != 0)
         result = -2;
     else if (eepromWrite(static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF),

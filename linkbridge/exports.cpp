@@ -64,6 +64,23 @@ void statusExchange(uint8_t command, int *unsent)
 }
 
 } // namespace
+
+void assembleSetWEN(int disable)
+{
+    frame::begin();
+    frame::csLow();
+    frame::writeBurst(1);
+    frame::add(commandByte(disable == 0 ? regmap::spi::WriteEnable : regmap::spi::WriteDisable));
+    frame::csHigh();
+}
+
+int SubmitSetWEN(int disable)
+{
+    assembleSetWEN(disable);
+    frame::submit();
+    return Dsspi::OutIndex;
+}
+
 } // namespace linkbridge
 
 using namespace linkbridge;
@@ -121,6 +138,8 @@ int CloseUsb(void)
     return 0;
 }
 
+// Nothing waits for this frame: it goes in the USB frame of whatever frame
+// follows it, which completes it and reports a failure of it.
 int NoCsClk(void)
 {
     frame::begin();
@@ -128,7 +147,8 @@ int NoCsClk(void)
     frame::writeBurst(1);
     frame::add(0x00);
     frame::csHigh();
-    return frame::send();
+    frame::submit();
+    return Dsspi::OutIndex;
 }
 
 int AllRegRead(int *values)
@@ -233,11 +253,7 @@ int ReadStatus(int *unsent)
 
 int SetWEN(int disable)
 {
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(1);
-    frame::add(commandByte(disable == 0 ? regmap::spi::WriteEnable : regmap::spi::WriteDisable));
-    frame::csHigh();
+    linkbridge::assembleSetWEN(disable);
     return frame::send();
 }
 

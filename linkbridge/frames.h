@@ -52,4 +52,11 @@ inline int send()
     return Dsspi::OutIndex;
 }
 
+// Submits the assembled frame without waiting for its transfer; the next
+// frame that is sent with send() or read completes it (Dsspi::SubmitBytes_X).
+inline void submit()
+{
+    Dsspi::SubmitBytes_X(Dsspi::OutIndex);
+}
+
 } // namespace linkbridge::frame

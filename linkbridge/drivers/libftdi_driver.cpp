@@ -424,6 +424,10 @@ UsbStatus LibftdiDriver::close()
 {
     if (!handle_)
         return status::InvalidHandle;
+    if (!submitted_.empty()) {
+        std::vector<WriteOutcome> unused;
+        completeWrites(unused);
+    }
     ftdi_usb_close(handle_);
     ftdi_free(handle_);
     handle_ = nullptr;
@@ -521,6 +525,168 @@ UsbStatus LibftdiDriver::write(const uint8_t *data, uint32_t count, uint32_t &ac
         retried = true;
     }
     return status::Ok;
+}
+
+namespace {
+
+void LIBUSB_CALL writeDone(libusb_transfer *transfer)
+{
+    *static_cast<bool *>(transfer->user_data) = true;
+}
+
+int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t NsPerMs = 1'000'000;
+
+} // namespace
+
+void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
+{
+    auto entry = std::make_unique<Submitted>();
+    entry->data.assign(data, data + count);
+    const bool earlierRefused = std::any_of(submitted_.begin(), submitted_.end(),
+                                            [](const auto &e) { return e->transfer == nullptr; });
+    if (!handle_ || !handle_->usb_dev) {
+        entry->refused = status::InvalidHandle;
+    } else if (!earlierRefused) {
+        // libftdi1 calls the endpoint towards the bridge in_ep.
+        libusb_transfer *t = libusb_alloc_transfer(0);
+        if (!t) {
+            entry->refused = status::IoError;
+        } else {
+            // No libusb time-out: completeWrites keeps one for the batch and
+            // cancels from the last transfer back, so that none starts after
+            // an earlier one gave up.
+            libusb_fill_bulk_transfer(t, handle_->usb_dev, static_cast<unsigned char>(handle_->in_ep),
+                                      entry->data.data(), static_cast<int>(count), writeDone, &entry->done, 0);
+            const int result = libusb_submit_transfer(t);
+            if (result == 0) {
+                entry->transfer = t;
+            } else {
+                libusb_free_transfer(t);
+                entry->refused = fromLibusb(result);
+                if (entry->refused == status::Ok)
+                    entry->refused = status::IoError;
+            }
+        }
+    }
+    submitted_.push_back(std::move(entry));
+}
+
+bool LibftdiDriver::awaitDone(const Submitted &entry, int64_t end)
+{
+    while (!entry.done) {
+        const int64_t now = steadyNow();
+        if (now >= end || !handle_)
+            return false;
+        const int64_t wait = std::min<int64_t>(end - now, 100 * NsPerMs);
+        timeval tv{static_cast<time_t>(wait / 1'000'000'000), static_cast<suseconds_t>((wait % 1'000'000'000) / 1000)};
+        libusb_handle_events_timeout_completed(handle_->usb_ctx, &tv, nullptr);
+    }
+    return true;
+}
+
+void LibftdiDriver::cancelFrom(size_t first, int64_t /*end*/)
+{
+    // The last first: a transfer queued behind one being cancelled must not
+    // get its turn on the endpoint.
+    for (size_t j = submitted_.size(); j-- > first;)
+        if (submitted_[j]->transfer && !submitted_[j]->done)
+            libusb_cancel_transfer(submitted_[j]->transfer);
+    const int64_t grace = steadyNow() + TransferTimeoutMs * NsPerMs;
+    for (size_t j = first; j < submitted_.size(); ++j)
+        if (submitted_[j]->transfer && !awaitDone(*submitted_[j], grace))
+            abandoned_.push_back(std::move(submitted_[j]));
+}
+
+void LibftdiDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
+{
+    outcomes.clear();
+    const int64_t end = steadyNow() + TransferTimeoutMs * NsPerMs;
+    const auto endpoint = static_cast<unsigned char>(handle_ ? handle_->in_ep : 0);
+    bool failed = false;
+    // After a stall whose halt was cleared, the frames withdrawn for the
+    // clearing go once more, each waited for.
+    bool resend = false;
+    for (size_t i = 0; i < submitted_.size(); ++i) {
+        Submitted *s = submitted_[i].get();
+        WriteOutcome o;
+        o.count = s ? static_cast<uint32_t>(s->data.size()) : 0;
+        if (!s) { // abandoned: its cancellation never came back
+            o.withdrawn = !resend;
+            o.status = status::IoError;
+            failed = true;
+            outcomes.push_back(o);
+            continue;
+        }
+        if (failed) {
+            o.withdrawn = true;
+            outcomes.push_back(o);
+            continue;
+        }
+        if (!s->transfer) {
+            o.status = s->refused != status::Ok ? s->refused : status::IoError;
+            failed = true;
+            outcomes.push_back(o);
+            continue;
+        }
+        if (resend) {
+            const bool whole = s->transfer->status == LIBUSB_TRANSFER_COMPLETED
+                               && s->transfer->actual_length == s->transfer->length;
+            o.accepted = static_cast<uint32_t>(std::max(s->transfer->actual_length, 0));
+            if (!whole) {
+                uint32_t more = 0;
+                o.status = write(s->data.data() + o.accepted, o.count - o.accepted, more);
+                o.accepted += more;
+            }
+            failed = o.status != status::Ok || o.accepted < o.count;
+            outcomes.push_back(o);
+            continue;
+        }
+        if (!awaitDone(*s, end)) {
+            cancelFrom(i, end);
+            s = submitted_[i].get();
+            o.accepted = s ? static_cast<uint32_t>(std::max(s->transfer->actual_length, 0)) : 0;
+            o.status = status::TimedOut;
+            failed = true;
+            outcomes.push_back(o);
+            continue;
+        }
+        o.accepted = static_cast<uint32_t>(std::max(s->transfer->actual_length, 0));
+        switch (s->transfer->status) {
+        case LIBUSB_TRANSFER_COMPLETED:
+            o.status = o.accepted < o.count ? status::IoError : status::Ok;
+            break;
+        case LIBUSB_TRANSFER_STALL: {
+            cancelFrom(i + 1, end);
+            // The halt is cleared: what the bridge did not take goes once
+            // more (write stops at a second stall), then the rest.
+            o.status = transferStatus(LIBUSB_ERROR_PIPE, endpoint);
+            if (o.status == status::Ok) {
+                uint32_t more = 0;
+                o.status = write(s->data.data() + o.accepted, o.count - o.accepted, more);
+                o.accepted += more;
+                resend = true;
+            }
+            break;
+        }
+        case LIBUSB_TRANSFER_NO_DEVICE: o.status = status::Unplugged; break;
+        case LIBUSB_TRANSFER_TIMED_OUT: o.status = status::TimedOut; break;
+        default: o.status = status::IoError; break;
+        }
+        failed = o.status != status::Ok || o.accepted < o.count;
+        if (failed && !resend)
+            cancelFrom(i + 1, end);
+        outcomes.push_back(o);
+    }
+    for (auto &e : submitted_)
+        if (e && e->transfer && e->done)
+            libusb_free_transfer(e->transfer);
+    submitted_.clear();
 }
 
 UsbStatus LibftdiDriver::setLatencyTimer(uint8_t milliseconds)

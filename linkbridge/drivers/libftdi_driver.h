@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct ftdi_context;
+struct libusb_transfer;
 
 namespace linkbridge {
 
@@ -82,6 +84,10 @@ public:
     UsbStatus queueStatus(uint32_t &bytesWaiting) override;
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
+    // libusb's asynchronous bulk transfers: several writes in one USB frame.
+    bool submitsWrites() const override { return true; }
+    void submitWrite(const uint8_t *data, uint32_t count) override;
+    void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     UsbStatus setLatencyTimer(uint8_t milliseconds) override;
     UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;
 
@@ -126,6 +132,22 @@ private:
     std::string openPort_;
     int openChannel_ = -1;
     uint64_t haltsCleared_ = 0;
+
+    // A write submitted and not yet completed.
+    struct Submitted {
+        std::vector<uint8_t> data;
+        libusb_transfer *transfer = nullptr; // nullptr: refused at submission
+        bool done = false;
+        UsbStatus refused = 0; // why it was refused
+    };
+    std::vector<std::unique_ptr<Submitted>> submitted_;
+    // Transfers whose cancellation never completed; kept, never freed, so
+    // that a late callback finds its memory.
+    std::vector<std::unique_ptr<Submitted>> abandoned_;
+    // Lets libusb complete transfers until `entry` is done or `end` (steady
+    // clock, ns) passes; false on time-out.
+    bool awaitDone(const Submitted &entry, int64_t end);
+    void cancelFrom(size_t first, int64_t end);
 };
 
 } // namespace linkbridge

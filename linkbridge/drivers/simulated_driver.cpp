@@ -385,6 +385,7 @@ UsbStatus SimulatedDriver::close()
     if (sim::MpsseEngine *engine = openEngine(); engine && !handleLost_)
         engine->setBitMode(0);
     dropQueue();
+    submitted_.clear();
     releaseOpenLock();
     open_ = -1;
     openBoard_ = -1;
@@ -444,7 +445,18 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
 
 UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &accepted)
 {
-    accepted = 0;
+    // Waited for: a batch of one.
+    submitWrite(data, count);
+    std::vector<WriteOutcome> outcomes;
+    completeWrites(outcomes);
+    accepted = outcomes.empty() ? 0 : outcomes.back().accepted;
+    return outcomes.empty() ? status::IoError : outcomes.back().status;
+}
+
+void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
+{
+    Submitted s;
+    s.outcome.count = count;
     ++writes_;
     for (auto it = armed_.begin(); it != armed_.end();) {
         if (it->remaining-- == 0) {
@@ -455,18 +467,47 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
             ++it;
         }
     }
-    if (!usable())
-        return unusable();
-    accepted = acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
-    // The engine works through the bytes once their transfer has ended.
-    transfer();
-    if (sim::MpsseEngine *engine = openEngine()) {
-        engine->write(data, accepted);
-        if (silentReads_)
-            engine->output().clear(); // the answer is lost on its way back
-        takeAnswers();
+    const int64_t now = linkclock::now();
+    s.end = timing_ ? nextFrame(now) : now;
+    if (!usable()) {
+        s.outcome.status = unusable();
+        s.end = now; // refused at once, no transfer
+    } else {
+        s.outcome.accepted =
+            acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
+        s.data.assign(data, data + s.outcome.accepted);
     }
-    return status::Ok;
+    submitted_.push_back(std::move(s));
+}
+
+void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
+{
+    outcomes.clear();
+    bool failed = false;
+    for (Submitted &s : submitted_) {
+        WriteOutcome o = s.outcome;
+        if (failed) {
+            o.accepted = 0;
+            o.status = status::Ok;
+            o.withdrawn = true;
+            outcomes.push_back(o);
+            continue;
+        }
+        // The engine works through the bytes once their transfer has ended.
+        if (timing_)
+            linkclock::sleepUntil(s.end);
+        if (o.status == status::Ok) {
+            if (sim::MpsseEngine *engine = openEngine()) {
+                engine->write(s.data.data(), o.accepted);
+                if (silentReads_)
+                    engine->output().clear(); // the answer is lost on its way back
+                takeAnswers();
+            }
+        }
+        failed = o.status != status::Ok || o.accepted < o.count;
+        outcomes.push_back(o);
+    }
+    submitted_.clear();
 }
 
 UsbStatus SimulatedDriver::setLatencyTimer(uint8_t milliseconds)

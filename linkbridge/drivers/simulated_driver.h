@@ -14,6 +14,9 @@
 // every USB transfer the driver makes (a bulk write, a control request such
 // as a purge, the latency timer or the bit mode, a bulk read, and the queue
 // status, which reads) ends at the next 1 ms frame boundary after it starts.
+// Writes submitted together (submitWrite) end at the same frame boundary, as
+// several bulk transfers do in one frame of a full-speed host; the engine
+// works through them in order when completeWrites reaches that boundary.
 // The engine works through a write when its transfer ends; its answer is
 // readable from the frame after that when a "send immediate" (0x87)
 // followed it or 62 bytes are waiting, otherwise when the bridge's latency
@@ -57,6 +60,12 @@ public:
     UsbStatus queueStatus(uint32_t &bytesWaiting) override;
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
+    bool submitsWrites() const override { return submits_; }
+    void submitWrite(const uint8_t *data, uint32_t count) override;
+    void completeWrites(std::vector<WriteOutcome> &outcomes) override;
+    // Off: the driver says it cannot submit writes, so every write is waited
+    // for, as before it could (tests compare the wire of both).
+    void setSubmitsWrites(bool on) { submits_ = on; }
     UsbStatus setLatencyTimer(uint8_t milliseconds) override;
     UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;
     UsbStatus latencyTimer(uint8_t &milliseconds) override;
@@ -141,6 +150,14 @@ private:
     int acceptLimit_ = -1;
     uint8_t latency_ = 16;
     uint64_t writes_ = 0;
+    bool submits_ = true;
+    // Writes submitted and not yet worked through.
+    struct Submitted {
+        std::vector<uint8_t> data;
+        WriteOutcome outcome;
+        int64_t end; // link clock: the frame boundary its transfer ends at
+    };
+    std::vector<Submitted> submitted_;
 
     // The bridge's queue towards the host, in parts that arrive together.
     struct Part {

@@ -39,6 +39,14 @@ struct BridgeEepromData {
 };
 
 // One channel as the bridge listing shows it.
+// How one write submitted without waiting ended (UsbDriver::completeWrites).
+struct WriteOutcome {
+    uint32_t count = 0;
+    uint32_t accepted = 0;
+    UsbStatus status = usb_status::Ok;
+    bool withdrawn = false; // never sent: a write submitted before it failed
+};
+
 struct ChannelListing {
     std::string description;  // "" when it cannot be read
     std::string serialNumber; // may be empty
@@ -87,6 +95,15 @@ public:
     virtual UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) = 0;
     virtual UsbStatus setLatencyTimer(uint8_t milliseconds) = 0;
     virtual UsbStatus setBitMode(uint8_t mask, uint8_t mode) = 0;
+    // Writes submitted without waiting for their transfers, so that several
+    // end in one USB frame as on a full-speed host. completeWrites waits for
+    // every submitted write and gives one outcome each, in submission order;
+    // the first that does not go out whole ends the batch, and what was
+    // submitted after it is withdrawn unsent. A driver that cannot submit
+    // says so, and its callers write and wait as before.
+    virtual bool submitsWrites() const { return false; }
+    virtual void submitWrite(const uint8_t * /*data*/, uint32_t /*count*/) {}
+    virtual void completeWrites(std::vector<WriteOutcome> &outcomes) { outcomes.clear(); }
     // Drops received bytes the driver holds on the host side and has not
     // handed out yet (no USB transfer); true when there were any.
     virtual bool dropHostBytes() { return false; }
