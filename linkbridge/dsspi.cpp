@@ -409,9 +409,15 @@ void SubmitBytes_X(int32_t count)
     SubmittedFrame frame{{}, static_cast<uint32_t>(count)};
     if (linkbridge::wire_trace::on())
         frame.bytes.assign(FT_Out_Buffer, FT_Out_Buffer + count);
-    Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count));
+    const UsbStatus refused = Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count));
     submittedFrames().push_back(std::move(frame));
     OutIndex = 0;
+    if (refused != status::Ok) {
+        // Refused at once (no bridge): report it now, as a waited write.
+        linkbridge::WriteOutcome own;
+        settleSubmitted(&own);
+        OutIndex = static_cast<int32_t>(own.count - own.accepted);
+    }
 }
 
 int Complete_Submitted()

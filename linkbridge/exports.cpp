@@ -57,8 +57,11 @@ void statusExchange(uint8_t command, int *unsent)
     frame::add(0x00);
     frame::csHigh();
     frame::sendImmediate();
+    const int length = Dsspi::OutIndex;
     const int notSent = frame::send();
-    const int missing = Dsspi::Read_Data2(16);
+    // A frame of which nothing went out (withdrawn after a failed frame
+    // before it) has no answer to wait for.
+    const int missing = notSent == length && length > 0 ? 2 : Dsspi::Read_Data2(16);
     if (unsent)
         *unsent = notSent != 0 ? notSent : missing;
 }

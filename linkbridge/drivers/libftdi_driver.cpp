@@ -544,7 +544,7 @@ constexpr int64_t NsPerMs = 1'000'000;
 
 } // namespace
 
-void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
+UsbStatus LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
 {
     auto entry = std::make_unique<Submitted>();
     entry->data.assign(data, data + count);
@@ -574,7 +574,9 @@ void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
             }
         }
     }
+    const UsbStatus result = entry->transfer ? status::Ok : (entry->refused != status::Ok ? entry->refused : status::IoError);
     submitted_.push_back(std::move(entry));
+    return result;
 }
 
 bool LibftdiDriver::awaitDone(const Submitted &entry, int64_t end)

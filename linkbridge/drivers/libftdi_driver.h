@@ -86,7 +86,7 @@ public:
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     // libusb's asynchronous bulk transfers: several writes in one USB frame.
     bool submitsWrites() const override { return true; }
-    void submitWrite(const uint8_t *data, uint32_t count) override;
+    UsbStatus submitWrite(const uint8_t *data, uint32_t count) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     UsbStatus setLatencyTimer(uint8_t milliseconds) override;
     UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;

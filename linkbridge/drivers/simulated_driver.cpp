@@ -453,7 +453,7 @@ UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &
     return outcomes.empty() ? status::IoError : outcomes.back().status;
 }
 
-void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
+UsbStatus SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
 {
     Submitted s;
     s.outcome.count = count;
@@ -477,7 +477,9 @@ void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
             acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
         s.data.assign(data, data + s.outcome.accepted);
     }
+    const UsbStatus result = s.outcome.status;
     submitted_.push_back(std::move(s));
+    return result;
 }
 
 void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)

@@ -61,7 +61,7 @@ public:
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     bool submitsWrites() const override { return submits_; }
-    void submitWrite(const uint8_t *data, uint32_t count) override;
+    UsbStatus submitWrite(const uint8_t *data, uint32_t count) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     // Off: the driver says it cannot submit writes, so every write is waited
     // for, as before it could (tests compare the wire of both).

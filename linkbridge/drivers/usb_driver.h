@@ -102,7 +102,8 @@ public:
     // submitted after it is withdrawn unsent. A driver that cannot submit
     // says so, and its callers write and wait as before.
     virtual bool submitsWrites() const { return false; }
-    virtual void submitWrite(const uint8_t * /*data*/, uint32_t /*count*/) {}
+    // Not Ok: refused at once (the write still has its outcome in the batch).
+    virtual UsbStatus submitWrite(const uint8_t * /*data*/, uint32_t /*count*/) { return usb_status::NotSupported; }
     virtual void completeWrites(std::vector<WriteOutcome> &outcomes) { outcomes.clear(); }
     // Drops received bytes the driver holds on the host side and has not
     // handed out yet (no USB transfer); true when there were any.

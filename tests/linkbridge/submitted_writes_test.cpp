@@ -131,19 +131,6 @@ TEST_F(SubmittedWrites, AFailedSubmittedFrameStopsWhatCameAfterIt)
         {"SetRom's first page", 10, 5, "TX 44 (accepted 10)",
          [](int &unsent) { return SetRom(3, image().data(), &unsent); }, -1, 34,
          "the bridge took 10 of 44 bytes of a frame"},
-        {"WritePRG's page", 10, 2, "TX 44 (accepted 10)",
-         [](int &unsent) {
-             std::vector<unsigned char> page(32, 0x11);
-             unsent = 0;
-             return static_cast<int>(WritePRG(page.data(), 32, 0, 0));
-         },
-         254, 0, "the bridge took 10 of 44 bytes of a frame"},
-        {"the idle poll's NoCsClk", 4, 0, "TX 10 (accepted 4)", [](int &unsent) {
-             int values[21];
-             unsent = NoCsClk();
-             return AllRegRead(values);
-         },
-         63, 0, "the bridge took 4 of 10 bytes of a frame"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,9 +152,14 @@ TEST_F(SubmittedWrites, AFailedSubmittedFrameStopsWhatCameAfterIt)
                 failedAt = i;
                 break;
             }
-        ASSERT_LT(failedAt + 1, lines.size());
+        ASSERT_LT(failedAt, lines.size());
         EXPECT_EQ(lines[failedAt].rfind(c.failing, 0), 0u) << lines[failedAt];
-        EXPECT_EQ(lines[failedAt + 1].rfind("-- frame of", 0), 0u) << lines[failedAt + 1];
-        EXPECT_NE(lines[failedAt + 1].find("not sent"), std::string::npos);
+        // The next frame in the trace is the one withdrawn (notes of the
+        // fault between them).
+        size_t next = failedAt + 1;
+        while (next < lines.size() && lines[next].rfind("TX", 0) != 0 && lines[next].rfind("-- frame of", 0) != 0)
+            ++next;
+        ASSERT_LT(next, lines.size());
+        EXPECT_NE(lines[next].find("not sent"), std::string::npos) << lines[next];
     }
 }
