@@ -1,6 +1,6 @@
 /*
- * What kvr48's Module.read does, from C: NoCsClk and AllRegRead on the
- * simulated module (chip at address 1, EEPROM in memory), repeated for about
+ * What kvr48's Module.read does, from C: NoCsClkAllRegRead (NoCsClk and
+ * AllRegRead with both frames in one USB frame) on the simulated module (chip at address 1, EEPROM in memory), repeated for about
  * SECONDS; prints the microseconds per call, the best of five rounds.
  * LINKBRIDGE_SIM_USB_TIMING=1 gives the simulated bridge a real one's USB time.
  *
@@ -23,6 +23,7 @@ int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? atof(argv[1]) : 3.0;
     int values[21];
+    int clockUnsent = 0;
     if (UseSimulatedModule(1, NULL) != 0 || InitUsb("Dual RS232 A") != LINKBRIDGE_OPENED) {
         fprintf(stderr, "c_read_bench: %s\n", LinkBridgeLastError());
         return 1;
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
         double elapsed = 0;
         do {
             for (int i = 0; i < 10; ++i) {
-                if (NoCsClk() != 0 || AllRegRead(values) != 0) {
+                if (NoCsClkAllRegRead(values, &clockUnsent) != 0 || clockUnsent != 0) {
                     fprintf(stderr, "c_read_bench: the read failed\n");
                     return 1;
                 }

@@ -65,11 +65,12 @@ Figures measure(int runs, std::chrono::milliseconds pause, const std::function<b
     return f;
 }
 
+// The service timer's idle poll: both frames in one USB frame.
 bool poll()
 {
     int values[21];
-    NoCsClk();
-    return AllRegRead(values) == 0;
+    int clockUnsent = 0;
+    return NoCsClkAllRegRead(values, &clockUnsent) == 0 && clockUnsent == 0;
 }
 
 bool registerWrite()

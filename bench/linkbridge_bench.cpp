@@ -46,10 +46,9 @@ void IdlePoll(benchmark::State &state)
         return;
     }
     int values[21] = {};
-    for (auto _ : state) {
-        NoCsClk();
-        benchmark::DoNotOptimize(AllRegRead(values));
-    }
+    int clockUnsent = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NoCsClkAllRegRead(values, &clockUnsent));
 }
 BENCHMARK(IdlePoll)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
@@ -160,10 +159,10 @@ void UsbIdlePoll(benchmark::State &state)
         return;
     }
     int values[21] = {};
+    int clockUnsent = 0;
     for (auto _ : state) {
-        NoCsClk();
-        if (AllRegRead(values) != 0) {
-            state.SkipWithError("AllRegRead failed");
+        if (NoCsClkAllRegRead(values, &clockUnsent) != 0 || clockUnsent != 0) {
+            state.SkipWithError("the poll failed");
             break;
         }
     }

@@ -7,8 +7,8 @@ module, without and with its USB timing (LINKBRIDGE_SIM_USB_TIMING=1).
 BUILD is the build folder (its bin/liblinkbridge.so.1 and bin/c_read_bench).
 For each timing mode, in fresh processes (the library reads the variable when
 the simulated module is selected), prints the microseconds per call of
-Module.read("RCUN"), of its two C calls (NoCsClk, AllRegRead) made through
-ctypes, and of the same two calls from C (c_read_bench), each the best of
+Module.read("RCUN"), of its C call (NoCsClkAllRegRead) made through
+ctypes, and of the same call from C (c_read_bench), each the best of
 five rounds of SECONDS/5, and what the package adds to C.
 """
 
@@ -44,9 +44,10 @@ def measure(seconds):
         lib = _library.library()
         values = (ctypes.c_int * 21)()
 
+        clock_unsent = ctypes.c_int(0)
+
         def bare():
-            lib.NoCsClk()
-            lib.AllRegRead(values)
+            lib.NoCsClkAllRegRead(values, ctypes.byref(clock_unsent))
 
         read = per_call(lambda: module.read("RCUN"), seconds)
         c_calls = per_call(bare, seconds)

@@ -30,16 +30,21 @@ int32_t SubmittedUnsent = 0;
 
 namespace {
 
-// Frames submitted and not yet completed: their bytes (kept for the wire
-// trace only while it is on) and length.
+// The frames submitted since the last waited frame: those still on their way
+// (their bytes kept for the wire trace only while it is on), and whether one
+// of them did not go out whole.
 struct SubmittedFrame {
     std::vector<uint8_t> bytes;
     uint32_t count;
 };
-std::vector<SubmittedFrame> &submittedFrames()
+struct Batch {
+    std::vector<SubmittedFrame> onTheirWay;
+    bool failed = false;
+};
+Batch &batch()
 {
-    static std::vector<SubmittedFrame> frames;
-    return frames;
+    static Batch current;
+    return current;
 }
 
 bool submitting()
@@ -168,12 +173,26 @@ std::string tookOnly(uint32_t accepted, uint32_t count)
     return "the bridge took " + std::to_string(accepted) + " of " + std::to_string(count) + " bytes of a frame";
 }
 
-// Completes the submitted frames. The first one that failed records the
+void noteFirstSubmittedFailure(int32_t unsent)
+{
+    batch().failed = true;
+    if (SubmittedUnsent == 0)
+        SubmittedUnsent = unsent;
+}
+
+void traceWithdrawn(uint32_t count)
+{
+    linkbridge::wire_trace::note(
+        ("frame of " + std::to_string(count) + " bytes not sent: a frame submitted before it failed").c_str());
+}
+
+// Completes the frames on their way. The first one that failed records the
 // link fault; `own` (when given) receives the outcome of the last frame,
-// which is then the caller's own and not counted in SubmittedUnsent.
+// which is then the caller's own and not a submitted one. Returns the unsent
+// count of the first frame that failed, 0 when all went out whole.
 int settleSubmitted(linkbridge::WriteOutcome *own)
 {
-    auto &frames = submittedFrames();
+    auto &frames = batch().onTheirWay;
     if (frames.empty())
         return 0;
     std::vector<linkbridge::WriteOutcome> outcomes;
@@ -186,27 +205,28 @@ int settleSubmitted(linkbridge::WriteOutcome *own)
             o = outcomes[i];
         } else {
             o.count = frames[i].count;
-            o.withdrawn = true;
+            o.status = status::IoError; // the driver lost track of it
         }
         if (o.withdrawn) {
             o.accepted = 0;
-            linkbridge::wire_trace::note(("frame of " + std::to_string(o.count)
-                                          + " bytes not sent: one submitted before it failed")
-                                             .c_str());
+            traceWithdrawn(o.count);
         } else {
             linkbridge::wire_trace::sent(frames[i].bytes.data(), o.count, o.accepted);
         }
         const bool ownFrame = own && i + 1 == frames.size();
         if (ownFrame)
             *own = o;
-        if (!failed && (o.withdrawn || o.accepted < o.count || o.status != status::Ok)) {
+        const bool whole = !o.withdrawn && o.accepted == o.count && o.status == status::Ok;
+        if (whole)
+            continue;
+        if (!ownFrame)
+            noteFirstSubmittedFailure(static_cast<int32_t>(o.count - o.accepted));
+        if (!failed && !o.withdrawn) {
             failed = true;
             FT_IO_Status = o.status;
             LinkMayHoldStaleBytes = true;
             linkFault(o.status, tookOnly(o.accepted, o.count));
             firstUnsent = static_cast<int>(o.count - o.accepted);
-            if (!ownFrame && SubmittedUnsent == 0)
-                SubmittedUnsent = firstUnsent;
         }
     }
     if (!failed)
@@ -367,7 +387,7 @@ bool Init_Controller_At(uint32_t index)
 void ClosePort()
 {
     if (PortAIsOpen) {
-        settleSubmitted(nullptr);
+        Complete_Submitted();
         // Out of MPSSE mode first, so the channel does not keep driving the
         // module's SPI lines after we let go of it.
         Set_USB_Device_BitMode(0x00, 0);
@@ -399,43 +419,12 @@ void AddToBuffer_X(uint8_t value)
         FT_Out_Buffer[OutIndex++] = value;
 }
 
-void SubmitBytes_X(int32_t count)
-{
-    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
-    if (!submitting()) {
-        SendBytes_X(count);
-        return;
-    }
-    SubmittedFrame frame{{}, static_cast<uint32_t>(count)};
-    if (linkbridge::wire_trace::on())
-        frame.bytes.assign(FT_Out_Buffer, FT_Out_Buffer + count);
-    const UsbStatus refused = Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count));
-    submittedFrames().push_back(std::move(frame));
-    OutIndex = 0;
-    if (refused != status::Ok) {
-        // Refused at once (no bridge): report it now, as a waited write.
-        linkbridge::WriteOutcome own;
-        settleSubmitted(&own);
-        OutIndex = static_cast<int32_t>(own.count - own.accepted);
-    }
-}
+namespace {
 
-int Complete_Submitted()
+// One driver write, waited for (the frame's transfer has ended when it
+// returns): OutIndex is then the number of bytes not accepted.
+void sendNow(int32_t count)
 {
-    return settleSubmitted(nullptr);
-}
-
-void SendBytes_X(int32_t count)
-{
-    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
-    if (submitting() && !submittedFrames().empty()) {
-        // In the batch of the frames before it: they all end in one USB frame.
-        SubmitBytes_X(count);
-        linkbridge::WriteOutcome own;
-        settleSubmitted(&own);
-        OutIndex = static_cast<int32_t>(own.count - own.accepted);
-        return;
-    }
     // A closed port accepts nothing: the whole frame counts as unsent.
     const uint32_t accepted = PortAIsOpen ? Write_USB_Device_Buffer(static_cast<uint32_t>(count)) : 0;
     OutIndex = count - static_cast<int32_t>(accepted);
@@ -448,6 +437,74 @@ void SendBytes_X(int32_t count)
         LinkMayHoldStaleBytes = true;
         linkFault(FT_IO_Status, tookOnly(accepted, static_cast<uint32_t>(count)));
     }
+}
+
+// A waited frame: it ends the batch of the frames submitted before it, in
+// the same USB frame as they when they are still on their way. Returns false
+// when it was withdrawn (AfterFailure::Withdraw after a failed frame).
+bool sendWaited(int32_t count, linkbridge::AfterFailure rule)
+{
+    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
+    Batch &current = batch();
+    if (submitting() && !current.onTheirWay.empty()) {
+        SubmittedFrame frame{{}, static_cast<uint32_t>(count)};
+        if (linkbridge::wire_trace::on())
+            frame.bytes.assign(FT_Out_Buffer, FT_Out_Buffer + count);
+        Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count), rule);
+        current.onTheirWay.push_back(std::move(frame));
+        linkbridge::WriteOutcome own;
+        settleSubmitted(&own);
+        OutIndex = static_cast<int32_t>(own.count - own.accepted);
+        current.failed = false;
+        return !own.withdrawn;
+    }
+    // The batch's frames have all ended: whether this one goes follows from them.
+    const bool withdraw = rule == linkbridge::AfterFailure::Withdraw && current.failed;
+    current.failed = false;
+    if (withdraw) {
+        traceWithdrawn(static_cast<uint32_t>(count));
+        OutIndex = count;
+        return false;
+    }
+    sendNow(count);
+    return true;
+}
+
+} // namespace
+
+void SubmitBytes_X(int32_t count)
+{
+    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(OutBufferSize));
+    if (!submitting()) {
+        // Written and waited for now; its failure still belongs to the batch.
+        sendNow(count);
+        if (OutIndex != 0)
+            noteFirstSubmittedFailure(OutIndex);
+        return;
+    }
+    SubmittedFrame frame{{}, static_cast<uint32_t>(count)};
+    if (linkbridge::wire_trace::on())
+        frame.bytes.assign(FT_Out_Buffer, FT_Out_Buffer + count);
+    Driver().submitWrite(FT_Out_Buffer, static_cast<uint32_t>(count), linkbridge::AfterFailure::Send);
+    batch().onTheirWay.push_back(std::move(frame));
+    OutIndex = 0;
+}
+
+int Complete_Submitted()
+{
+    const int unsent = settleSubmitted(nullptr);
+    batch().failed = false;
+    return unsent;
+}
+
+void SendBytes_X(int32_t count)
+{
+    sendWaited(count, linkbridge::AfterFailure::Send);
+}
+
+bool SendBytesAfterSubmitted_X(int32_t count)
+{
+    return sendWaited(count, linkbridge::AfterFailure::Withdraw);
 }
 
 int Read_Data2(uint16_t bits)

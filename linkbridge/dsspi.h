@@ -45,20 +45,24 @@ void Drop_Waiting_Bytes();
 void AddToBuffer_X(uint8_t value);
 // Sends the first `count` bytes of FT_Out_Buffer with one driver write and
 // waits for it: OutIndex is then the number of bytes not accepted. Frames
-// submitted before it go in the same batch (and USB frame): when one of them
-// failed, this frame is not sent and counts as wholly unsent.
+// submitted before it that are still on their way go in the same USB frame;
+// it is sent whatever became of them.
 void SendBytes_X(int32_t count);
-// The same without waiting for the transfer, when the driver can submit
-// writes (otherwise exactly SendBytes_X): OutIndex is 0 after it, and a
-// failure shows in whatever completes the frame: the next SendBytes_X,
-// Read_Data2, a purge or ClosePort. Only for frames whose result no caller
-// needs before the next frame.
+// The same for a frame that only makes sense after the frames submitted
+// before it: when one of them did not go out whole, it is withdrawn unsent
+// (OutIndex = count) and false is returned.
+bool SendBytesAfterSubmitted_X(int32_t count);
+// A frame whose result nobody needs before the next waited frame: with a
+// driver that can submit writes it goes without waiting and the next waited
+// frame (SendBytes_X, a read, a purge, ClosePort) completes it; otherwise it
+// is written and waited for at once. Its failure is recorded in
+// SubmittedUnsent and withdraws a following SendBytesAfterSubmitted_X frame.
 void SubmitBytes_X(int32_t count);
-// Waits for every submitted frame; returns the unsent count of the first one
-// that failed (0 when all went out whole) and records its link fault.
+// Completes every submitted frame and ends their batch; returns the unsent
+// count of the first one that failed (0 when all went out whole).
 int Complete_Submitted();
-// Unsent count of the first submitted frame found failed since this was
-// last set to 0, so that a procedure can name the frame that failed.
+// Unsent count of the first submitted frame that failed since a caller last
+// set it to 0, so that a procedure can report the frame that failed.
 extern int32_t SubmittedUnsent;
 // Collects ceil(bits/8) bytes into In_Buff (at most 64 are kept), asking the
 // driver for exactly the bytes still expected. Returns the number of bytes

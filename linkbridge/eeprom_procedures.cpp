@@ -7,6 +7,7 @@
 #include "linkbridge/dsspi.h"
 #include "linkbridge/frames.h"
 #include "linkbridge/library_state.h"
+#include "linkbridge/submitted_frames.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr int MaxReadLength = 61; // 3 instruction bytes + data fill the 64-byte
 constexpr int PageSize = 32;
 
 // One EEPROM write instruction: 0x02, the two address bytes, the data.
-// Submitted without waiting: the status read that follows it completes it.
-int eepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
+// Nothing waits for it: the status read after it completes it.
+void submitEepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
 {
     using namespace linkbridge;
     frame::begin();
@@ -31,16 +32,35 @@ int eepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
         frame::add(data[i]);
     frame::csHigh();
     frame::submit();
-    return Dsspi::OutIndex;
 }
 
-// Step 4 of the pattern write sends the enable twice, both always, in order.
-template <typename Check>
-bool twoWriteEnables(Check &failed)
+// Reads the status until the EEPROM is not busy, at most StatusReadLimit
+// times; the first read goes only when the frames submitted before it went
+// out whole (`afterSubmitted`). 0 when ready, 1 when busy or not read.
+int waitReady(bool afterSubmitted)
 {
-    const bool first = failed(linkbridge::SubmitSetWEN(0));
-    const bool second = failed(linkbridge::SubmitSetWEN(0));
-    return !first && !second;
+    int status = WriteInProgress;
+    for (int reads = 0; reads < StatusReadLimit; ++reads) {
+        int unsent = 0;
+        status = reads == 0 && afterSubmitted ? linkbridge::spiStatusReadAfterSubmitted(&unsent)
+                                              : SpiStatusRead(&unsent);
+        // A lost link cannot report ready: stop instead of waiting out every read.
+        if (unsent != 0)
+            return 1;
+        if ((status & WriteInProgress) == 0)
+            return 0;
+    }
+    return status & WriteInProgress;
+}
+
+// One step of a write: its frames go without waiting, and the status read
+// after them completes them. True when one of them did not go out whole (the
+// status read is then not sent) or the EEPROM stayed busy.
+template <typename SubmitFrames>
+bool stepFails(SubmitFrames submitFrames)
+{
+    submitFrames();
+    return waitReady(true) != 0;
 }
 
 } // namespace
@@ -49,17 +69,7 @@ extern "C" {
 
 int WaitRDY(void)
 {
-    int status = WriteInProgress;
-    for (int reads = 0; reads < StatusReadLimit; ++reads) {
-        int unsent = 0;
-        status = SpiStatusRead(&unsent);
-        // A lost link cannot report ready: stop instead of waiting out every read.
-        if (unsent != 0)
-            return 1;
-        if ((status & WriteInProgress) == 0)
-            return 0;
-    }
-    return status & WriteInProgress;
+    return waitReady(false);
 }
 
 int WaitWEL(void)
@@ -83,37 +93,29 @@ int SetRom(int pattern, const unsigned char *image, int *unsent)
     const uint8_t high = static_cast<uint8_t>(address >> 8);
     const uint8_t low = static_cast<uint8_t>(address & 0xFF);
 
+    using linkbridge::submitSetWEN;
     const int savedAddress = DeviceAddress;
     // A frame that did not go out whole fails its step, and its unsent count
-    // is the one reported (a later clean-up frame may well go out). Frames
-    // submitted without waiting are found failed by the status read after
-    // them, which then fails its wait: the same step's code.
+    // is the one reported (a later clean-up frame may well go out).
     Dsspi::SubmittedUnsent = 0;
-    int firstUnsent = linkbridge::SubmitSetWEN(0);
-    auto failed = [&firstUnsent](int sent) {
-        if (sent != 0 && firstUnsent == 0)
-            firstUnsent = sent;
-        return sent != 0;
-    };
+    submitSetWEN(0);
     DeviceAddress = 0;
 
     int result = 0;
-    if (WaitRDY() != 0) {
+    if (WaitRDY() != 0)
         result = -5;
-    } else if (!twoWriteEnables(failed) || WaitRDY() != 0) {
+    else if (stepFails([] { submitSetWEN(0); submitSetWEN(0); }))
         result = -4;
-    } else if (failed(eepromWrite(high, low, image, 32)) || WaitRDY() != 0) {
+    else if (stepFails([&] { submitEepromWrite(high, low, image, 32); }))
         result = -1;
-    } else if (failed(linkbridge::SubmitSetWEN(0)) || WaitRDY() != 0) {
+    else if (stepFails([] { submitSetWEN(0); }))
         result = -2;
-    } else if (failed(eepromWrite(high, static_cast<uint8_t>(low | 0x20), image + 32, 2)) || WaitRDY() != 0) {
+    else if (stepFails([&] { submitEepromWrite(high, static_cast<uint8_t>(low | 0x20), image + 32, 2); }))
         result = -3;
-    }
+    const int firstUnsent = Dsspi::SubmittedUnsent;
 
-    if (firstUnsent == 0)
-        firstUnsent = Dsspi::SubmittedUnsent;
     DeviceAddress = savedAddress;
-    NoCsClk();
+    linkbridge::submitNoCsClk();
     const int last = SetWEN(1);
     if (unsent)
         *unsent = firstUnsent != 0 ? firstUnsent : last;
@@ -124,7 +126,7 @@ int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out
 {
     if (!out || length < 1 || length > MaxReadLength)
         return -1;
-    linkbridge::SubmitSetWEN(0);
+    linkbridge::submitSetWEN(0);
     if (WaitRDY() != 0)
         return -1;
 
@@ -149,7 +151,7 @@ int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out
         for (int i = 0; i < length; ++i)
             out[i] = Dsspi::In_Buff[3 + i];
 
-    NoCsClk();
+    linkbridge::submitNoCsClk();
     SetWEN(1);
     return complete ? 0 : -1;
 }
@@ -158,19 +160,14 @@ unsigned char WritePRG(const unsigned char *data, int length, int header, unsign
 {
     if (!data || length < 1 || length > PageSize)
         return 255;
-    linkbridge::SubmitSetWEN(0);
+    linkbridge::submitSetWEN(0);
     if (WaitWEL() != 0)
         return 255;
-    unsigned char next;
-    int sent;
-    if (header == 0) {
-        sent = eepromWrite(0x08, low, data, length);
-        next = static_cast<unsigned char>(low + PageSize);
-    } else {
-        sent = eepromWrite(0x09, 0x00, data, length);
-        next = low;
-    }
-    if (sent != 0 || WaitRDY() != 0)
+    // header 0: the program area page by page; otherwise the block at 0x0900.
+    const uint8_t high = header == 0 ? 0x08 : 0x09;
+    const uint8_t at = header == 0 ? low : 0x00;
+    const auto next = static_cast<unsigned char>(header == 0 ? low + PageSize : low);
+    if (stepFails([&] { submitEepromWrite(high, at, data, length); }))
         return 254;
     return next;
 }
@@ -187,15 +184,16 @@ int WriteToRom(unsigned short address, const unsigned char *data, int length)
     const int savedAddress = linkbridge::DeviceAddress;
     linkbridge::DeviceAddress = 0;
     int result = 0;
-    linkbridge::SubmitSetWEN(0);
+    linkbridge::submitSetWEN(0);
     if (WaitWEL() != 0)
         result = -2;
-    else if (eepromWrite(static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF),
-                         data, length) != 0 ||
-             WaitRDY() != 0)
+    else if (stepFails([&] {
+                 submitEepromWrite(static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), data,
+                                   length);
+             }))
         result = -3;
     // The latch is cleared on every way out, as after the other writes.
-    NoCsClk();
+    linkbridge::submitNoCsClk();
     SetWEN(1);
     linkbridge::DeviceAddress = savedAddress;
     return result;

@@ -9,6 +9,7 @@
 #include "linkbridge/frames.h"
 #include "linkbridge/last_error.h"
 #include "linkbridge/library_state.h"
+#include "linkbridge/submitted_frames.h"
 #include "linkbridge/wire_trace.h"
 
 #include <algorithm>
@@ -47,8 +48,9 @@ int blockWrite(const unsigned char *image, uint8_t address, int first, int count
 // The two-byte status exchange shared by SpiStatusRead and ReadStatus. The
 // bytes are collected even when the frame did not go out whole; *unsent gets
 // the unsent count, or the number of bytes that never came when the frame
-// went out but the answer did not.
-void statusExchange(uint8_t command, int *unsent)
+// went out but the answer did not. A withdrawn frame (afterSubmitted) has no
+// answer to wait for: its two bytes read as 0xFF, as an undriven line.
+void statusExchange(uint8_t command, int *unsent, bool afterSubmitted = false)
 {
     frame::beginAnswer();
     frame::csLow();
@@ -57,16 +59,25 @@ void statusExchange(uint8_t command, int *unsent)
     frame::add(0x00);
     frame::csHigh();
     frame::sendImmediate();
-    const int length = Dsspi::OutIndex;
-    const int notSent = frame::send();
-    // A frame of which nothing went out (withdrawn after a failed frame
-    // before it) has no answer to wait for.
-    const int missing = notSent == length && length > 0 ? 2 : Dsspi::Read_Data2(16);
+    bool withdrawn = false;
+    const int notSent = afterSubmitted ? frame::sendAfterSubmitted(withdrawn) : frame::send();
+    int missing = 2;
+    if (withdrawn)
+        Dsspi::In_Buff[0] = Dsspi::In_Buff[1] = 0xFF;
+    else
+        missing = Dsspi::Read_Data2(16);
     if (unsent)
         *unsent = notSent != 0 ? notSent : missing;
 }
 
-} // namespace
+void assembleNoCsClk()
+{
+    frame::begin();
+    frame::csHigh();
+    frame::writeBurst(1);
+    frame::add(0x00);
+    frame::csHigh();
+}
 
 void assembleSetWEN(int disable)
 {
@@ -77,11 +88,24 @@ void assembleSetWEN(int disable)
     frame::csHigh();
 }
 
-int SubmitSetWEN(int disable)
+} // namespace
+
+void submitNoCsClk()
+{
+    assembleNoCsClk();
+    frame::submit();
+}
+
+void submitSetWEN(int disable)
 {
     assembleSetWEN(disable);
     frame::submit();
-    return Dsspi::OutIndex;
+}
+
+int spiStatusReadAfterSubmitted(int *unsent)
+{
+    statusExchange(commandByte(regmap::spi::Status), unsent, true);
+    return Dsspi::In_Buff[1];
 }
 
 } // namespace linkbridge
@@ -141,17 +165,24 @@ int CloseUsb(void)
     return 0;
 }
 
-// Nothing waits for this frame: it goes in the USB frame of whatever frame
-// follows it, which completes it and reports a failure of it.
 int NoCsClk(void)
 {
-    frame::begin();
-    frame::csHigh();
-    frame::writeBurst(1);
-    frame::add(0x00);
-    frame::csHigh();
-    frame::submit();
-    return Dsspi::OutIndex;
+    assembleNoCsClk();
+    return frame::send();
+}
+
+// The idle poll: NoCsClk's frame is submitted and AllRegRead's frame, which
+// goes whatever became of it, completes it; both end in one USB frame.
+int NoCsClkAllRegRead(int *values, int *clockUnsent)
+{
+    if (!values)
+        return -1;
+    Dsspi::SubmittedUnsent = 0;
+    submitNoCsClk();
+    const int result = AllRegRead(values);
+    if (clockUnsent)
+        *clockUnsent = Dsspi::SubmittedUnsent;
+    return result;
 }
 
 int AllRegRead(int *values)
@@ -206,7 +237,7 @@ int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1, unsign
 
 int SetComVal(unsigned char code)
 {
-    NoCsClk();
+    submitNoCsClk(); // its result is not SetComVal's: it goes with the register write
     return SetRegVal(0x25, 3, code, 0, 0, 0);
 }
 
@@ -256,7 +287,7 @@ int ReadStatus(int *unsent)
 
 int SetWEN(int disable)
 {
-    linkbridge::assembleSetWEN(disable);
+    assembleSetWEN(disable);
     return frame::send();
 }
 

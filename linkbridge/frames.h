@@ -53,10 +53,19 @@ inline int send()
 }
 
 // Submits the assembled frame without waiting for its transfer; the next
-// frame that is sent with send() or read completes it (Dsspi::SubmitBytes_X).
+// waited frame completes it (Dsspi::SubmitBytes_X).
 inline void submit()
 {
     Dsspi::SubmitBytes_X(Dsspi::OutIndex);
+}
+
+// Sends the assembled frame only when every frame submitted before it went
+// out whole; returns the number of bytes not sent (all of them when it was
+// withdrawn) and whether it went out at all in `withdrawn`.
+inline int sendAfterSubmitted(bool &withdrawn)
+{
+    withdrawn = !Dsspi::SendBytesAfterSubmitted_X(Dsspi::OutIndex);
+    return Dsspi::OutIndex;
 }
 
 } // namespace linkbridge::frame

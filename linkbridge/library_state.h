@@ -18,10 +18,4 @@ extern std::string DeviceList[21];
 // Values of the last AllRegRead, index 1..20; read back by GetRegs.
 extern int32_t RegisterCopy[21];
 
-// The SetWEN frame in the transmit buffer; and sent without waiting for its
-// transfer, for procedures whose next frame reads an answer (that frame
-// completes it). Returns the bytes not accepted as far as known then.
-void assembleSetWEN(int disable);
-int SubmitSetWEN(int disable);
-
 } // namespace linkbridge

@@ -162,6 +162,12 @@ LINKBRIDGE_API int NoCsClk(void);
  * 0, or nonzero with values untouched when the frame did not go out whole
  * (the unsent count) or the answer did not come (the missing byte count). */
 LINKBRIDGE_API int AllRegRead(int *values);
+/* NoCsClk followed by AllRegRead, the idle poll, with both frames in one USB
+ * frame: NoCsClk's frame is not waited for, AllRegRead's goes whatever became
+ * of it. Returns AllRegRead's result; *clockUnsent (when not NULL) receives
+ * NoCsClk's unsent count. Calling the two one after the other puts the same
+ * bytes on the wire and costs one USB frame more. */
+LINKBRIDGE_API int NoCsClkAllRegRead(int *values, int *clockUnsent);
 /* Writes count-2 data bytes (b1 most significant) from register address addr.
  * count must be 3..6; -1 without sending otherwise. */
 LINKBRIDGE_API int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1,

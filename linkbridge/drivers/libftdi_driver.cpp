@@ -544,39 +544,32 @@ constexpr int64_t NsPerMs = 1'000'000;
 
 } // namespace
 
-UsbStatus LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
+void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
 {
     auto entry = std::make_unique<Submitted>();
     entry->data.assign(data, data + count);
-    const bool earlierRefused = std::any_of(submitted_.begin(), submitted_.end(),
-                                            [](const auto &e) { return e->transfer == nullptr; });
-    if (!handle_ || !handle_->usb_dev) {
-        entry->refused = status::InvalidHandle;
-    } else if (!earlierRefused) {
-        // libftdi1 calls the endpoint towards the bridge in_ep.
-        libusb_transfer *t = libusb_alloc_transfer(0);
-        if (!t) {
-            entry->refused = status::IoError;
-        } else {
+    entry->rule = rule;
+    // A write that cannot be one transfer, or that queues behind one that
+    // could not be submitted, goes out in completeWrites, waited for there,
+    // so that the order holds.
+    const bool behindUnsubmitted =
+        std::any_of(submitted_.begin(), submitted_.end(), [](const auto &e) { return e->transfer == nullptr; });
+    const uint32_t chunk = handle_ && handle_->writebuffer_chunksize > 0 ? handle_->writebuffer_chunksize : 4096;
+    if (handle_ && handle_->usb_dev && !behindUnsubmitted && count <= chunk) {
+        if (libusb_transfer *t = libusb_alloc_transfer(0)) {
             // No libusb time-out: completeWrites keeps one for the batch and
             // cancels from the last transfer back, so that none starts after
-            // an earlier one gave up.
+            // an earlier one gave up. (libftdi1 calls the endpoint towards
+            // the bridge in_ep.)
             libusb_fill_bulk_transfer(t, handle_->usb_dev, static_cast<unsigned char>(handle_->in_ep),
                                       entry->data.data(), static_cast<int>(count), writeDone, &entry->done, 0);
-            const int result = libusb_submit_transfer(t);
-            if (result == 0) {
+            if (libusb_submit_transfer(t) == 0)
                 entry->transfer = t;
-            } else {
+            else
                 libusb_free_transfer(t);
-                entry->refused = fromLibusb(result);
-                if (entry->refused == status::Ok)
-                    entry->refused = status::IoError;
-            }
         }
     }
-    const UsbStatus result = entry->transfer ? status::Ok : (entry->refused != status::Ok ? entry->refused : status::IoError);
     submitted_.push_back(std::move(entry));
-    return result;
 }
 
 bool LibftdiDriver::awaitDone(const Submitted &entry, int64_t end)
@@ -592,7 +585,7 @@ bool LibftdiDriver::awaitDone(const Submitted &entry, int64_t end)
     return true;
 }
 
-void LibftdiDriver::cancelFrom(size_t first, int64_t /*end*/)
+void LibftdiDriver::takeBackFrom(size_t first)
 {
     // The last first: a transfer queued behind one being cancelled must not
     // get its turn on the endpoint.
@@ -601,93 +594,95 @@ void LibftdiDriver::cancelFrom(size_t first, int64_t /*end*/)
             libusb_cancel_transfer(submitted_[j]->transfer);
     const int64_t grace = steadyNow() + TransferTimeoutMs * NsPerMs;
     for (size_t j = first; j < submitted_.size(); ++j)
-        if (submitted_[j]->transfer && !awaitDone(*submitted_[j], grace))
-            abandoned_.push_back(std::move(submitted_[j]));
+        if (submitted_[j]->transfer)
+            awaitDone(*submitted_[j], grace);
+}
+
+WriteOutcome LibftdiDriver::finishOnItsOwn(Submitted &s, bool earlierFailed)
+{
+    WriteOutcome o;
+    o.count = static_cast<uint32_t>(s.data.size());
+    if (s.transfer && !s.done) {
+        o.status = status::IoError; // its cancellation never came back
+        return o;
+    }
+    const int state = s.transfer ? s.transfer->status : -1;
+    o.accepted = s.transfer ? static_cast<uint32_t>(std::max(s.transfer->actual_length, 0)) : 0;
+    if (state == LIBUSB_TRANSFER_COMPLETED && o.accepted == o.count)
+        return o;
+    if (earlierFailed && s.rule == AfterFailure::Withdraw && o.accepted == 0) {
+        o.withdrawn = true;
+        return o;
+    }
+    if (s.timedOut) {
+        o.status = status::TimedOut;
+        return o;
+    }
+    switch (state) {
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        o.status = status::Unplugged;
+        return o;
+    case LIBUSB_TRANSFER_STALL:
+        // The halt is cleared (once a batch: the transfers queued behind the
+        // one that stalled met the same halt), then the rest goes as a
+        // waited write would send it (which stops at a second stall).
+        if (!haltClearedInBatch_) {
+            const UsbStatus cleared = transferStatus(LIBUSB_ERROR_PIPE, static_cast<unsigned char>(handle_->in_ep));
+            if (cleared != status::Ok) {
+                o.status = cleared;
+                return o;
+            }
+            haltClearedInBatch_ = true;
+        }
+        break;
+    case -1:                          // never submitted
+    case LIBUSB_TRANSFER_COMPLETED:   // taken only in part
+    case LIBUSB_TRANSFER_CANCELLED:   // taken back behind a failed one
+        break;
+    default:
+        o.status = status::IoError;
+        return o;
+    }
+    uint32_t more = 0;
+    o.status = write(s.data.data() + o.accepted, o.count - o.accepted, more);
+    o.accepted += more;
+    return o;
 }
 
 void LibftdiDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
 {
     outcomes.clear();
+    haltClearedInBatch_ = false;
     const int64_t end = steadyNow() + TransferTimeoutMs * NsPerMs;
-    const auto endpoint = static_cast<unsigned char>(handle_ ? handle_->in_ep : 0);
-    bool failed = false;
-    // After a stall whose halt was cleared, the frames withdrawn for the
-    // clearing go once more, each waited for.
-    bool resend = false;
+    bool earlierFailed = false;
+    // Once one write has not gone out whole, every later one is taken back
+    // and finishes on its own, in order, as a waited write would.
+    bool takenBack = false;
     for (size_t i = 0; i < submitted_.size(); ++i) {
-        Submitted *s = submitted_[i].get();
-        WriteOutcome o;
-        o.count = s ? static_cast<uint32_t>(s->data.size()) : 0;
-        if (!s) { // abandoned: its cancellation never came back
-            o.withdrawn = !resend;
-            o.status = status::IoError;
-            failed = true;
-            outcomes.push_back(o);
-            continue;
+        Submitted &s = *submitted_[i];
+        if (!takenBack && s.transfer && !awaitDone(s, end)) {
+            s.timedOut = true;
+            takeBackFrom(i);
+            takenBack = true;
         }
-        if (failed) {
-            o.withdrawn = true;
-            outcomes.push_back(o);
-            continue;
+        const bool whole = s.transfer && s.done && s.transfer->status == LIBUSB_TRANSFER_COMPLETED
+                           && s.transfer->actual_length == s.transfer->length;
+        if (!whole && !takenBack) {
+            takeBackFrom(i + 1);
+            takenBack = true;
         }
-        if (!s->transfer) {
-            o.status = s->refused != status::Ok ? s->refused : status::IoError;
-            failed = true;
-            outcomes.push_back(o);
-            continue;
-        }
-        if (resend) {
-            const bool whole = s->transfer->status == LIBUSB_TRANSFER_COMPLETED
-                               && s->transfer->actual_length == s->transfer->length;
-            o.accepted = static_cast<uint32_t>(std::max(s->transfer->actual_length, 0));
-            if (!whole) {
-                uint32_t more = 0;
-                o.status = write(s->data.data() + o.accepted, o.count - o.accepted, more);
-                o.accepted += more;
-            }
-            failed = o.status != status::Ok || o.accepted < o.count;
-            outcomes.push_back(o);
-            continue;
-        }
-        if (!awaitDone(*s, end)) {
-            cancelFrom(i, end);
-            s = submitted_[i].get();
-            o.accepted = s ? static_cast<uint32_t>(std::max(s->transfer->actual_length, 0)) : 0;
-            o.status = status::TimedOut;
-            failed = true;
-            outcomes.push_back(o);
-            continue;
-        }
-        o.accepted = static_cast<uint32_t>(std::max(s->transfer->actual_length, 0));
-        switch (s->transfer->status) {
-        case LIBUSB_TRANSFER_COMPLETED:
-            o.status = o.accepted < o.count ? status::IoError : status::Ok;
-            break;
-        case LIBUSB_TRANSFER_STALL: {
-            cancelFrom(i + 1, end);
-            // The halt is cleared: what the bridge did not take goes once
-            // more (write stops at a second stall), then the rest.
-            o.status = transferStatus(LIBUSB_ERROR_PIPE, endpoint);
-            if (o.status == status::Ok) {
-                uint32_t more = 0;
-                o.status = write(s->data.data() + o.accepted, o.count - o.accepted, more);
-                o.accepted += more;
-                resend = true;
-            }
-            break;
-        }
-        case LIBUSB_TRANSFER_NO_DEVICE: o.status = status::Unplugged; break;
-        case LIBUSB_TRANSFER_TIMED_OUT: o.status = status::TimedOut; break;
-        default: o.status = status::IoError; break;
-        }
-        failed = o.status != status::Ok || o.accepted < o.count;
-        if (failed && !resend)
-            cancelFrom(i + 1, end);
+        const WriteOutcome o = finishOnItsOwn(s, earlierFailed);
+        earlierFailed = earlierFailed || o.withdrawn || o.status != status::Ok || o.accepted < o.count;
         outcomes.push_back(o);
     }
-    for (auto &e : submitted_)
-        if (e && e->transfer && e->done)
+    for (auto &e : submitted_) {
+        if (!e->transfer)
+            continue;
+        if (e->done)
             libusb_free_transfer(e->transfer);
+        else
+            abandoned_.push_back(std::move(e)); // a late callback must still find its memory
+    }
     submitted_.clear();
 }
 

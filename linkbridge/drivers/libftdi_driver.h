@@ -86,7 +86,7 @@ public:
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     // libusb's asynchronous bulk transfers: several writes in one USB frame.
     bool submitsWrites() const override { return true; }
-    UsbStatus submitWrite(const uint8_t *data, uint32_t count) override;
+    void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     UsbStatus setLatencyTimer(uint8_t milliseconds) override;
     UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;
@@ -136,18 +136,24 @@ private:
     // A write submitted and not yet completed.
     struct Submitted {
         std::vector<uint8_t> data;
-        libusb_transfer *transfer = nullptr; // nullptr: refused at submission
+        AfterFailure rule = AfterFailure::Send;
+        libusb_transfer *transfer = nullptr; // nullptr: not submitted, written in completeWrites
         bool done = false;
-        UsbStatus refused = 0; // why it was refused
+        bool timedOut = false; // the batch's time-out passed while it was on its way
     };
     std::vector<std::unique_ptr<Submitted>> submitted_;
+    bool haltClearedInBatch_ = false;
     // Transfers whose cancellation never completed; kept, never freed, so
     // that a late callback finds its memory.
     std::vector<std::unique_ptr<Submitted>> abandoned_;
     // Lets libusb complete transfers until `entry` is done or `end` (steady
     // clock, ns) passes; false on time-out.
     bool awaitDone(const Submitted &entry, int64_t end);
-    void cancelFrom(size_t first, int64_t end);
+    // Cancels the transfers from `first` on that are still on their way.
+    void takeBackFrom(size_t first);
+    // How `s` ends when it is written on its own after what went before it:
+    // the part its transfer took stays sent, the rest goes with write().
+    WriteOutcome finishOnItsOwn(Submitted &s, bool earlierFailed);
 };
 
 } // namespace linkbridge

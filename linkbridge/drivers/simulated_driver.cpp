@@ -446,59 +446,50 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
 UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &accepted)
 {
     // Waited for: a batch of one.
-    submitWrite(data, count);
+    submitWrite(data, count, AfterFailure::Send);
     std::vector<WriteOutcome> outcomes;
     completeWrites(outcomes);
     accepted = outcomes.empty() ? 0 : outcomes.back().accepted;
     return outcomes.empty() ? status::IoError : outcomes.back().status;
 }
 
-UsbStatus SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
+void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
 {
-    Submitted s;
-    s.outcome.count = count;
-    ++writes_;
-    for (auto it = armed_.begin(); it != armed_.end();) {
-        if (it->remaining-- == 0) {
-            auto activate = std::move(it->activate);
-            it = armed_.erase(it);
-            activate();
-        } else {
-            ++it;
-        }
-    }
     const int64_t now = linkclock::now();
-    s.end = timing_ ? nextFrame(now) : now;
-    if (!usable()) {
-        s.outcome.status = unusable();
-        s.end = now; // refused at once, no transfer
-    } else {
-        s.outcome.accepted =
-            acceptLimit_ >= 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(acceptLimit_)) : count;
-        s.data.assign(data, data + s.outcome.accepted);
-    }
-    const UsbStatus result = s.outcome.status;
-    submitted_.push_back(std::move(s));
-    return result;
+    submitted_.push_back({std::vector<uint8_t>(data, data + count), rule, timing_ ? nextFrame(now) : now});
 }
 
+// Each write's fate (faults, unplugging, a partial take) is decided here, in
+// order, so that a batch ends exactly as the same writes waited for one by one.
 void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
 {
     outcomes.clear();
-    bool failed = false;
+    bool earlierFailed = false;
     for (Submitted &s : submitted_) {
-        WriteOutcome o = s.outcome;
-        if (failed) {
-            o.accepted = 0;
-            o.status = status::Ok;
+        WriteOutcome o;
+        o.count = static_cast<uint32_t>(s.data.size());
+        if (earlierFailed && s.rule == AfterFailure::Withdraw) {
             o.withdrawn = true;
             outcomes.push_back(o);
             continue;
         }
-        // The engine works through the bytes once their transfer has ended.
-        if (timing_)
-            linkclock::sleepUntil(s.end);
-        if (o.status == status::Ok) {
+        ++writes_;
+        for (auto it = armed_.begin(); it != armed_.end();) {
+            if (it->remaining-- == 0) {
+                auto activate = std::move(it->activate);
+                it = armed_.erase(it);
+                activate();
+            } else {
+                ++it;
+            }
+        }
+        if (!usable()) {
+            o.status = unusable(); // refused at once, no transfer
+        } else {
+            o.accepted = acceptLimit_ >= 0 ? std::min<uint32_t>(o.count, static_cast<uint32_t>(acceptLimit_)) : o.count;
+            // The engine works through the bytes once their transfer has ended.
+            if (timing_)
+                linkclock::sleepUntil(s.end);
             if (sim::MpsseEngine *engine = openEngine()) {
                 engine->write(s.data.data(), o.accepted);
                 if (silentReads_)
@@ -506,7 +497,7 @@ void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
                 takeAnswers();
             }
         }
-        failed = o.status != status::Ok || o.accepted < o.count;
+        earlierFailed = earlierFailed || o.status != status::Ok || o.accepted < o.count;
         outcomes.push_back(o);
     }
     submitted_.clear();

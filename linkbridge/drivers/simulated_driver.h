@@ -61,7 +61,7 @@ public:
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     bool submitsWrites() const override { return submits_; }
-    UsbStatus submitWrite(const uint8_t *data, uint32_t count) override;
+    void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     // Off: the driver says it cannot submit writes, so every write is waited
     // for, as before it could (tests compare the wire of both).
@@ -154,7 +154,7 @@ private:
     // Writes submitted and not yet worked through.
     struct Submitted {
         std::vector<uint8_t> data;
-        WriteOutcome outcome;
+        AfterFailure rule;
         int64_t end; // link clock: the frame boundary its transfer ends at
     };
     std::vector<Submitted> submitted_;

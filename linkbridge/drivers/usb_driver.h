@@ -38,15 +38,22 @@ struct BridgeEepromData {
     std::string serialNumber;
 };
 
-// One channel as the bridge listing shows it.
+// What becomes of a submitted write when a write submitted before it in the
+// same batch did not go out whole.
+enum class AfterFailure {
+    Send,     // it goes out all the same, as if written and waited for on its own
+    Withdraw, // it is not sent: it only makes sense after the writes before it
+};
+
 // How one write submitted without waiting ended (UsbDriver::completeWrites).
 struct WriteOutcome {
     uint32_t count = 0;
     uint32_t accepted = 0;
     UsbStatus status = usb_status::Ok;
-    bool withdrawn = false; // never sent: a write submitted before it failed
+    bool withdrawn = false; // never sent (AfterFailure::Withdraw after a failed write)
 };
 
+// One channel as the bridge listing shows it.
 struct ChannelListing {
     std::string description;  // "" when it cannot be read
     std::string serialNumber; // may be empty
@@ -97,13 +104,13 @@ public:
     virtual UsbStatus setBitMode(uint8_t mask, uint8_t mode) = 0;
     // Writes submitted without waiting for their transfers, so that several
     // end in one USB frame as on a full-speed host. completeWrites waits for
-    // every submitted write and gives one outcome each, in submission order;
-    // the first that does not go out whole ends the batch, and what was
-    // submitted after it is withdrawn unsent. A driver that cannot submit
-    // says so, and its callers write and wait as before.
+    // every submitted write and gives one outcome each, in submission order.
+    // Each ends as it would have written and waited for on its own, in the
+    // same order: a failed write does not stop the ones after it, except
+    // those submitted with AfterFailure::Withdraw, which are then withdrawn.
+    // A driver that cannot submit says so, and its callers write and wait.
     virtual bool submitsWrites() const { return false; }
-    // Not Ok: refused at once (the write still has its outcome in the batch).
-    virtual UsbStatus submitWrite(const uint8_t * /*data*/, uint32_t /*count*/) { return usb_status::NotSupported; }
+    virtual void submitWrite(const uint8_t * /*data*/, uint32_t /*count*/, AfterFailure /*rule*/) {}
     virtual void completeWrites(std::vector<WriteOutcome> &outcomes) { outcomes.clear(); }
     // Drops received bytes the driver holds on the host side and has not
     // handed out yet (no USB transfer); true when there were any.

@@ -83,6 +83,7 @@ _OPTIONAL_PROTOTYPES = {
     "GetFieldInfo": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_char_p),
                                     _c_int_p, _c_int_p]),
     "LinkBridgeVersion": (ctypes.c_char_p, []),
+    "NoCsClkAllRegRead": (ctypes.c_int, [_c_int_p, _c_int_p]),
 }
 
 

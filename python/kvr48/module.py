@@ -320,7 +320,13 @@ class Module:
     def _read_all(self) -> ctypes.Array[ctypes.c_int]:
         self._ensure_open()
         lib = self._lib
-        result = lib.NoCsClk() or lib.AllRegRead(self._values)
+        if _library.has("NoCsClkAllRegRead"):
+            # Both frames in one USB frame; the read goes whatever NoCsClk gave.
+            clock_unsent = ctypes.c_int(0)
+            result = (lib.NoCsClkAllRegRead(self._values, ctypes.byref(clock_unsent))
+                      or clock_unsent.value)
+        else:
+            result = lib.NoCsClk() or lib.AllRegRead(self._values)
         if result != 0:
             raise self._lost("the registers could not be read (no answer from the module)",
                              result)

@@ -12,6 +12,10 @@ bool LinkbridgeDevice::listBridges(std::vector<LinkBridgeInfo> *listing, std::st
 int LinkbridgeDevice::CloseUsb() { return ::CloseUsb(); }
 int LinkbridgeDevice::NoCsClk() { return ::NoCsClk(); }
 int LinkbridgeDevice::AllRegRead(int *values) { return ::AllRegRead(values); }
+int LinkbridgeDevice::NoCsClkAllRegRead(int *values, int *clockUnsent)
+{
+    return ::NoCsClkAllRegRead(values, clockUnsent);
+}
 int LinkbridgeDevice::SetRegVal(uint8_t addr, uint16_t count, uint8_t b1, uint8_t b2, uint8_t b3,
                                 uint8_t b4)
 {

@@ -20,6 +20,13 @@ public:
     virtual int CloseUsb() = 0;
     virtual int NoCsClk() = 0;
     virtual int AllRegRead(int *values) = 0;
+    // NoCsClk then AllRegRead; *clockUnsent gets NoCsClk's result. The library
+    // sends both frames in one USB frame; here, as two calls.
+    virtual int NoCsClkAllRegRead(int *values, int *clockUnsent)
+    {
+        *clockUnsent = NoCsClk();
+        return AllRegRead(values);
+    }
     virtual int SetRegVal(uint8_t addr, uint16_t count, uint8_t b1, uint8_t b2, uint8_t b3,
                           uint8_t b4) = 0;
     virtual int SetComVal(uint8_t code) = 0;
@@ -39,6 +46,7 @@ public:
     int CloseUsb() override;
     int NoCsClk() override;
     int AllRegRead(int *values) override;
+    int NoCsClkAllRegRead(int *values, int *clockUnsent) override;
     int SetRegVal(uint8_t addr, uint16_t count, uint8_t b1, uint8_t b2, uint8_t b3,
                   uint8_t b4) override;
     int SetComVal(uint8_t code) override;

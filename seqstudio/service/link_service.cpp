@@ -479,8 +479,9 @@ void LinkService::writeRegister(const regedit::RegisterWrite &w)
 void LinkService::readAllRegisters()
 {
     int values[regmap::kRegisterCount + 1] = {};
-    linkFault_ = device_.NoCsClk();
-    linkFault_ = device_.AllRegRead(values);
+    // The link fault is AllRegRead's, which is sent whatever NoCsClk gave.
+    int clockUnsent = 0;
+    linkFault_ = device_.NoCsClkAllRegRead(values, &clockUnsent);
     if (linkFault_ == 0)
         for (int i = 1; i <= regmap::kRegisterCount; ++i)
             image_[i] = values[i];

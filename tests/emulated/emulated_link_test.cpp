@@ -66,10 +66,12 @@ protected:
     {
         return dynamic_cast<linkbridge::LibftdiDriver &>(D2xxunit::Driver());
     }
+    // The service timer's idle poll, both frames in one USB frame.
     static int poll(int *values)
     {
-        NoCsClk();
-        return AllRegRead(values);
+        int clockUnsent = 0;
+        const int result = NoCsClkAllRegRead(values, &clockUnsent);
+        return result != 0 ? result : clockUnsent;
     }
     // The chip's RMG as the module model holds it.
     static int modelRmg(size_t bridge)
@@ -172,8 +174,19 @@ TEST_F(EmulatedLink, FaultsEndInTheirOwnCodeAndTextAndTheLinkComesBack)
         {"silent bridge", [] { usb->setSilent(0, true); }, true, status::TimedOut, LINKBRIDGE_LINK_NO_ANSWER,
          "the bridge did not answer: a USB transfer timed out", [] { usb->setSilent(0, false); }, false},
     };
+    // The poll's two frames as two waited writes, and submitted together
+    // (the fault then meets NoCsClk's transfer with AllRegRead's behind it).
+    const std::vector<std::pair<const char *, std::function<int(int *)>>> polls = {
+        {"two calls", [](int *values) {
+             NoCsClk();
+             return AllRegRead(values);
+         }},
+        {"one call", [](int *values) { return NoCsClkAllRegRead(values, nullptr); }},
+    };
+    for (const auto &[how, pollAfterFault] : polls)
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(how);
         ASSERT_EQ(InitUsbBySelector("EMU1A"), LINKBRIDGE_OPENED) << LinkBridgeLastError();
         Dsspi::WaitLimitMs = 300;
         SetDevAdd(Chip);
@@ -181,8 +194,7 @@ TEST_F(EmulatedLink, FaultsEndInTheirOwnCodeAndTextAndTheLinkComesBack)
         ASSERT_EQ(poll(values), 0);
         const uint64_t clearedBefore = driver().haltsCleared();
         c.inject();
-        NoCsClk();
-        const int result = AllRegRead(values);
+        const int result = pollAfterFault(values);
         EXPECT_EQ(result != 0, c.frameFails) << result;
         EXPECT_EQ(D2xxunit::FT_IO_Status, c.driverStatus);
         EXPECT_EQ(LinkBridgeLinkFault(), c.linkFault);
@@ -300,6 +312,8 @@ TEST_F(EmulatedLink, TheSimulatedAndTheRealDriverPutTheSameBytesOnTheWire)
         int values[21] = {};
         NoCsClk();
         AllRegRead(values);
+        NoCsClkAllRegRead(values, nullptr);
+        SetComVal(0x05);
         unsigned char version = 0;
         ReadFromRom(0x0910, 1, &version);
         unsigned char image[LINKBRIDGE_OPERATION_IMAGE_SIZE];
@@ -309,8 +323,13 @@ TEST_F(EmulatedLink, TheSimulatedAndTheRealDriverPutTheSameBytesOnTheWire)
         SetRom(5, image, &unsent);
         unsigned char back[LINKBRIDGE_OPERATION_IMAGE_SIZE] = {};
         ReadFromRom(5 * 64, LINKBRIDGE_OPERATION_IMAGE_SIZE, back);
+        unsigned char page[32];
+        for (int i = 0; i < 32; ++i)
+            page[i] = static_cast<unsigned char>(0xA0 + i);
+        WritePRG(page, 32, 0, 0x20);
         NoCsClk();
-        AllRegRead(values);
+        SetWEN(1);
+        NoCsClkAllRegRead(values, nullptr);
         CloseUsb();
     };
     const std::string dir = TEST_BINARY_DIR;
@@ -321,13 +340,22 @@ TEST_F(EmulatedLink, TheSimulatedAndTheRealDriverPutTheSameBytesOnTheWire)
     usb->withBridge(0, [&](emulated::Ft2232Bridge &b) { realPurges = b.purges() - realPurges; });
     usb->setClaimedElsewhere(1, 0, false);
 
-    ASSERT_EQ(UseSimulatedModule(Chip, nullptr), 0);
-    const std::string simulated = traced(sequence, dir + "/emulated_wire_simulated.trace");
-    const uint64_t simulatedPurges = sim::simulatedDriver()->purgeCount();
-    sim::useRealUsb();
+    // The simulated driver as the link now sends (frames submitted without
+    // waiting) and with every write waited for, as before it could.
+    std::string simulated[2];
+    uint64_t simulatedPurges[2] = {};
+    for (const bool submits : {true, false}) {
+        ASSERT_EQ(UseSimulatedModule(Chip, nullptr), 0);
+        sim::simulatedDriver()->setSubmitsWrites(submits);
+        simulated[submits] = traced(sequence, dir + "/emulated_wire_simulated.trace");
+        simulatedPurges[submits] = sim::simulatedDriver()->purgeCount();
+        sim::useRealUsb();
+    }
 
-    EXPECT_EQ(real, simulated);
-    EXPECT_EQ(realPurges, simulatedPurges);
+    EXPECT_EQ(real, simulated[true]);
+    EXPECT_EQ(real, simulated[false]);
+    EXPECT_EQ(realPurges, simulatedPurges[true]);
+    EXPECT_EQ(realPurges, simulatedPurges[false]);
 }
 
 } // namespace

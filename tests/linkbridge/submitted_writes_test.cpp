@@ -1,8 +1,8 @@
-// Frames that nothing waits for (NoCsClk, the EEPROM procedures' write
-// enables and page writes) are submitted without waiting for their transfer
-// and completed by the next frame that is waited for. The wire must not
-// change: the same frames, bytes and order as when every write was waited
-// for; and a submitted frame that fails stops what was submitted after it.
+// Frames whose own result an operation does not report (the poll's NoCsClk,
+// the EEPROM procedures' write enables, page writes and clean-up frames) are
+// submitted without waiting for their transfer and completed by the next
+// waited frame. The wire must not change: the same frames, bytes and order as
+// when every write is waited for, also when a frame fails on the way.
 
 #include "linkbridge/drivers/simulated_driver.h"
 #include "linkbridge/dsspi.h"
@@ -19,13 +19,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int ChipAddress = 1;
 
 class SubmittedWrites : public ::testing::Test {
 protected:
-    const std::string traceFile = ::testing::TempDir() + "submitted_writes_trace.txt";
+    // One file per test process: CTest runs the tests side by side.
+    const std::string traceFile =
+        ::testing::TempDir() + "submitted_writes_" + std::to_string(getpid()) + ".trace";
 
     void SetUp() override
     {
@@ -42,10 +46,12 @@ protected:
         std::remove(traceFile.c_str());
     }
 
-    // The wire trace of `sequence` (timestamps dropped), every write waited
-    // for or frames submitted without waiting.
+    // The wire trace of `sequence` (timestamps dropped), with every write
+    // waited for or with frames submitted without waiting, on a link opened
+    // afresh (a frame taken in part leaves the bridge's engine in a command).
     std::vector<std::string> traced(bool submit, const std::function<void()> &sequence)
     {
+        EXPECT_EQ(InitUsb("Dual RS232 A"), 20);
         sim::simulatedDriver()->setSubmitsWrites(submit);
         SetDevAdd(ChipAddress);
         std::remove(traceFile.c_str());
@@ -61,6 +67,16 @@ protected:
             lines.push_back(line.substr(line.find(' ') + 1));
         return lines;
     }
+
+    // The write `index` writes from now (0: the next one) accepts only
+    // `limit` bytes; the writes after it are taken whole again.
+    static void failOneWrite(int index, int limit)
+    {
+        sim::setPartialWriteLimit(limit);
+        sim::injectFault(sim::Fault::PartialWrites, index);
+        linkbridge::SimulatedDriver *driver = sim::simulatedDriver();
+        driver->armFault(index + 1, [driver] { driver->setWriteAcceptLimit(-1); });
+    }
 };
 
 std::vector<unsigned char> image()
@@ -71,95 +87,133 @@ std::vector<unsigned char> image()
     return bytes;
 }
 
+// The frames of a trace from the first one that `starts` names on, each
+// reduced to its first word and byte count ("TX 44 (accepted 10)" stays
+// whole, notes keep their text).
+std::vector<std::string> from(const std::vector<std::string> &lines, const std::string &starts)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(starts, 0) == 0)
+            return {lines.begin() + static_cast<long>(i), lines.end()};
+    return {};
+}
+
 } // namespace
 
 TEST_F(SubmittedWrites, TheWireIsTheSameAsWhenEveryWriteWaited)
 {
     struct Case {
         const char *name;
-        std::function<void()> sequence;
+        std::function<void()> waited;
+        std::function<void()> submitted; // empty: the same calls
     };
+    int values[21];
     const std::vector<Case> cases = {
-        {"idle poll", [] {
-             int values[21];
+        {"idle poll: the two calls, and the one that submits NoCsClk",
+         [&] {
              NoCsClk();
              EXPECT_EQ(AllRegRead(values), 0);
+         },
+         [&] {
+             int clockUnsent = -1;
+             EXPECT_EQ(NoCsClkAllRegRead(values, &clockUnsent), 0);
+             EXPECT_EQ(clockUnsent, 0);
          }},
-        {"register write", [] {
+        {"register write and command",
+         [] {
              NoCsClk();
              EXPECT_EQ(SetRegVal(0x14, 4, 0x0A, 0xBC, 0, 0), 0);
              EXPECT_EQ(SetComVal(0x05), 0);
-         }},
-        {"SetRom", [] {
+         },
+         {}},
+        {"SetRom",
+         [] {
              int unsent = -1;
              EXPECT_EQ(SetRom(7, image().data(), &unsent), 0);
              EXPECT_EQ(unsent, 0);
-         }},
-        {"program write", [] {
+         },
+         {}},
+        {"program write",
+         [] {
              std::vector<unsigned char> page(32, 0x5A);
              EXPECT_EQ(WritePRG(page.data(), 32, 0, 0x20), 0x40);
              const unsigned char marker = 0;
              EXPECT_EQ(WritePRG(&marker, 1, 1, 0x40), 0x40);
              NoCsClk();
              EXPECT_EQ(SetWEN(1), 0);
-         }},
+         },
+         {}},
+        {"EEPROM read", [] {
+             unsigned char out[6] = {};
+             EXPECT_EQ(ReadFromRom(0x0800, 6, out), 0);
+         }, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto waited = traced(false, c.sequence);
-        const auto submitted = traced(true, c.sequence);
+        const auto waited = traced(false, c.waited);
+        const auto submitted = traced(true, c.submitted ? c.submitted : c.waited);
         ASSERT_FALSE(waited.empty());
         EXPECT_EQ(submitted, waited);
     }
 }
 
-TEST_F(SubmittedWrites, AFailedSubmittedFrameStopsWhatCameAfterIt)
+// One write taken only in part: the operation's result and unsent count are
+// those of every write waited for, the frames that always follow still go,
+// and a frame that only makes sense after it (the status read of a write
+// step) is withdrawn. Both ways of sending put the same trace on the wire.
+TEST_F(SubmittedWrites, AFrameThatFailsOnItsWay)
 {
-    // Writes from the start of each sequence to the frame that fails, which
-    // the driver then takes only in part (`limit` bytes).
     struct Case {
         const char *name;
-        int limit;
-        int writesBefore;
-        const char *failing; // start of the failing frame's trace line
-        std::function<int(int &)> run;  // returns the result, sets the unsent count
+        int failingWrite; // counted from the start of `run`
+        int limit;        // bytes the failing write accepts
+        std::function<int(int &)> run; // returns the result, sets the unsent count
         int result, unsent;
-        const char *message;
+        std::vector<std::string> wireFromFailure; // trace lines from the failing frame on
     };
+    const std::string withdrawnStatus = "-- frame of 12 bytes not sent: a frame submitted before it failed";
+    const std::string failed10of44 = "-- the bridge took 10 of 44 bytes of a frame";
     const std::vector<Case> cases = {
-        // SetWEN(0), status, SetWEN(0) twice, status, then the first page.
-        {"SetRom's first page", 10, 5, "TX 44 (accepted 10)",
+        {"SetRom's first page: the status read is withdrawn, the clean-up goes", 5, 10,
          [](int &unsent) { return SetRom(3, image().data(), &unsent); }, -1, 34,
-         "the bridge took 10 of 44 bytes of a frame"},
+         {"TX 44 (accepted 10):", failed10of44, withdrawnStatus, "TX 10:", "TX 10:"}},
+        {"SetRom's first of two write enables: the second still goes", 2, 3,
+         [](int &unsent) { return SetRom(3, image().data(), &unsent); }, -4, 7,
+         {"TX 10 (accepted 3):", "-- the bridge took 3 of 10 bytes of a frame", "TX 10:", withdrawnStatus, "TX 10:",
+          "TX 10:"}},
+        {"WritePRG's page", 2, 10,
+         [](int &unsent) {
+             std::vector<unsigned char> page(32, 0x11);
+             unsent = 0;
+             return static_cast<int>(WritePRG(page.data(), 32, 0, 0));
+         },
+         254, 0, {"TX 44 (accepted 10):", failed10of44, withdrawnStatus}},
+        {"the idle poll's NoCsClk: AllRegRead still goes and reads", 0, 3,
+         [](int &unsent) {
+             int values[21] = {};
+             return NoCsClkAllRegRead(values, &unsent);
+         },
+         0, 7, {"TX 10 (accepted 3):", "-- the bridge took 3 of 10 bytes of a frame", "TX 64:", "RX 54:"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim::setPartialWriteLimit(c.limit);
-        int result = 0, unsent = -1;
-        const auto lines = traced(true, [&] {
-            sim::injectFault(sim::Fault::PartialWrites, c.writesBefore);
-            result = c.run(unsent);
-        });
-        sim::clearFaults();
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(unsent, c.unsent);
-        EXPECT_EQ(std::string(LinkBridgeLastError()), c.message);
-        EXPECT_NE(LinkBridgeLinkFault(), LINKBRIDGE_LINK_OK);
-        // The frame submitted after the failing one never went out.
-        size_t failedAt = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].rfind("TX", 0) == 0 && lines[i].find("accepted") != std::string::npos) {
-                failedAt = i;
-                break;
-            }
-        ASSERT_LT(failedAt, lines.size());
-        EXPECT_EQ(lines[failedAt].rfind(c.failing, 0), 0u) << lines[failedAt];
-        // The next frame in the trace is the one withdrawn (notes of the
-        // fault between them).
-        size_t next = failedAt + 1;
-        while (next < lines.size() && lines[next].rfind("TX", 0) != 0 && lines[next].rfind("-- frame of", 0) != 0)
-            ++next;
-        ASSERT_LT(next, lines.size());
-        EXPECT_NE(lines[next].find("not sent"), std::string::npos) << lines[next];
+        std::vector<std::string> traces[2];
+        for (const bool submit : {false, true}) {
+            SCOPED_TRACE(submit ? "submitted" : "waited");
+            int result = 0, unsent = -1;
+            traces[submit] = traced(submit, [&] {
+                failOneWrite(c.failingWrite, c.limit);
+                result = c.run(unsent);
+            });
+            sim::clearFaults();
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(unsent, c.unsent);
+            EXPECT_NE(LinkBridgeLinkFault(), LINKBRIDGE_LINK_OK);
+            const auto wire = from(traces[submit], c.wireFromFailure.front().substr(0, 8));
+            ASSERT_GE(wire.size(), c.wireFromFailure.size());
+            for (size_t i = 0; i < c.wireFromFailure.size(); ++i)
+                EXPECT_EQ(wire[i].rfind(c.wireFromFailure[i], 0), 0u) << wire[i];
+        }
+        EXPECT_EQ(traces[1], traces[0]);
     }
 }

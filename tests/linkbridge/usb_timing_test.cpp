@@ -89,14 +89,15 @@ TEST_F(UsbTiming, AnswersWaitForTheLatencyTimerUnlessSentImmediatelyOrAPacketIsF
     const std::vector<Case> cases = {
         // Starting 0.3 ms into a frame: writes submitted together end with
         // that frame, and the read that follows brings the answer with the next.
-        {"idle poll: NoCsClk and the AllRegRead frame, its read", [&] {
+        {"idle poll in one call: both frames in one USB frame, the answer in the next", [&] {
+             int clockUnsent = -1;
+             EXPECT_EQ(NoCsClkAllRegRead(values, &clockUnsent), 0);
+         }, 1 * Ms + 1, 2 * Ms},
+        {"idle poll in two calls: NoCsClk waited for, one frame more", [&] {
              NoCsClk();
              EXPECT_EQ(AllRegRead(values), 0);
-         }, 1 * Ms + 1, 2 * Ms},
-        {"register write: NoCsClk and SetRegVal in one frame", [] {
-             NoCsClk();
-             EXPECT_EQ(SetRegVal(0x14, 4, 0, 1, 0, 0), 0);
-         }, 1, 1 * Ms},
+         }, 2 * Ms + 1, 3 * Ms},
+        {"SetComVal: NoCsClk and the RCOM write in one frame", [] { EXPECT_EQ(SetComVal(0x05), 0); }, 1, 1 * Ms},
         {"status read", [] { int u = -1; SpiStatusRead(&u); EXPECT_EQ(u, 0); }, 1 * Ms + 1, 2 * Ms},
         {"2 bytes without send immediate", [] { EXPECT_EQ(rawRead(2, false), 0); }, 16 * Ms, 18 * Ms},
         {"62 bytes without send immediate", [] { EXPECT_EQ(rawRead(62, false), 0); }, 1 * Ms + 1, 2 * Ms},
