@@ -1,7 +1,8 @@
 /*
  * What kvr48's Module.read does, from C: NoCsClkAllRegRead (NoCsClk and
- * AllRegRead with both frames in one USB frame) on the simulated module (chip at address 1, EEPROM in memory), repeated for about
- * SECONDS; prints the microseconds per call, the best of five rounds.
+ * AllRegRead with both frames in one USB frame) on the simulated module
+ * (chip at address 1, EEPROM in memory), repeated for about SECONDS;
+ * prints the microseconds per call, the best of five rounds.
  * LINKBRIDGE_SIM_USB_TIMING=1 gives the simulated bridge a real one's USB time.
  *
  *     build/bin/c_read_bench [SECONDS]
