@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace linkbridge {
@@ -109,9 +110,27 @@ public:
     // same order: a failed write does not stop the ones after it, except
     // those submitted with AfterFailure::Withdraw, which are then withdrawn.
     // A driver that cannot submit says so, and its callers write and wait.
+    // The defaults write each frame at once and hand its outcome out at
+    // completion: a driver that says it submits and keeps them still sends
+    // every frame, in order, with the same outcomes, only without overlap.
     virtual bool submitsWrites() const { return false; }
-    virtual void submitWrite(const uint8_t * /*data*/, uint32_t /*count*/, AfterFailure /*rule*/) {}
-    virtual void completeWrites(std::vector<WriteOutcome> &outcomes) { outcomes.clear(); }
+    virtual void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
+    {
+        WriteOutcome o;
+        o.count = count;
+        if (rule == AfterFailure::Withdraw && batchFailed_)
+            o.withdrawn = true;
+        else
+            o.status = write(data, count, o.accepted);
+        batchFailed_ = batchFailed_ || o.withdrawn || o.status != usb_status::Ok || o.accepted < o.count;
+        writtenAtSubmit_.push_back(o);
+    }
+    virtual void completeWrites(std::vector<WriteOutcome> &outcomes)
+    {
+        outcomes = std::move(writtenAtSubmit_);
+        writtenAtSubmit_.clear();
+        batchFailed_ = false;
+    }
     // Drops received bytes the driver holds on the host side and has not
     // handed out yet (no USB transfer); true when there were any.
     virtual bool dropHostBytes() { return false; }
@@ -150,6 +169,10 @@ public:
     virtual UsbStatus eepromReadWord(uint32_t /*wordAddress*/, uint16_t &) { return usb_status::NotSupported; }
     virtual UsbStatus eepromWriteWord(uint32_t /*wordAddress*/, uint16_t) { return usb_status::NotSupported; }
     virtual UsbStatus eepromErase() { return usb_status::NotSupported; }
+
+private:
+    std::vector<WriteOutcome> writtenAtSubmit_; // the default submission's batch
+    bool batchFailed_ = false;
 };
 
 } // namespace linkbridge

@@ -73,11 +73,7 @@ def _path_argument(value: object, what: str) -> bytes:
 
 
 def _seconds(value: object, what: str) -> float:
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise TypeError(f"{what} is a number of seconds, not {type(value).__name__}")
-    if not (math.isfinite(value) and value >= 0):
-        raise ValueError(f"{what} must be a finite number of seconds >= 0, not {value}")
-    return float(value)
+    return _non_negative(value, what, "number of seconds")
 
 
 def _modules_in(listing: list[Bridge]) -> list[Bridge]:
@@ -611,11 +607,11 @@ class _DeviceAddress:
         return False
 
 
-def _non_negative(value: object, what: str) -> float:
+def _non_negative(value: object, what: str, kind: str = "number") -> float:
     if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise TypeError(f"{what} is a number, not {type(value).__name__}")
+        raise TypeError(f"{what} is a {kind}, not {type(value).__name__}")
     if not (math.isfinite(value) and value >= 0):
-        raise ValueError(f"{what} must be a finite number >= 0, not {value}")
+        raise ValueError(f"{what} must be a finite {kind} >= 0, not {value}")
     return float(value)
 
 
