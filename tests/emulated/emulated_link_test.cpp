@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,15 @@ constexpr const char *ChannelA = "Dual RS232 A";
 constexpr int Chip = 2;
 
 emulated::EmulatedUsb *usb = nullptr;
+
+// The emulated modules' time, which a test may hold still: an EEPROM write
+// cycle then ends by its status reads alone, not by how fast the machine is.
+std::atomic<int64_t> heldAt{-1};
+int64_t moduleTime()
+{
+    const int64_t held = heldAt.load();
+    return held >= 0 ? held : emulated::now();
+}
 
 class EmulatedLink : public ::testing::Test {
 protected:
@@ -336,7 +346,11 @@ TEST_F(EmulatedLink, TheSimulatedAndTheRealDriverPutTheSameBytesOnTheWire)
     usb->setClaimedElsewhere(1, 0, true); // the first module only
     uint64_t realPurges = 0;
     usb->withBridge(0, [&](emulated::Ft2232Bridge &b) { realPurges = b.purges(); });
+    // Time held still on both sides, so that the EEPROM's status polls are
+    // counted the same however loaded the machine is.
+    heldAt = emulated::now();
     const std::string real = traced(sequence, dir + "/emulated_wire_real.trace");
+    heldAt = -1;
     usb->withBridge(0, [&](emulated::Ft2232Bridge &b) { realPurges = b.purges() - realPurges; });
     usb->setClaimedElsewhere(1, 0, false);
 
@@ -345,7 +359,7 @@ TEST_F(EmulatedLink, TheSimulatedAndTheRealDriverPutTheSameBytesOnTheWire)
     std::string simulated[2];
     uint64_t simulatedPurges[2] = {};
     for (const bool submits : {true, false}) {
-        ASSERT_EQ(UseSimulatedModule(Chip, nullptr), 0);
+        ASSERT_TRUE(sim::useSimulatedModule(Chip, nullptr, [] { return int64_t{0}; }));
         sim::simulatedDriver()->setSubmitsWrites(submits);
         simulated[submits] = traced(sequence, dir + "/emulated_wire_simulated.trace");
         simulatedPurges[submits] = sim::simulatedDriver()->purgeCount();
@@ -373,6 +387,7 @@ int main(int argc, char **argv)
             first.serial = "EMU1";
             second.serial = "EMU2";
             first.chipAddress = second.chipAddress = Chip;
+            first.clock = second.clock = moduleTime;
             testbed.addBridge(first);
             testbed.addBridge(second);
             if (testbed.reason().empty())

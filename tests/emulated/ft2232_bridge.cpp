@@ -55,7 +55,7 @@ std::vector<uint8_t> stringDescriptor(const std::string &text)
 } // namespace
 
 Ft2232Bridge::Ft2232Bridge(BridgeSetup setup)
-    : setup_(std::move(setup)), module_(std::make_shared<sim::Kvr48Module>(setup_.chipAddress, setup_.eepromFile))
+    : setup_(std::move(setup)), module_(std::make_shared<sim::Kvr48Module>(setup_.chipAddress, setup_.eepromFile, setup_.clock))
 {
     channels_[0].engine = std::make_unique<sim::MpsseEngine>(*module_);
     buildEeprom();

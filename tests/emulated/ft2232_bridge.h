@@ -37,6 +37,7 @@ struct BridgeSetup {
     std::string manufacturer = "FTDI";
     int chipAddress = 2;
     std::string eepromFile;            // the module's serial EEPROM; "" in memory
+    sim::Hxm5847Chip::Clock clock;     // the module's time; empty: the steady clock
 };
 
 class Ft2232Bridge {
