@@ -119,6 +119,20 @@ std::string libusbReason(libusb_device *device, int interface)
     return reason;
 }
 
+// ftdi_usb_open_dev, tried again while its claim of the channel fails (-5):
+// another program listing at the same moment may hold the channel for the
+// instant of its in-use test (see libusbReason). Held for longer, it fails.
+int openClaimingPatiently(ftdi_context *context, libusb_device *device)
+{
+    constexpr int ClaimFailed = -5;
+    for (int attempt = 0;; ++attempt) {
+        const int result = ftdi_usb_open_dev(context, device);
+        if (result != ClaimFailed || attempt == 4)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // A libftdi1 context, or nullptr. Its libusb_init can fail for a moment
 // (the hotplug monitor's socket is being set up by another process starting
 // at the same time): try again briefly before USB counts as unreachable.
@@ -379,7 +393,7 @@ UsbStatus LibftdiDriver::openEntryOn(ftdi_context *context, size_t entry)
     // claimed (and the serial driver detached from it) and the endpoints.
     const auto channelInterface = static_cast<ftdi_interface>(INTERFACE_A + now[entry].channel);
     libusb_device *device = bridges.devices[now[entry].bridge];
-    if (ftdi_set_interface(context, channelInterface) < 0 || ftdi_usb_open_dev(context, device) < 0) {
+    if (ftdi_set_interface(context, channelInterface) < 0 || openClaimingPatiently(context, device) < 0) {
         // libftdi1's text says which step failed (open, claim, reset, ...),
         // libusb's error name why (no permission, held by another program).
         openError_ = "\"" + now[entry].description + "\" on USB port " + now[entry].port + ": "

@@ -62,6 +62,7 @@ protected:
             usb->replug(b);
             usb->setSilent(b, false);
             usb->setClaimedElsewhere(b, 0, false);
+            usb->claimBusyFor(b, 0, 0);
             usb->withBridge(b, [](emulated::Ft2232Bridge &bridge) {
                 bridge.clearHalt(0x81);
                 bridge.clearHalt(0x02);
@@ -249,6 +250,14 @@ TEST_F(EmulatedLink, UnplugWhileATransferIsInFlightEndsItAsUnplugged)
 
 TEST_F(EmulatedLink, AChannelAnotherProgramHoldsIsPassedOverOrNamed)
 {
+    // Held only for the instant of another program's in-use test: the open
+    // waits that out instead of failing.
+    {
+        usb->claimBusyFor(0, 0, 2);
+        linkbridge::LibftdiDriver opener;
+        EXPECT_EQ(opener.openBySerialNumber("EMU1A"), status::Ok) << opener.lastOpenError();
+    }
+
     usb->setClaimedElsewhere(0, 0, true);
     LinkBridgeInfo list[8] = {};
     ASSERT_EQ(ListBridges(list, 8), 4);

@@ -74,6 +74,7 @@ struct EmulatedUsb::Impl {
     std::vector<int> generation;
     std::vector<int> devnum;
     std::vector<std::array<bool, 2>> elsewhere;
+    std::vector<std::array<int, 2>> busyClaims;
     std::vector<std::array<UMockdevIoctlClient *, 2>> owner;
     std::map<std::string, Node> nodes; // device node -> bridge and plug generation
     std::deque<Flying> flying;
@@ -205,6 +206,9 @@ gboolean EmulatedUsb::Impl::ioctl(UMockdevIoctlClient *client)
         const uint32_t interface = readUint(arg);
         if (interface > 1) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
+        } else if (busyClaims[bridge][interface] > 0) {
+            --busyClaims[bridge][interface];
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
         } else if (elsewhere[bridge][interface]
                    || (owner[bridge][interface] && owner[bridge][interface] != client)) {
             umockdev_ioctl_client_complete(client, -1, EBUSY);
@@ -384,6 +388,7 @@ size_t EmulatedUsb::addBridge(BridgeSetup setup)
         impl_->generation.push_back(0);
         impl_->devnum.push_back(0);
         impl_->elsewhere.push_back({false, false});
+        impl_->busyClaims.push_back({0, 0});
         impl_->owner.push_back({nullptr, nullptr});
         k = impl_->bridges.size() - 1;
     }
@@ -514,6 +519,13 @@ void EmulatedUsb::setClaimedElsewhere(size_t k, int interface, bool on)
     std::lock_guard<std::mutex> lock(impl_->m);
     if (k < impl_->elsewhere.size() && interface >= 0 && interface <= 1)
         impl_->elsewhere[k][static_cast<size_t>(interface)] = on;
+}
+
+void EmulatedUsb::claimBusyFor(size_t k, int interface, int claims)
+{
+    std::lock_guard<std::mutex> lock(impl_->m);
+    if (k < impl_->busyClaims.size() && interface >= 0 && interface <= 1)
+        impl_->busyClaims[k][static_cast<size_t>(interface)] = claims;
 }
 
 void EmulatedUsb::withBridge(size_t k, const std::function<void(Ft2232Bridge &)> &f)

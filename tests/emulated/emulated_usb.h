@@ -58,6 +58,9 @@ public:
     void setSilent(size_t bridge, bool on);
     // Another program holds this interface (0 = A, 1 = B): a claim fails EBUSY.
     void setClaimedElsewhere(size_t bridge, int interface, bool on);
+    // Another program tests whether this interface is free at the instant of
+    // the next `claims` claims: each of them fails EBUSY.
+    void claimBusyFor(size_t bridge, int interface, int claims);
 
     // Runs `f` on a bridge under the handler's lock (its module, counters).
     void withBridge(size_t bridge, const std::function<void(Ft2232Bridge &)> &f);
