@@ -18,6 +18,7 @@ public:
     void showMessage(const QString &) override {}
     void showProgress(const QString &) override {}
     void hideProgress() override {}
+    void letEventsRun() override {}
     QString languageText(int) const override { return {}; }
 };
 

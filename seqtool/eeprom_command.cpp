@@ -101,6 +101,7 @@ public:
     }
     void showProgress(const QString &) override {}
     void hideProgress() override {}
+    void letEventsRun() override {} // no event loop to serve
     QString languageText(int n) const override
     {
         const QString &t = catalog_.text(n);

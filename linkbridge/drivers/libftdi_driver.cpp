@@ -89,6 +89,25 @@ std::string portPath(libusb_device *device)
     return path;
 }
 
+// Calls `attempt` up to `tries` times, `pause` apart, for as long as
+// `passing(result)` says its failure may be gone a moment later.
+template <typename Attempt, typename Passing>
+auto tryBriefly(int tries, std::chrono::milliseconds pause, Attempt attempt, Passing passing)
+{
+    for (int i = 1;; ++i) {
+        auto result = attempt();
+        if (i == tries || !passing(result))
+            return result;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+// Another program listing at the same moment holds each channel for the
+// instant of its in-use test (libusbReason): a claim is tried this often
+// before the channel counts as held.
+constexpr int kClaimTries = 5;
+constexpr std::chrono::milliseconds kClaimPause{10};
+
 // libusb's name for why this channel cannot be taken ("LIBUSB_ERROR_ACCESS",
 // "LIBUSB_ERROR_BUSY"), "" when it could be: libftdi1's own error text does
 // not say. A channel is held when its interface is claimed; the kernel's
@@ -100,37 +119,26 @@ std::string libusbReason(libusb_device *device, int interface)
         return libusb_error_name(result);
     std::string reason;
     if (libusb_kernel_driver_active(handle, interface) != 1) {
-        // Another program listing at the same moment holds the channel for
-        // the instant of this same test: busy counts only when it stays so.
-        for (int attempt = 0;; ++attempt) {
-            const int result = libusb_claim_interface(handle, interface);
-            if (result == 0) {
-                libusb_release_interface(handle, interface);
-                reason.clear();
-                break;
-            }
+        const int result = tryBriefly(
+            kClaimTries, kClaimPause, [&] { return libusb_claim_interface(handle, interface); },
+            [](int r) { return r == LIBUSB_ERROR_BUSY; });
+        if (result == 0)
+            libusb_release_interface(handle, interface);
+        else
             reason = libusb_error_name(result);
-            if (result != LIBUSB_ERROR_BUSY || attempt == 4)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
     libusb_close(handle);
     return reason;
 }
 
-// ftdi_usb_open_dev, tried again while its claim of the channel fails (-5):
-// another program listing at the same moment may hold the channel for the
-// instant of its in-use test (see libusbReason). Held for longer, it fails.
+// ftdi_usb_open_dev, tried again while its claim of the channel fails (-5)
+// for the instant of another program's in-use test.
 int openClaimingPatiently(ftdi_context *context, libusb_device *device)
 {
     constexpr int ClaimFailed = -5;
-    for (int attempt = 0;; ++attempt) {
-        const int result = ftdi_usb_open_dev(context, device);
-        if (result != ClaimFailed || attempt == 4)
-            return result;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return tryBriefly(
+        kClaimTries, kClaimPause, [&] { return ftdi_usb_open_dev(context, device); },
+        [](int r) { return r == ClaimFailed; });
 }
 
 // A libftdi1 context, or nullptr. Its libusb_init can fail for a moment
@@ -138,13 +146,8 @@ int openClaimingPatiently(ftdi_context *context, libusb_device *device)
 // at the same time): try again briefly before USB counts as unreachable.
 ftdi_context *newContext()
 {
-    for (int attempt = 0;; ++attempt) {
-        if (ftdi_context *context = ftdi_new())
-            return context;
-        if (attempt == 2)
-            return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return tryBriefly(
+        3, std::chrono::milliseconds(20), [] { return ftdi_new(); }, [](ftdi_context *c) { return c == nullptr; });
 }
 
 // The attached FTDI bridges with a reference on each libusb device. The

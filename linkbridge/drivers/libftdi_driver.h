@@ -51,7 +51,7 @@ public:
     virtual bool serialNumber(size_t bridge, std::string &text, std::string &error) = 0;
     virtual int channels(size_t bridge) = 0;
     // Bus and port chain, "1-4.2": the same for a socket whatever is plugged in.
-    virtual std::string port(size_t /*bridge*/) const { return {}; }
+    virtual std::string port(size_t bridge) const = 0;
 };
 
 // The listing's view of every bridge. The product string alone decides

@@ -38,7 +38,7 @@ public:
     virtual void showProgress(const QString &text) = 0;
     virtual void hideProgress() = 0;
     // Lets pending user-interface events run.
-    virtual void letEventsRun() {}
+    virtual void letEventsRun() = 0;
     virtual QString languageText(int n) const = 0;
 };
 

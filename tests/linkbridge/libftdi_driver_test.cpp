@@ -60,6 +60,7 @@ struct FakeUsb : linkbridge::BridgeStringSource {
         return get(bridges[b].serial, b, text, error);
     }
     int channels(size_t b) override { return bridges[b].channels; }
+    std::string port(size_t b) const override { return "1-" + std::to_string(b + 1); }
     bool get(const std::optional<std::string> &value, size_t b, std::string &text, std::string &error)
     {
         if (!value) {

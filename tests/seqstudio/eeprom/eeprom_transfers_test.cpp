@@ -29,6 +29,7 @@ public:
     void showMessage(const QString &t) override { log << "message: " + t; }
     void showProgress(const QString &t) override { log << "progress: " + t; }
     void hideProgress() override { log << "hide"; }
+    void letEventsRun() override {}
     QString languageText(int n) const override { return QStringLiteral("text %1").arg(n); }
     QStringList messages() const { return log.filter(QStringLiteral("message: ")); }
 };
