@@ -288,6 +288,7 @@ TEST(ReplayTcpdump, ReadsEveryTransferAndWritesAReplayableCopy)
                                                        })));
 
     const std::string copy = scratch("registers-by-tcpdump.pcap");
+    unlink(copy.c_str()); // tcpdump running as root hands the file to its own user
     ASSERT_EQ(run({TCPDUMP, "-r", recording, "-w", copy}).status, 0);
     const std::vector<Event> copied = events(copy);
     ASSERT_EQ(copied.size(), recorded.size());
