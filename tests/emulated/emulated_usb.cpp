@@ -109,16 +109,14 @@ struct EmulatedUsb::Impl {
     // packet apart from its data stage, OUT data captured, IN data not yet.
     void recordSubmit(Flying &f)
     {
-        if (!recorder.isOpen())
-            return;
+        const uint8_t *data = f.buffer ? f.buffer->data : nullptr;
+        if (!recorder.isOpen() || (f.type == USBDEVFS_URB_TYPE_CONTROL && (!data || f.length < 8)))
+            return; // a control transfer without its setup packet never reaches the device
         f.recordId = ++lastRecordId;
         usbmon::Event e = event(f.bridge, 'S', f.type);
         e.id = f.recordId;
         e.status = -EINPROGRESS;
-        const uint8_t *data = f.buffer ? f.buffer->data : nullptr;
         if (f.type == USBDEVFS_URB_TYPE_CONTROL) {
-            if (!data || f.length < 8)
-                return;
             std::copy_n(data, 8, e.setup.begin());
             e.setupFlag = 0;
             e.endpoint = data[0] & 0x80;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -106,6 +107,10 @@ Result run(const std::vector<std::string> &argv)
 
 Result replay(const std::string &recording, const std::vector<std::string> &command)
 {
+    if (command.empty()) {
+        ADD_FAILURE() << "no command for " << recording << " in recordings.txt";
+        return {};
+    }
     std::vector<std::string> argv = {UMOCKDEV_RUN, "-d", Description, "-p", Bridge + "=" + recording, "--",
                                      "./" + command[0]};
     argv.insert(argv.end(), command.begin() + 1, command.end());
@@ -188,48 +193,53 @@ std::string replacedInLast(std::string output, const std::string &from, const st
     return output;
 }
 
+// The registers recording with the read-back answer edited, replayed.
+Result replayWithReadBack(const std::string &file,
+                          const std::function<void(std::vector<Event> &, size_t answer, size_t offset)> &edit)
+{
+    std::vector<Event> recorded = events(Recordings + "/registers.pcapng");
+    size_t offset = 0;
+    const size_t answer = readBackAnswer(recorded, offset);
+    if (answer >= recorded.size()) {
+        ADD_FAILURE() << "no read-back answer in the registers recording";
+        return {};
+    }
+    edit(recorded, answer, offset);
+    std::string error;
+    const std::string edited = scratch(file);
+    if (!emulated::usbmon::write(edited, recorded, 1, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    return replay(edited, registersEntry().command);
+}
+
 TEST(ReplayEdited, ChangedRegisterValueIsWhatTheProgramReads)
 {
     if (!canReplay())
         GTEST_SKIP() << "umockdev-run is not installed";
-    const Entry &e = registersEntry();
-    ASSERT_FALSE(e.name.empty());
-    std::vector<Event> recorded = events(Recordings + "/registers.pcapng");
-    size_t offset = 0;
-    const size_t answer = readBackAnswer(recorded, offset);
-    ASSERT_LT(answer, recorded.size());
-    recorded[answer].data[offset + 1] = 0x35;
-    std::string error;
-    const std::string edited = scratch("registers-changed.pcapng");
-    ASSERT_TRUE(emulated::usbmon::write(edited, recorded, 1, error)) << error;
-
-    const Result r = replay(edited, e.command);
-    const std::string expected = text(Recordings + "/registers.out");
+    const Result r = replayWithReadBack("registers-changed.pcapng", [](std::vector<Event> &recorded, size_t answer,
+                                                                       size_t offset) {
+        recorded[answer].data[offset + 1] = 0x35;
+    });
     EXPECT_EQ(r.status, 0);
     // Everything as recorded but the register: the write read back wrong.
-    EXPECT_EQ(r.output, replacedInLast(expected, "RMG=0x1234", "RMG=0x1235"));
+    EXPECT_EQ(r.output, replacedInLast(text(Recordings + "/registers.out"), "RMG=0x1234", "RMG=0x1235"));
 }
 
 TEST(ReplayEdited, DroppedAnswerIsATimeOut)
 {
     if (!canReplay())
         GTEST_SKIP() << "umockdev-run is not installed";
-    const Entry &e = registersEntry();
-    ASSERT_FALSE(e.name.empty());
-    std::vector<Event> recorded = events(Recordings + "/registers.pcapng");
-    size_t offset = 0;
-    const size_t answer = readBackAnswer(recorded, offset);
-    ASSERT_LT(answer, recorded.size());
-    recorded.erase(recorded.begin() + static_cast<long>(answer));
-    std::string error;
-    const std::string edited = scratch("registers-dropped.pcapng");
-    ASSERT_TRUE(emulated::usbmon::write(edited, recorded, 1, error)) << error;
-
-    const Result r = replay(edited, e.command);
-    const std::string expected = text(Recordings + "/registers.out");
+    const Result r = replayWithReadBack("registers-dropped.pcapng",
+                                        [](std::vector<Event> &recorded, size_t answer, size_t) {
+                                            recorded.erase(recorded.begin() + static_cast<long>(answer));
+                                        });
     // As recorded up to the register write; the read-back that follows gets
     // no answer: libusb's time-out ends the transfer and the step fails.
-    const std::string upToWrite = expected.substr(0, expected.find("write RMG 0x1234: 0\n") + 20);
+    const std::string expected = text(Recordings + "/registers.out");
+    const std::string write = "write RMG 0x1234: 0\n";
+    const std::string upToWrite = expected.substr(0, expected.find(write) + write.size());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.substr(0, upToWrite.size()), upToWrite);
     EXPECT_NE(r.output.find("registers: failed 54 (the bridge did not answer: a USB transfer timed out)\n"),
