@@ -8,6 +8,8 @@
 //     open                  InitUsb("Dual RS232 A")
 //     device A              SetDevAdd(A) and the status byte of that address
 //     registers             NoCsClk and AllRegRead: every register by name
+//     poll                  the idle poll, NoCsClkAllRegRead (both frames in one
+//                           USB frame): every register by name
 //     write NAME VALUE      the register NAME (RMG, ...) written with VALUE
 //     eeprom ADDRESS LENGTH ReadFromRom: LENGTH (1..61) bytes of the serial EEPROM
 //     close                 CloseUsb
@@ -79,7 +81,7 @@ bool askBridge(const std::string &request, std::string &answer)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: link_steps list|open|device A|registers|write NAME VALUE|"
+    std::fprintf(stderr, "usage: link_steps list|open|device A|registers|poll|write NAME VALUE|"
                          "eeprom ADDRESS LENGTH|fault VERB K|close ...\n");
     return 2;
 }
@@ -119,12 +121,19 @@ int main(int argc, char **argv)
             if (unsent != 0)
                 return failed(step, unsent);
             std::printf("device %ld: status %s\n", address, hex(static_cast<unsigned>(status), 2).c_str());
-        } else if (step == "registers") {
+        } else if (step == "registers" || step == "poll") {
             int values[LINKBRIDGE_REGISTER_COUNT + 1] = {};
-            NoCsClk();
-            if (const int r = AllRegRead(values); r != 0)
-                return failed(step, r);
-            std::string line = "registers:";
+            int clockUnsent = 0;
+            int r = 0;
+            if (step == "poll") {
+                r = NoCsClkAllRegRead(values, &clockUnsent);
+            } else {
+                NoCsClk();
+                r = AllRegRead(values);
+            }
+            if (r != 0 || clockUnsent != 0)
+                return failed(step, r != 0 ? r : clockUnsent);
+            std::string line = step + ":";
             for (int k = 1; k <= LINKBRIDGE_REGISTER_COUNT; ++k) {
                 const char *name = nullptr;
                 int address = 0, width = 0;
