@@ -4,7 +4,13 @@
 // and ends with its exit status.
 //
 //   emulated_bridge [--bridges N] [--usb-timing] [--eeprom-dir DIR]
-//                   [--chip-address A] -- PROGRAM [ARGUMENTS...]
+//                   [--chip-address A] [--record FILE.pcapng]
+//                   [--describe FILE.umockdev] -- PROGRAM [ARGUMENTS...]
+//
+// --record writes every transfer that crosses the bridges' USB side as usbmon
+// shows it (pcapng, link type 220: `tcpdump -r`, Wireshark and umockdev-run
+// --pcap read it); --describe writes the root hub and the bridges as
+// umockdev-record describes devices, what `umockdev-run -d` needs beside it.
 //
 // The program finds the descriptor of a control socket in
 // EMULATED_BRIDGE_CONTROL. One line per request, answered "ok" or
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -35,7 +42,8 @@ constexpr int Skipped = 77;
 int usage()
 {
     std::fprintf(stderr, "usage: emulated_bridge [--bridges N] [--usb-timing] [--eeprom-dir DIR] "
-                         "[--chip-address A] -- PROGRAM [ARGUMENTS...]\n");
+                         "[--chip-address A] [--record FILE.pcapng] [--describe FILE.umockdev] "
+                         "-- PROGRAM [ARGUMENTS...]\n");
     return 2;
 }
 
@@ -88,7 +96,7 @@ int main(int argc, char **argv)
     int bridges = 1;
     bool timing = false;
     int chipAddress = 2;
-    std::string eepromDir;
+    std::string eepromDir, recording, description;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
@@ -104,6 +112,10 @@ int main(int argc, char **argv)
             eepromDir = argv[++i];
         else if (a == "--chip-address" && i + 1 < argc)
             chipAddress = std::atoi(argv[++i]);
+        else if (a == "--record" && i + 1 < argc)
+            recording = argv[++i];
+        else if (a == "--describe" && i + 1 < argc)
+            description = argv[++i];
         else
             return usage();
     }
@@ -131,6 +143,19 @@ int main(int argc, char **argv)
     if (!usb.reason().empty()) {
         std::printf("skipped: %s\n", usb.reason().c_str());
         return Skipped;
+    }
+    if (!description.empty()) {
+        std::ofstream out(description, std::ios::trunc);
+        out << usb.description();
+        if (!out.flush()) {
+            std::fprintf(stderr, "emulated_bridge: cannot write %s\n", description.c_str());
+            return 1;
+        }
+    }
+    std::string error;
+    if (!recording.empty() && !usb.record(recording, error)) {
+        std::fprintf(stderr, "emulated_bridge: cannot record: %s\n", error.c_str());
+        return 1;
     }
 
     int control[2];
@@ -184,6 +209,10 @@ int main(int argc, char **argv)
     shutdown(control[0], SHUT_RDWR);
     server.join();
     close(control[0]);
+    if (!recording.empty() && !usb.endRecording(error)) {
+        std::fprintf(stderr, "emulated_bridge: %s: %s\n", recording.c_str(), error.c_str());
+        return 1;
+    }
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

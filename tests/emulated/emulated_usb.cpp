@@ -1,4 +1,5 @@
 #include "emulated/emulated_usb.h"
+#include "emulated/usbmon_recording.h"
 
 #include <umockdev.h>
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,7 @@ struct EmulatedUsb::Impl {
         uint8_t type = 0, endpoint = 0;
         int length = 0;
         int64_t submitted = 0;
+        uint64_t recordId = 0; // its usbmon id in the recording
         bool discarded = false;
         bool gone = false; // its bridge was unplugged while it was in flight
     };
@@ -76,12 +79,107 @@ struct EmulatedUsb::Impl {
     std::vector<std::array<bool, 2>> elsewhere;
     std::vector<std::array<int, 2>> busyClaims;
     std::vector<std::array<UMockdevIoctlClient *, 2>> owner;
+    std::vector<std::string> records; // each bridge's device description at its last plug
     std::map<std::string, Node> nodes; // device node -> bridge and plug generation
     std::deque<Flying> flying;
     Counters counters;
     UMockdevIoctlBase *handler = nullptr;
     int nextDevnum = 2;
     bool timing = false;
+    usbmon::Writer recorder;
+    uint64_t lastRecordId = 0;
+
+    // A usbmon event of the bridge's current device, stamped with the wall clock.
+    usbmon::Event event(size_t bridge, char type, uint8_t transferType) const
+    {
+        usbmon::Event e;
+        e.type = type;
+        e.transferType = transferType;
+        e.bus = 1;
+        e.device = static_cast<uint8_t>(devnum[bridge]);
+        const auto t = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+        e.seconds = t / 1'000'000;
+        e.microseconds = static_cast<int32_t>(t % 1'000'000);
+        return e;
+    }
+
+    // The submission of a URB as usbmon shows it: a control transfer's setup
+    // packet apart from its data stage, OUT data captured, IN data not yet.
+    void recordSubmit(Flying &f)
+    {
+        const uint8_t *data = f.buffer ? f.buffer->data : nullptr;
+        if (!recorder.isOpen() || (f.type == USBDEVFS_URB_TYPE_CONTROL && (!data || f.length < 8)))
+            return; // a control transfer without its setup packet never reaches the device
+        f.recordId = ++lastRecordId;
+        usbmon::Event e = event(f.bridge, 'S', f.type);
+        e.id = f.recordId;
+        e.status = -EINPROGRESS;
+        if (f.type == USBDEVFS_URB_TYPE_CONTROL) {
+            std::copy_n(data, 8, e.setup.begin());
+            e.setupFlag = 0;
+            e.endpoint = data[0] & 0x80;
+            data += 8;
+            e.length = static_cast<uint32_t>(f.length - 8);
+        } else {
+            e.endpoint = f.endpoint;
+            e.length = static_cast<uint32_t>(f.length);
+        }
+        if (e.in()) {
+            e.dataFlag = '<';
+            e.flags = 0x200; // URB_DIR_IN
+        } else if (data) {
+            e.data.assign(data, data + e.length);
+        }
+        recorder.write(e);
+    }
+
+    // Its completion: the result, the length done and the IN data.
+    void recordCompletion(const Flying &f, int result)
+    {
+        if (!recorder.isOpen() || f.recordId == 0)
+            return;
+        usbmon::Event e = event(f.bridge, 'C', f.type);
+        e.id = f.recordId;
+        const uint8_t *data = f.buffer ? f.buffer->data : nullptr;
+        if (f.type == USBDEVFS_URB_TYPE_CONTROL) {
+            e.endpoint = data ? (data[0] & 0x80) : 0;
+            data = data ? data + 8 : nullptr;
+        } else {
+            e.endpoint = f.endpoint;
+        }
+        e.status = result < 0 ? result : 0;
+        e.length = result < 0 ? 0 : static_cast<uint32_t>(result);
+        if (e.in()) {
+            e.flags = 0x200;
+            if (data && result > 0)
+                e.data.assign(data, data + result);
+        } else {
+            e.dataFlag = '>';
+        }
+        recorder.write(e);
+    }
+
+    // A standard request the kernel makes on the host's behalf (clear halt),
+    // submitted and completed at once.
+    void recordKernelRequest(size_t bridge, std::array<uint8_t, 8> setup)
+    {
+        if (!recorder.isOpen())
+            return;
+        usbmon::Event e = event(bridge, 'S', USBDEVFS_URB_TYPE_CONTROL);
+        e.id = ++lastRecordId;
+        e.status = -EINPROGRESS;
+        e.setupFlag = 0;
+        e.setup = setup;
+        recorder.write(e);
+        e.type = 'C';
+        e.status = 0;
+        e.setupFlag = '-';
+        e.setup = {};
+        e.dataFlag = '>';
+        recorder.write(e);
+    }
 
     static void release(Flying &f)
     {
@@ -135,6 +233,7 @@ struct EmulatedUsb::Impl {
         }
         urb->status = result < 0 ? result : 0;
         urb->actual_length = result < 0 ? 0 : result;
+        recordCompletion(f, result);
         if (f.buffer)
             umockdev_ioctl_data_update(f.buffer, 0, f.buffer->data, f.buffer->data_len);
         umockdev_ioctl_data_update(f.urb, 0, f.urb->data, f.urb->data_len);
@@ -229,6 +328,8 @@ gboolean EmulatedUsb::Impl::ioctl(UMockdevIoctlClient *client)
         const uint32_t endpoint = readUint(arg);
         bridges[bridge]->clearHalt(static_cast<uint8_t>(endpoint));
         ++counters.clearHalts;
+        // CLEAR_FEATURE(ENDPOINT_HALT) to the endpoint
+        recordKernelRequest(bridge, {0x02, 0x01, 0x00, 0x00, static_cast<uint8_t>(endpoint), 0x00, 0x00, 0x00});
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
     }
@@ -261,6 +362,7 @@ gboolean EmulatedUsb::Impl::ioctl(UMockdevIoctlClient *client)
             f.buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
                                                    static_cast<gsize>(f.length), nullptr);
         f.urb = urbData; // the references resolve gave are kept until the reap
+        recordSubmit(f);
         flying.push_back(f);
         ++counters.submits;
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -390,6 +492,7 @@ size_t EmulatedUsb::addBridge(BridgeSetup setup)
         impl_->elsewhere.push_back({false, false});
         impl_->busyClaims.push_back({0, 0});
         impl_->owner.push_back({nullptr, nullptr});
+        impl_->records.emplace_back();
         k = impl_->bridges.size() - 1;
     }
     plug(k);
@@ -433,6 +536,7 @@ void EmulatedUsb::plug(size_t k)
             + "A: idVendor=0403\\n\n" + "A: idProduct=6010\\n\n" + "A: manufacturer=" + s.manufacturer + "\\n\n"
             + "A: product=" + s.product + "\\n\n" + (s.serial.empty() ? "" : "A: serial=" + s.serial + "\\n\n")
             + "H: descriptors=" + hex(b.descriptors()) + "\n";
+        impl_->records[k] = record;
     }
     // The handler goes on the node before the device appears, so that no
     // program can open the node without it.
@@ -533,6 +637,28 @@ void EmulatedUsb::withBridge(size_t k, const std::function<void(Ft2232Bridge &)>
     std::lock_guard<std::mutex> lock(impl_->m);
     if (k < impl_->bridges.size())
         f(*impl_->bridges[k]);
+}
+
+bool EmulatedUsb::record(const std::string &path, std::string &error)
+{
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->recorder.open(path, 1, error);
+}
+
+bool EmulatedUsb::endRecording(std::string &error)
+{
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->recorder.close(error);
+}
+
+std::string EmulatedUsb::description() const
+{
+    std::lock_guard<std::mutex> lock(impl_->m);
+    std::string text = RootHub;
+    for (size_t k = 0; k < impl_->records.size(); ++k)
+        if (impl_->plugged[k])
+            text += "\n" + impl_->records[k];
+    return text;
 }
 
 EmulatedUsb::Counters EmulatedUsb::counters() const

@@ -64,6 +64,15 @@ public:
 
     // Runs `f` on a bridge under the handler's lock (its module, counters).
     void withBridge(size_t bridge, const std::function<void(Ft2232Bridge &)> &f);
+    // From now on every transfer that crosses the bridges' USB side, as usbmon
+    // would show it on bus 1, goes into a pcapng file (see usbmon_recording.h).
+    bool record(const std::string &path, std::string &error);
+    // Ends the recording; false when it could not be written whole.
+    bool endRecording(std::string &error);
+    // The root hub and the plugged bridges as umockdev-record describes
+    // devices (what `umockdev-run -d` loads for a replay).
+    std::string description() const;
+
     // Counters of the usbfs traffic since the start.
     struct Counters {
         uint64_t submits = 0, reaps = 0, emptyReaps = 0, clearHalts = 0;
