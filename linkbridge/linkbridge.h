@@ -244,8 +244,8 @@ LINKBRIDGE_API int GetCommandCount(void);
  * may be NULL. */
 LINKBRIDGE_API int GetCommandInfo(int position, const char **name, int *code);
 
-/* Register index 1..20: *readOnly 1 when a write does not reach it (RSTS,
- * RDWC, RSDP), *isSigned 1 when its value is a two's complement number of its
+/* Register index 1..20: *readOnly 1 when a write does not reach it (RSTS
+ * alone), *isSigned 1 when its value is a two's complement number of its
  * width (the counters RCUN and RDWC: AllRegRead's 0xFFFFF830 is -2000), 0 for
  * an unsigned number or a set of bit fields. 0, or -1 for an index outside
  * 1..20 with nothing stored. Output pointers may be NULL. */
@@ -263,9 +263,11 @@ LINKBRIDGE_API int GetFieldInfo(int registerIndex, int position, const char **na
 /* The library's version ("1.0.4"); never NULL. */
 LINKBRIDGE_API const char *LinkBridgeVersion(void);
 
-/* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
- * simulated chip at that address, its EEPROM kept in eepromFile (in memory
- * when NULL); -1 returns to real USB. Other values, and a
+/* Selects the simulated module for the next InitUsb: chipAddress 0..3 puts the
+ * simulated chip at that address (at 0 it shares the address with the EEPROM,
+ * which then takes the frames while its write-enable latch is set), its EEPROM
+ * kept in eepromFile (in memory when NULL); -1 returns to real USB. Other
+ * values, and a
  * LINKBRIDGE_SIM_MODULES that is set but not a whole number 1..32, return -1
  * and change nothing (the latter with LINKBRIDGE_FAILURE_BAD_SIM_MODULES as
  * the last failure); otherwise 0. */

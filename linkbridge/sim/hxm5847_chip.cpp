@@ -18,6 +18,8 @@ constexpr int kRcomAddress = 0x25;
 constexpr int kRistAddress = 0x2A;
 constexpr int kRiopAddress = 0x2C;
 constexpr int kRcunAddress = 0x2E;
+constexpr int kRdwcAddress = 0x32;
+constexpr int kRsdpAddress = 0x36;
 
 // Bit fields the chip acts on.
 namespace renv1 {
@@ -111,8 +113,18 @@ void Hxm5847Chip::storeByte(int a, uint8_t value)
     } else if (a >= kRcunAddress && a < kRcunAddress + 4) {
         const int shift = 8 * (kRcunAddress + 3 - a);
         counter_ = (counter_ & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+    } else if (a >= kRdwcAddress && a < kRdwcAddress + 4) {
+        // Kept until the chip counts again (a move, or the CNT commands
+        // resuming from it).
+        const int shift = 8 * (kRdwcAddress + 3 - a);
+        const uint32_t v = (static_cast<uint32_t>(leftOver_) & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+        leftOver_ = static_cast<int32_t>(v);
+    } else if (a == kRsdpAddress || a == kRsdpAddress + 1) {
+        // Kept until the next move replaces it with the speed.
+        const int shift = a == kRsdpAddress ? 8 : 0;
+        speedAtRest_ = static_cast<uint16_t>((speedAtRest_ & ~(0xFF << shift)) | (value << shift));
     }
-    // RSTS, RDWC and RSDP are read-only.
+    // RSTS is read-only.
 }
 
 void Hxm5847Chip::readBytes(uint8_t address, uint8_t *out, int count)
@@ -342,6 +354,7 @@ void Hxm5847Chip::requestStart(const CommandRow &row)
 
 void Hxm5847Chip::beginMove()
 {
+    speedAtRest_ = 0;
     waitingSta_ = false;
     limitStopping_ = false;
     pendingStopEnding_ = Ending::Command;
@@ -503,7 +516,7 @@ void Hxm5847Chip::refreshReadBack()
     setReg(regmap::RIOP, directions | (ports_ & (directions >> 8)));
     setReg(regmap::RCUN, counter_);
     setReg(regmap::RDWC, static_cast<uint32_t>(motion_.moving() ? motion_.remaining() : leftOver_));
-    const double speed = motion_.moving() ? std::lround(motion_.speed()) : 0;
+    const double speed = motion_.moving() ? std::lround(motion_.speed()) : speedAtRest_;
     setReg(regmap::RSDP, static_cast<uint32_t>(std::min(speed, 65535.0)));
 }
 
@@ -515,6 +528,7 @@ void Hxm5847Chip::reset()
     waitingSta_ = waitingInp_ = false;
     counter_ = 0;
     leftOver_ = 0;
+    speedAtRest_ = 0;
     events_ = 0;
     ports_ = 0;
     erc_ = false;

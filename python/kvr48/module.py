@@ -370,8 +370,8 @@ class Module:
         names are 0; with both, the fields replace theirs in ``value``).
 
         ValueError when a value does not fit the register's width or a field
-        its bits (nothing is cut off), or the register is read-only (RSTS,
-        RDWC, RSDP); a negative value only for the signed RCUN. TypeError
+        its bits (nothing is cut off), or the register is read-only (RSTS); a
+        negative value only for the signed counters RCUN and RDWC. TypeError
         when it is not an integer, KeyError for an unknown field. Writing RCOM
         starts that command; :meth:`command` says so more plainly.
         """

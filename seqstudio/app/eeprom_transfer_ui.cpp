@@ -14,21 +14,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-void WindowTransferUi::showMessage(const QString &text)
-{
-    // A transfer cut off by a lost link says nothing of its own: the next
-    // service tick reports the lost link and how to reconnect, so one fault
-    // gives one message.
-    LinkService &link = state_.link();
-    if (link.linkUp()) {
-        const int unsent = link.device().NoCsClk();
-        if (unsent != 0) {
-            link.reportLinkFault(unsent);
-            return;
-        }
-    }
-    ShowMessage(text);
-}
+// The transfer's own message, always: a link lost on the way is reported by
+// the next service tick from the unsent counts the transfer stored.
+void WindowTransferUi::showMessage(const QString &text) { ShowMessage(text); }
 void WindowTransferUi::showProgress(const QString &text) { ShowProgress(text); }
 void WindowTransferUi::hideProgress() { HideProgress(); }
 void WindowTransferUi::letEventsRun() { QCoreApplication::processEvents(); }

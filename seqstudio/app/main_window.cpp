@@ -434,7 +434,7 @@ void MainWindow::installStatusLine()
     statusBar()->addWidget(label, 1);
     statusBar()->setSizeGripEnabled(false);
     auto update = [this, label] {
-        const bool simulated = qApp->property(kSimulatedModuleProperty).toInt() != 0;
+        const bool simulated = qApp->property(kSimulatedModuleProperty).toBool();
         const QString text = linkStatusText(link().linkUp(), link().chipAddress(), simulated, state_->japanese(),
                                             QString::fromStdString(link().connectedModule));
         if (label->text() != text)
@@ -538,12 +538,12 @@ void MainWindow::Activate()
         firstActivation();
         break;
     case Startup::SecondInstance:
-        ShowMessage(tr("It has already started. "));
+        ShowMessage(QStringLiteral("It has already started. ")); // the same in every language
         ClosingFlag = Closing::WithoutQuestion;
         close();
         break;
     case Startup::NoLanguageFile:
-        ShowMessage(QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage));
+        ShowMessage(QString::fromLatin1(kLanguageFileNotFoundMessage));
         ClosingFlag = Closing::WithoutQuestion;
         close();
         break;

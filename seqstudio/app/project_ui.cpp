@@ -54,12 +54,6 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
     // Whoever changes a modified flag, Save Project follows.
     connect(&state_, &AppState::patternsModifiedChanged, this, &ProjectController::refreshSaveControls);
     connect(&state_, &AppState::programChangesChanged, this, &ProjectController::refreshSaveControls);
-    // The EEPROM items come back with the chip once a project is open.
-    connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
-        if (enabled && Project.isSet())
-            for (QAction *a : items_.projectTools + items_.eepromItems)
-                a->setEnabled(true);
-    });
     for (int k = 0; k < SettingsFile::kRecentCount; ++k) {
         QAction *item = items_.recentMenu->addAction(QString::number(k));
         item->setObjectName(QStringLiteral("x%1").arg(k));

@@ -489,6 +489,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     }
     statusTimer_->setInterval(500);
     ui_.status->setText(*status);
+    ui_.status->setToolTip(run_->statusHint());
     setTextColour(ui_.status,
                   ui_.status->palette().color(QPalette::WindowText) == Qt::black ? Qt::gray : Qt::black);
 }

@@ -595,9 +595,8 @@ void ProgramWindow::toggleBreakpointAtCaret() { toggleBreakpoint(ui_.editor->tex
 
 void ProgramWindow::showInsertMenuAt(const QPoint &viewportPos)
 {
-    // The right click moves the caret first, so that every item of the menu,
-    // the insertions and Break On/Off alike, acts on the line clicked.
-    ui_.editor->setTextCursor(ui_.editor->cursorForPosition(viewportPos));
+    // Only the left button moves the caret: the menu's items, the insertions
+    // and Break On/Off alike, act on the caret's line.
     ui_.insertMenu->popup(ui_.editor->viewport()->mapToGlobal(viewportPos));
 }
 

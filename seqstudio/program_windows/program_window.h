@@ -153,7 +153,7 @@ private:
     void showAiFlag();
     void showMotionTimeline();
     void toggleBreakpoint(int line);
-    // Opens the insert menu at a viewport position, the caret moved there.
+    // Opens the insert menu at a viewport position; the caret stays where it is.
     void showInsertMenuAt(const QPoint &viewportPos);
 
     // Program files.

@@ -15,8 +15,9 @@
 
 namespace {
 
-const char *const kNoResponseText =
-    QT_TRANSLATE_NOOP("LinkService", "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
+// The fixed English texts of the link, the same in every language.
+const QString kNoResponseText =
+    QStringLiteral("There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
 
 int64_t truncated(double v)
 {
@@ -276,7 +277,7 @@ void LinkService::handleLostLink()
     // Stop polling before the message: its modal loop would run more ticks.
     setPollPeriod(0);
     pollInterval_ = 0;
-    ShowMessage(QCoreApplication::translate("LinkService", kNoResponseText));
+    ShowMessage(kNoResponseText);
     linkUp_ = false;
     emit hardwareGroupChanged(false);
     MessageService::instance().HideBox();
@@ -356,7 +357,7 @@ void LinkService::usbSearch(bool startup)
                                            "LinkService",
                                            "No module was chosen: the program is not connected.\n"
                                            "Tool > Search USB target shows the modules again.")
-                                     : QCoreApplication::translate("LinkService", "M0017 : USB device is not found.");
+                                     : QStringLiteral("M0017 : USB device is not found.");
             if (!reason.isEmpty())
                 text += QLatin1Char('\n') + reason;
             ShowMessage(text);
@@ -365,7 +366,7 @@ void LinkService::usbSearch(bool startup)
             return;
         }
         if (attempt == 0) {
-            ShowProgress(QCoreApplication::translate("LinkService", "M0016 : Search of USB device...   wait a moment"));
+            ShowProgress(QStringLiteral("M0016 : Search of USB device...   wait a moment"));
             progressShown = true;
         }
         QCoreApplication::processEvents();
@@ -433,7 +434,7 @@ void LinkService::chipSearch()
         chipAddress_ = found;
         emit chipAddressChanged(found);
     } else {
-        ShowMessage(QCoreApplication::translate("LinkService", "M0018 : HXM5847 is not found."));
+        ShowMessage(QStringLiteral("M0018 : HXM5847 is not found."));
         chipAddress_ = -1;
     }
     if (chipAddress_ == -1) {

@@ -241,6 +241,28 @@ TEST_F(ChipTest, EventBitsClearByWritingOnes)
     EXPECT_FALSE(read(Index::RSTS) & (1u << 31));
 }
 
+// RSTS alone ignores writes; RDWC and RSDP keep what is written until the
+// chip's own counting replaces it.
+TEST_F(ChipTest, WritesReachEveryRegisterButRsts)
+{
+    const uint32_t status = read(Index::RSTS);
+    write(Index::RSTS, 0x0F000000);
+    EXPECT_EQ(read(Index::RSTS), status);
+    write(Index::RDWC, 0xFFFFF830); // -2000
+    write(Index::RSDP, 0x1234);
+    EXPECT_EQ(read(Index::RDWC), 0xFFFFF830u);
+    EXPECT_EQ(read(Index::RSDP), 0x1234u);
+
+    Pattern p = kFormDefault;
+    p.rmv = 10;
+    operate(p, cmd::STAFL);
+    wait(5); // under way at FL 500 pps: RSDP is the speed again
+    EXPECT_EQ(read(Index::RSDP), 500u);
+    runToEnd();
+    EXPECT_EQ(read(Index::RDWC), 0u);
+    EXPECT_EQ(read(Index::RSDP), 0u);
+}
+
 TEST_F(ChipTest, CompletionWithMinpWaitsForInp)
 {
     Pattern p = kFormDefault;

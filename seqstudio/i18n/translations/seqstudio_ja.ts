@@ -216,30 +216,6 @@
         <translation>EEPROM のアドレス %1 を読み出せませんでした。</translation>
     </message>
     <message>
-        <source>M0001 : Failure of EEPROM access mode</source>
-        <translation>M0001 : EEPROM アクセスモードに入れません</translation>
-    </message>
-    <message>
-        <source>M0002 : Not ready for EEPROM access(1)</source>
-        <translation>M0002 : EEPROM にアクセスできる状態になりません(1)</translation>
-    </message>
-    <message>
-        <source>M0003 :Not ready for EEPROM access(2)</source>
-        <translation>M0003 :EEPROM にアクセスできる状態になりません(2)</translation>
-    </message>
-    <message>
-        <source>M0003 : Not ready for EEPROM access(2)</source>
-        <translation>M0003 : EEPROM にアクセスできる状態になりません(2)</translation>
-    </message>
-    <message>
-        <source>M0004 : Not ready for EEPROM access(3)</source>
-        <translation>M0004 : EEPROM にアクセスできる状態になりません(3)</translation>
-    </message>
-    <message>
-        <source>M0005 : Not ready for EEPROM access(4)</source>
-        <translation>M0005 : EEPROM にアクセスできる状態になりません(4)</translation>
-    </message>
-    <message>
         <source>Data number 0 is written to EEPROM</source>
         <translation>データ番号 0 を EEPROM に書き込んでいます</translation>
     </message>
@@ -475,22 +451,6 @@ down OFF</source>
 <context>
     <name>LinkService</name>
     <message>
-        <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
-        <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>
-    </message>
-    <message>
-        <source>M0017 : USB device is not found.</source>
-        <translation>M0017 : USB デバイスが見つかりません。</translation>
-    </message>
-    <message>
-        <source>M0016 : Search of USB device...   wait a moment</source>
-        <translation>M0016 : USB デバイスを検索中...   しばらくお待ちください</translation>
-    </message>
-    <message>
-        <source>M0018 : HXM5847 is not found.</source>
-        <translation>M0018 : HXM5847 が見つかりません。</translation>
-    </message>
-    <message>
         <source>The module %1 cannot be opened: %2</source>
         <translation>モジュール %1 を開けません: %2</translation>
     </message>
@@ -542,6 +502,14 @@ Tool &gt; Search USB target shows the modules again.</source>
         <source>It is not possible to set this value</source>
         <translation>この値は設定できません</translation>
     </message>
+    <message>
+        <source>Set is off: this clock and multiplication give an RMG below 1, which is no magnification.</source>
+        <translation>設定できません: このクロックと逓倍では RMG が 1 未満になり、倍率になりません。</translation>
+    </message>
+    <message>
+        <source>Set is off: the RMG register would receive 0000, which is no magnification.</source>
+        <translation>設定できません: RMG レジスタに 0000 が書き込まれることになり、倍率になりません。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -552,10 +520,6 @@ Tool &gt; Search USB target shows the modules again.</source>
     <message>
         <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
         <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
-    </message>
-    <message>
-        <source>It has already started. </source>
-        <translation>すでに起動しています。</translation>
     </message>
 </context>
 <context>
@@ -583,21 +547,9 @@ Tool &gt; Search USB target shows the modules again.</source>
         <source>NO</source>
         <translation>いいえ</translation>
     </message>
-    <message>
-        <source>Execute</source>
-        <translation>実行</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
 </context>
 <context>
     <name>Messages</name>
-    <message>
-        <source>The language file is not found.</source>
-        <translation>言語ファイルが見つかりません。</translation>
-    </message>
     <message>
         <source>commands\VAZ_COM.kvr file is not found.</source>
         <translation>commands\VAZ_COM.kvr ファイルが見つかりません。</translation>
@@ -978,12 +930,12 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <translation>AI: パターン起動時に RMD の MSY をクリアし、STA 入力 (同期スタート信号) を待たずに直ちに起動します</translation>
     </message>
     <message>
-        <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
-        <translation>%1 - STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
-    </message>
-    <message>
         <source>The pattern designer was closed while the chip is still running the pattern; open it again to follow the run or to stop it.</source>
         <translation>パターンデータの設計画面を閉じましたが、チップはまだパターンを実行中です。経過の確認や停止は、設計画面を開き直して行ってください。</translation>
+    </message>
+    <message>
+        <source>To start without STA: STOP, switch AI on, execute again</source>
+        <translation>STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
     </message>
 </context>
 <context>
@@ -1050,14 +1002,6 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     <message>
         <source> Select the pattern number  ( %1 )</source>
         <translation> パターン番号の選択  ( %1 )</translation>
-    </message>
-    <message>
-        <source>Plus</source>
-        <translation>プラス</translation>
-    </message>
-    <message>
-        <source>Minus</source>
-        <translation>マイナス</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,9 @@
 // The module unplugged in the middle of real work, on the real windows: the
 // designer's execute, a program running in real simulation, and "Write to
-// EEPROM" from the menu. Each ends with one clear message and no hang, the
-// windows come back usable after Tool > Search USB target, and no file of
-// the project is damaged.
+// EEPROM" from the menu. Each ends with the lost-link message (the EEPROM
+// write with its own failure message before it) and no hang, the windows come
+// back usable after Tool > Search USB target, and no file of the project is
+// damaged.
 
 #include "seqstudio/support/app_test_support.h"
 #include "seqstudio/support/widget_lookup.h"
@@ -198,14 +199,20 @@ TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
     apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
     waitFor([this] { return !w->link().linkUp(); }, 2000);
     waitFor([] { return false; }, 300);
+    // The transfer's own failure message, then the lost link.
     const QStringList shown = messages().texts(Kind::Message);
-    ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" / ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("M000")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith("There is no response from USB.")) << shown[1].toStdString();
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
     EXPECT_FALSE(w->link().linkUp());
     EXPECT_FALSE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
 
+    // Reconnected, the write item waits for the project to be opened again.
     reconnect();
+    EXPECT_FALSE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
+    apptest::child<QAction>(*w, "x0").trigger();
     ASSERT_TRUE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
     apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(2)});

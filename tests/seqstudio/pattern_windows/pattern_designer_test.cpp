@@ -324,9 +324,10 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
     EXPECT_TRUE(apptest::child<ClickLabel>(*d, "AIm").toolTip().contains("STA")) << apptest::child<ClickLabel>(*d, "AIm").toolTip().toStdString();
     ASSERT_FALSE(link().aiFlag());
     designertest::execute(*d); // RMD 1085h: MSY set, the chip waits for STA
-    ASSERT_TRUE(waitFor([&] { return apptest::child<QLabel>(*d, "MessSts").text().startsWith(text(216)); }, 5000))
+    // Text 216 as it stands; the way out is the status's tooltip.
+    ASSERT_TRUE(waitFor([&] { return apptest::child<QLabel>(*d, "MessSts").text() == text(216); }, 5000))
         << apptest::child<QLabel>(*d, "MessSts").text().toStdString();
-    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").text().contains("AI")) << "names the way out";
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").toolTip().contains("AI")) << "names the way out";
     pumpFor(1500);
     EXPECT_TRUE(designertest::run(*d).samples().empty()) << "nothing recorded while the chip waits";
     EXPECT_FALSE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
@@ -342,6 +343,7 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], text(215));
     EXPECT_EQ(shown.back(), text(258));
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").toolTip().isEmpty()) << "no hint once the chip stopped";
     EXPECT_EQ(link().registerValue(regmap::RCUN), 0);
     EXPECT_TRUE(designertest::run(*d).samples().empty());
 }
@@ -803,6 +805,32 @@ TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine
     d->show();
     apptest::child<QPushButton>(*d, "B_Close").click();
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
+// A chip found at address 0 (it shares the address with the EEPROM) is a chip
+// like any other: execute runs on it and closing during the run says so.
+TEST_F(DesignerTest, AChipAtAddressZeroRunsPatternsLikeAnyOther)
+{
+    w.reset();
+    w = apptest::startSimulatedWindow(device, options, "designer", testClockNs, 0);
+    d = &w->patternDesigner();
+    inching = &w->inchingWindow();
+    d->msClock = [] { return testClockNs() / 1000000; };
+    connectModule();
+    ASSERT_EQ(link().chipAddress(), 0);
+    EXPECT_TRUE(apptest::child<QAction>(*w, "ADD0").isChecked());
+    EXPECT_TRUE(w->link().versionText().endsWith(" / CPUver 21")) << w->link().versionText().toStdString();
+    d->show();
+    EXPECT_TRUE(apptest::child<QPushButton>(*d, "B_GO").isEnabled());
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("20000");
+    apptest::child<QPushButton>(*d, "B_GO").click();
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RCUN) > 0; }, 5000));
+    w->statusBar()->clearMessage();
+    apptest::child<QPushButton>(*d, "B_Close").click();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("still running"))
+        << w->statusBar()->currentMessage().toStdString();
+    link().requestStop();
 }
 
 TEST_F(DesignerTest, InchingWaitingForStaShowsTheWayOn)

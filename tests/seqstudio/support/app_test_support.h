@@ -138,15 +138,16 @@ private:
     QString previous;
 };
 
-// A main window on a fresh simulated module (chip at address 1) with
-// scripted message boxes, a lock of its own and no waits at start-up.
-// `chipClock` (nanoseconds) replaces the chip's wall clock.
+// A main window on a fresh simulated module (chip at address 1, or at
+// `chipAddress`) with scripted message boxes, a lock of its own and no waits
+// at start-up. `chipClock` (nanoseconds) replaces the chip's wall clock.
 inline std::unique_ptr<MainWindow> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
-                                                   const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {})
+                                                   const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {},
+                                                   int chipAddress = 1)
 {
     app();
     scriptedMessages().start();
-    EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, std::move(chipClock)));
+    EXPECT_TRUE(sim::useSimulatedModule(chipAddress, nullptr, std::move(chipClock)));
     options.device = &device;
     options.lockName = QStringLiteral("seqstudio-%1-test-%2")
                            .arg(QLatin1String(lockPurpose))
