@@ -230,6 +230,8 @@ PatternGridDialog &MainWindow::patternGrid()
                                         this);
         connect(w, &PatternGridDialog::loadDataRequested, this, [state] { ReadDataFile(*state); });
         connect(w, &PatternGridDialog::saveDataRequested, this, [state] { SaveDataFileAs(*state); });
+        // Rows keep their cells between uses, but not from one project to the next.
+        connect(state, &AppState::projectChanged, w, &PatternGridDialog::ClearGrid);
         adopt(w, false);
         return w;
     });
@@ -417,7 +419,7 @@ void MainWindow::installRegisterDetails()
     panel_->afterRiopDialog = [this] { portMonitor().RefreshPort(); };
     panel_->showCommandWindow = [this] { showWindow(commandWindow()); };
     panel_->overflowTipFormat = [this] {
-        return tr("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+        return tr("%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.");
     };
 }
 
