@@ -149,6 +149,7 @@ void MainWindow::connectMenus()
     connect(ui_.InchingOperationM1, &QAction::triggered, this, [this] { showWindow(inchingWindow()); });
     connect(ui_.Initial, &QAction::triggered, this, &MainWindow::InitialClick);
     connect(ui_.SeachHXM5847F1, &QAction::triggered, this, &MainWindow::SeachHXM5847F1Click);
+    connect(ui_.ChooseModule, &QAction::triggered, this, &MainWindow::chooseModuleAgain);
     for (QAction *a : {ui_.Jap, ui_.Eng})
         connect(a, &QAction::triggered, this, [this, a] { JapClick(a); });
     connect(ui_.Version, &QAction::triggered, this, &MainWindow::VersionClick);
@@ -666,7 +667,7 @@ void MainWindow::moduleNotFound()
 
 std::string MainWindow::chooseModule(const std::vector<LinkBridgeInfo> &candidates)
 {
-    BridgeChooserDialog chooser(candidates, this);
+    BridgeChooserDialog chooser(candidates, link().rememberedBridge, this);
     chooser.exec();
     const std::string selector = chooser.chosenSelector();
     // Remembered for the next start.
@@ -706,6 +707,22 @@ void MainWindow::disableHardwareGroup()
 void MainWindow::InitialClick()
 {
     link().usbSearch(false);
+    if (link().linkUp()) {
+        link().chipSearch();
+        link().readCpuVersion();
+        startPolling();
+    }
+}
+
+void MainWindow::chooseModuleAgain()
+{
+    // Another module is another chip: nothing may go on on the one left.
+    if (state_->programRunning()) {
+        ShowMessage(languageText(langtext::ProgramIsRunning));
+        return;
+    }
+    link().closeLink();
+    link().usbSearch(false, true);
     if (link().linkUp()) {
         link().chipSearch();
         link().readCpuVersion();

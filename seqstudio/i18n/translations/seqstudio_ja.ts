@@ -46,6 +46,14 @@
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>The module chosen before, %1, is not attached.</source>
+        <translation>前回選んだモジュール %1 は接続されていません。</translation>
+    </message>
+    <message>
+        <source>Should the program connect to this module?</source>
+        <translation>このモジュールに接続しますか？</translation>
+    </message>
 </context>
 <context>
     <name>ChartExport</name>
@@ -563,6 +571,10 @@ Tool &gt; Search USB target shows the modules again.</source>
     <message>
         <source>Compare with the module (&amp;C)</source>
         <translation>モジュールと比較 (&amp;C)</translation>
+    </message>
+    <message>
+        <source>Choose module...</source>
+        <translation>モジュールの選択...</translation>
     </message>
 </context>
 <context>
