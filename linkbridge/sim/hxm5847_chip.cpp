@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace sim {
@@ -65,6 +67,29 @@ StatusCode codeOf(MotionModel::Phase phase)
 Hxm5847Chip::Hxm5847Chip(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadyNanoseconds))
 {
     lastNs_ = clock_();
+    endLimit_ = endLimitFromEnvironment();
+}
+
+int64_t Hxm5847Chip::endLimitFromEnvironment()
+{
+    const char *value = std::getenv("LINKBRIDGE_SIM_END_LIMIT");
+    if (!value || !*value)
+        return sensor_layout::kDefaultEndLimit;
+    char *end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value, &end, 10);
+    if (errno != 0 || *end != '\0' || n < sensor_layout::kMinEndLimit || n > sensor_layout::kMaxEndLimit)
+        return sensor_layout::kDefaultEndLimit;
+    return n;
+}
+
+bool Hxm5847Chip::setEndLimit(int64_t pulses)
+{
+    if (pulses < sensor_layout::kMinEndLimit || pulses > sensor_layout::kMaxEndLimit)
+        return false;
+    advance();
+    endLimit_ = pulses;
+    return true;
 }
 
 uint32_t Hxm5847Chip::reg(int index) const
@@ -184,8 +209,8 @@ bool Hxm5847Chip::sensorOn(Input line) const
         return true;
     switch (line) {
     case Input::ORG: return sensor_layout::kOrg.contains(axis_);
-    case Input::PEL: return sensor_layout::kPel.contains(axis_);
-    case Input::MEL: return sensor_layout::kMel.contains(axis_);
+    case Input::PEL: return sensor_layout::pelZone(endLimit_).contains(axis_);
+    case Input::MEL: return sensor_layout::melZone(endLimit_).contains(axis_);
     default: return false;
     }
 }
@@ -209,7 +234,7 @@ void Hxm5847Chip::advance()
     for (int guard = 0; guard < 10000000 && motion_.moving(); ++guard) {
         int64_t budget = 0; // no budget
         if (move_.outputsPulses) {
-            const int64_t edge = sensor_layout::pulsesToNextEdge(axis_, move_.dir);
+            const int64_t edge = sensor_layout::pulsesToNextEdge(axis_, move_.dir, endLimit_);
             if (edge != std::numeric_limits<int64_t>::max())
                 budget = edge;
         }

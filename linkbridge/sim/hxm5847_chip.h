@@ -83,6 +83,14 @@ public:
     bool busy() const;
     // Mechanical axis position in pulses (see hxm5847_sensor_layout.h).
     int64_t axisPosition() const { return axis_; }
+    // The end-limit sensors: PEL at +pulses and beyond, MEL at -pulses and
+    // beyond. 60 000 unless LINKBRIDGE_SIM_END_LIMIT said otherwise when the
+    // chip was made; false (nothing changes) outside 2 000 .. 1 000 000 000.
+    bool setEndLimit(int64_t pulses);
+    int64_t endLimit() const { return endLimit_; }
+    // LINKBRIDGE_SIM_END_LIMIT, or 60 000 when it is unset or not a whole
+    // number in the range above.
+    static int64_t endLimitFromEnvironment();
 
 private:
     enum class Ending { Normal, Command, PlusLimit, MinusLimit, SdStop };
@@ -126,6 +134,7 @@ private:
     bool inMotion_ = false; // motion_ runs the current move (or just ended it)
     Ending pendingStopEnding_ = Ending::Command;
     int64_t axis_ = 0;
+    int64_t endLimit_ = 0;
     uint32_t counter_ = 0;   // RCUN
     int64_t leftOver_ = 0;   // RDWC while not moving
     uint16_t speedAtRest_ = 0; // RSDP as written while not moving

@@ -120,7 +120,14 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     WindowTransferUi ui(state_);
     if (!eeprom::readEepromToFiles(ui, names, state_.link().versionText()))
         return;
-    project_.readDataFile(names.dataPath);
+    // The EEPROM holds no comments or designer inputs: a pattern the module
+    // holds unchanged keeps those of the project, and a changed one counts as
+    // a change of the project, so the save offer comes.
+    const pattern::PatternTable before = state_.PatternTable;
+    const bool wasModified = state_.patternsModified() != 0;
+    if (project_.readDataFile(names.dataPath) == 0 &&
+        (pattern::keepRecordsWithUnchangedWords(state_.PatternTable, before) || wasModified))
+        state_.setPatternsModified(1);
     // Polling first, so the register set the data file posted is sent.
     pause.restore();
     ShowMessage(QCoreApplication::translate("EepromTransferUi", "Normal end of read data from EEPROM"));

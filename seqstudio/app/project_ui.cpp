@@ -255,7 +255,8 @@ void ProjectController::LoadProject()
 
 void ProjectController::OpenProject(const QString &actualFolder, const QString &path)
 {
-    resetWork();
+    // A file that is not a project changes nothing: the open project keeps
+    // its patterns and the editor its program.
     StoredProject stored;
     switch (readProjectFile(path, &stored)) {
     case ProjectReadStatus::NotOpened:
@@ -267,6 +268,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
     case ProjectReadStatus::Read:
         break;
     }
+    resetWork();
     ProjectInfo opened{stored.folder, stored.name, stored.name + QLatin1String(".vxj")};
     // Moved or renamed: the project file follows its folder.
     const bool moved = stored.folder != actualFolder;

@@ -186,7 +186,7 @@ void ProgramWindow::connectAppState()
     connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::explainStaWait);
     connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
         if (!enabled)
-            sim_.linkLost();
+            endRunOnLostLink();
     });
 }
 
@@ -247,6 +247,19 @@ void ProgramWindow::followRunRecord()
     explainStaWait(); // a run that ended waits for nothing
     if (timeline_ && timeline_->isVisible())
         timeline_->refresh();
+}
+
+void ProgramWindow::endRunOnLostLink()
+{
+    // The record ends where the module last answered, and says why.
+    if (recorder_.recording()) {
+        recorder_.linkLost();
+        statusBar()->showMessage(tr("The run ended at %1 s: the link to the module was lost.")
+                                     .arg(recorder_.trace().lastTimeMs() / 1000.0, 0, 'f', 1));
+        if (timeline_ && timeline_->isVisible())
+            timeline_->refresh();
+    }
+    sim_.linkLost();
 }
 
 void ProgramWindow::recordServiceTick()

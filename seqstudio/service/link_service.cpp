@@ -334,13 +334,25 @@ void LinkService::runPattern(int n)
     post(ServiceRequest::RunPattern);
 }
 
-void LinkService::usbSearch(bool startup)
+void LinkService::closeLink()
+{
+    if (!linkUp_)
+        return;
+    setPollPeriod(0);
+    pollInterval_ = 0;
+    linkUp_ = false;
+    emit hardwareGroupChanged(false);
+    device_.CloseUsb();
+    connectedModule.clear();
+}
+
+void LinkService::usbSearch(bool startup, bool askForModule)
 {
     bool progressShown = false;
     for (int attempt = 0;; ++attempt) {
         QString reason;
         bool stop = false, notChosen = false;
-        if (openBridge(&reason, &stop, &notChosen)) {
+        if (openBridge(&reason, &stop, &notChosen, askForModule)) {
             if (progressShown)
                 HideProgress();
             linkUp_ = true;
@@ -374,7 +386,7 @@ void LinkService::usbSearch(bool startup)
     }
 }
 
-bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
+bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen, bool askForModule)
 {
     connectedModule.clear();
     std::vector<LinkBridgeInfo> listing;
@@ -383,6 +395,8 @@ bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
     if (!device_.listBridges(&listing, &listingFailure) && requestedBridge.empty())
         return device_.InitUsb(kBridgeDescription) >= 0;
     bridgechoice::Choice choice = bridgechoice::chooseBridge(listing, requestedBridge, rememberedBridge);
+    if (askForModule && requestedBridge.empty() && !choice.candidates.empty())
+        choice.kind = bridgechoice::Choice::MustChoose;
     if (choice.kind == bridgechoice::Choice::MustChoose) {
         const std::string picked = needs_.chooseModule(choice.candidates);
         if (picked.empty()) {
@@ -398,8 +412,7 @@ bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
         return device_.InitUsb(kBridgeDescription) >= 0;
     case bridgechoice::Choice::BySelector:
         if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0) {
-            if (choice.candidates.size() > 1)
-                connectedModule = choice.selector;
+            connectedModule = choice.selector;
             return true;
         }
         *reason = QCoreApplication::translate("LinkService", "The module %1 cannot be opened: %2")

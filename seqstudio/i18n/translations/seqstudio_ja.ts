@@ -46,6 +46,14 @@
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>The module chosen before, %1, is not attached.</source>
+        <translation>前回選んだモジュール %1 は接続されていません。</translation>
+    </message>
+    <message>
+        <source>Should the program connect to this module?</source>
+        <translation>このモジュールに接続しますか？</translation>
+    </message>
 </context>
 <context>
     <name>ChartExport</name>
@@ -518,8 +526,8 @@ Tool &gt; Search USB target shows the modules again.</source>
         <translation> KVR48 プログラム開発</translation>
     </message>
     <message>
-        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
-        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
+        <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
+        <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
     </message>
 </context>
 <context>
@@ -527,6 +535,10 @@ Tool &gt; Search USB target shows the modules again.</source>
     <message>
         <source>Compare with the module (&amp;C)</source>
         <translation>モジュールと比較 (&amp;C)</translation>
+    </message>
+    <message>
+        <source>Choose module...</source>
+        <translation>モジュールの選択...</translation>
     </message>
 </context>
 <context>
@@ -668,6 +680,12 @@ Lit while the bit is 1.</source>
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
+    <message numerus="yes">
+        <source>Last run: %1 s, %n pattern start(s); it ended there: the link to the module was lost.</source>
+        <translation>
+            <numerusform>前回の実行: %1 秒、パターン起動 %n 回。モジュールとの接続が切れたため、ここで終了しました。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>NewProjectDialog</name>
@@ -721,6 +739,10 @@ Lit while the bit is 1.</source>
     <message>
         <source>Do you overwrite ?</source>
         <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>%1 is not an EEPROM data file: it has no &quot;KVR48 EEPROM set data file&quot; header. Nothing was read.</source>
+        <translation>%1 は EEPROM データファイルではありません（「KVR48 EEPROM set data file」のヘッダーがありません）。何も読み込みませんでした。</translation>
     </message>
 </context>
 <context>
@@ -1263,6 +1285,10 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <source>The program still runs; reopen its window to stop it.</source>
         <translation>プログラムは実行中です。画面を開き直すと停止できます。</translation>
     </message>
+    <message>
+        <source>The run ended at %1 s: the link to the module was lost.</source>
+        <translation>モジュールとの接続が切れたため、実行は %1 秒で終了しました。</translation>
+    </message>
 </context>
 <context>
     <name>ProjectController</name>
@@ -1390,16 +1416,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>詳細</translation>
     </message>
     <message>
-        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
-        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
-    </message>
-    <message>
         <source>%1: up to %2 hexadecimal digits</source>
         <translation>%1：16 進で %2 桁まで</translation>
-    </message>
-    <message>
-        <source>%1: a decimal number (%2 bytes)</source>
-        <translation>%1：10 進の数値（%2 バイト）</translation>
     </message>
     <message>
         <source>Writes %1 to the chip (Enter in the input does the same)</source>
@@ -1408,6 +1426,14 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Written. Double-click %1 to write it again.</source>
         <translation>書き込みました。もう一度書き込むには %1 をダブルクリックしてください。</translation>
+    </message>
+    <message>
+        <source>%1: a decimal number from %2 to %3 (%4 bytes)</source>
+        <translation>%1：10 進で %2 ～ %3（%4 バイト）</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
+        <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
     </message>
 </context>
 <context>

@@ -123,6 +123,50 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
     EXPECT_EQ(asked, 2);
 }
 
+// The EEPROM holds no comments or designer inputs: reading it back keeps
+// those of each pattern the module holds unchanged, and a pattern the module
+// holds otherwise takes the module's values and offers the save.
+TEST_F(EepromMenuTest, ReadingBackKeepsTheCommentsOfPatternsTheModuleHoldsUnchanged)
+{
+    pattern::PatternTable &table = form->state().PatternTable;
+    table[3] = table[7];
+    table[3].setWord(regmap::RMV, 500);
+    table[3].comment = "back";
+    table[7].comment = "feed";
+    table[7].workValues = {"1000", "1234", "9.8304", "500", "100", "100"};
+    c->SaveProject();
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
+    ASSERT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
+    const pattern::PatternTable written = table;
+    QAction &saveProject = apptest::child<QAction>(*form, "SaveProjectK1");
+    const auto readBack = [&](const char *name) {
+        messages().clearRecords();
+        nextFile = folder.path() + "/" + name;
+        apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").trigger();
+        EXPECT_EQ(messages().lastText(), "Normal end of read data from EEPROM");
+    };
+
+    readBack("same");
+    EXPECT_EQ(table, written);
+    EXPECT_EQ(form->state().patternsModified(), 0);
+    EXPECT_FALSE(saveProject.isEnabled());
+
+    // The module's pattern 7 was written from another project meanwhile.
+    table[7].setWord(regmap::RMV, 999);
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
+    table = written;
+    readBack("other");
+    EXPECT_EQ(table[3], written[3]);
+    EXPECT_EQ(table[7].word(regmap::RMV), 999u);
+    EXPECT_TRUE(table[7].comment.isEmpty());
+    EXPECT_EQ(form->state().patternsModified(), 1);
+    EXPECT_TRUE(saveProject.isEnabled());
+    c->SaveProject();
+    const QByteArray edt = apptest::fileBytes(c->Project.filePath(".edt"));
+    EXPECT_TRUE(edt.contains("\r\nback\r\n"));
+    EXPECT_TRUE(edt.contains("\r\n999\r\n"));
+}
+
 TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
 {
     QFile::remove(c->Project.filePath(".sdc"));

@@ -19,11 +19,14 @@
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/program_editor_widget.h"
+#include "program_windows/motion_timeline_window.h"
 #include "program_windows/program_window.h"
 
 #include <QAction>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -169,6 +172,24 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     // The run ends: nothing waits for a chip that is gone.
     EXPECT_TRUE(waitFor([&] { return !pw.runActive() && !w->state().programRunning(); }, 2000));
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
+    // Its record ends where the module last answered and says why, in the
+    // timeline and in the program window's status line.
+    const seqprog::MotionTrace &trace = pw.runRecorder().trace();
+    EXPECT_FALSE(pw.runRecorder().recording());
+    ASSERT_FALSE(trace.samples().empty());
+    const int64_t lastAnswer = trace.samples().back().timeMs;
+    EXPECT_EQ(trace.lastTimeMs(), lastAnswer);
+    for (const seqprog::TimelineBand &band : trace.bands())
+        EXPECT_TRUE(band.endMs >= 0 && band.endMs <= lastAnswer) << band.startMs << ".." << band.endMs;
+    const QString seconds = QString::number(lastAnswer / 1000.0, 'f', 1);
+    EXPECT_EQ(pw.statusBar()->currentMessage(),
+              QStringLiteral("The run ended at %1 s: the link to the module was lost.").arg(seconds));
+    apptest::child<QAction>(pw, "MotionTimeline1").trigger();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(apptest::child<QLabel>(pw.motionTimeline(), "TimelineStatus").text(),
+              QStringLiteral("Last run: %1 s, 1 pattern start(s); it ended there: the link to the module was lost.")
+                  .arg(seconds));
+    pw.motionTimeline().close();
 
     reconnect();
     // Go starts the chip again from the interrupted pattern.

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "common/register_map.h"
 #include "i18n/program_translation.h"
+#include "pattern/eeprom_data_file.h"
 #include "pattern/profile_chart.h"
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/comment_box_dialog.h"
@@ -703,6 +704,45 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
         EXPECT_EQ(ReadDataFile(w->state(), bad), -1) << bad.toStdString();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList(3, "Not open file"));
     EXPECT_EQ(ReadDataFile(w->state()), -1); // cancelled: the chooser has no names left
+}
+
+// Import takes data files only: any other text, even one that starts like a
+// data file's decoration, is refused with its name and leaves table and
+// save state alone; a data file read back from a module imports.
+TEST_F(DesignerTest, ImportRefusesATextWithoutTheDataFileHeader)
+{
+    const QString readBack = folder.path() + "/module.edt";
+    ASSERT_TRUE(pattern::writeEepromDataFile(readBack, pattern::newProjectPatternTable(pattern::defaultDesignRegisters()),
+                                             "PCver 1.04"));
+    QByteArray bytes = apptest::fileBytes(readBack).replace("#    Orvante", pattern::kReadBackOriginLine);
+    ASSERT_TRUE(textfile::writeAtomically(readBack, bytes));
+    const std::pair<const char *, QByteArray> others[] = {
+        {"hello.txt", "hello world\n"},
+        {"hashes.txt", "#######\n# notes\n\n12\n"},
+        {"blocks.edt", "# PATTERN 00 ---\n#COMMENT-----\nhello\n"},
+    };
+    QString next;
+    patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
+    QAction &import = apptest::child<QAction>(*d, "LoadEEPROMdataE1");
+    const pattern::PatternTable before = w->state().PatternTable;
+    for (const auto &[name, content] : others) {
+        next = folder.path() + "/" + name;
+        ASSERT_TRUE(textfile::writeAtomically(next, content));
+        messages().clearRecords();
+        import.trigger();
+        EXPECT_EQ(messages().texts(Kind::Message),
+                  QStringList{QStringLiteral("%1 is not an EEPROM data file: it has no \"KVR48 EEPROM set data file\" "
+                                             "header. Nothing was read.")
+                                  .arg(QString::fromLatin1(name))});
+        EXPECT_EQ(w->state().PatternTable, before) << name;
+        EXPECT_EQ(w->state().patternsModified(), 0) << name;
+        EXPECT_FALSE(apptest::child<QAction>(*d, "SaveEEPROMdataD1").isEnabled()) << name;
+    }
+    next = readBack;
+    messages().clearRecords();
+    import.trigger();
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+    EXPECT_EQ(w->state().patternsModified(), 1);
 }
 
 TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
