@@ -72,3 +72,12 @@ def test_each_link_fault_has_its_class_under_link_lost():
     assert len(set(errors.FAULT_CLASSES.values())) == len(errors.FAULT_CLASSES)
     assert errors.lost_error_class(None) is kvr48.LinkLost
     assert errors.lost_error_class(results.LINK_OK) is kvr48.LinkLost
+
+
+def test_the_plugin_offers_every_attached_module(monkeypatch, request):
+    if not request.config.pluginmanager.hasplugin("kvr48.pytest_plugin"):
+        pytest.skip("run with -p kvr48.pytest_plugin")
+    monkeypatch.setenv("LINKBRIDGE_SIM_MODULES", "3")
+    opened = request.getfixturevalue("modules")
+    assert [m.serial for m in opened] == ["SIM1", "SIM2", "SIM3"]
+    assert all(not m.closed for m in opened)
