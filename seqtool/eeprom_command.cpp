@@ -210,6 +210,8 @@ int runWrite(const Options &o, ConsoleUi &ui)
     if (status == 0)
         ui.showMessage(ui.languageText(2));
     CloseUsb();
+    if (status != 0)
+        reportLinkFault("eeprom");
     return status;
 }
 
@@ -220,8 +222,10 @@ int runRead(const Options &o, ConsoleUi &ui)
         return status;
     const bool read = eeprom::readEepromToFiles(ui, names, QString::fromLatin1(appinfo::kPcVersion));
     CloseUsb();
-    if (!read)
+    if (!read) {
+        reportLinkFault("eeprom");
         return 1;
+    }
     if (names.dataPath != seqprog::withDefaultExtension(o.path, ".edt"))
         std::fprintf(stderr, "The data file is %s, so that the program file %s does not replace it.\n",
                      names.dataPath.toLocal8Bit().constData(), names.programPath.toLocal8Bit().constData());
@@ -245,6 +249,8 @@ int runCompare(const Options &o)
     CloseUsb();
     if (!outcome.message.isEmpty())
         std::fprintf(stderr, "seqtool eeprom: %s\n", outcome.message.toLocal8Bit().constData());
+    if (outcome.status == 1)
+        reportLinkFault("eeprom");
     std::fwrite(outcome.json.constData(), 1, size_t(outcome.json.size()), stdout);
     return outcome.status;
 }

@@ -253,6 +253,8 @@ int runRunCommand(int argc, char **argv)
     int status = outcome.status;
     if (!outcome.message.isEmpty())
         std::fprintf(stderr, "seqtool run: %s\n", outcome.message.toLocal8Bit().constData());
+    if (status == 1)
+        reportLinkFault("run");
     if (outcome.json.isEmpty())
         return status; // the chip was not found: nothing ran
     if (!o.trace.isEmpty()) {

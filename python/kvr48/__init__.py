@@ -23,9 +23,11 @@ built-in ``open``): call it as ``kvr48.open``.
 import logging
 
 from .bridges import Bridge
-from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, LinkError,
-                     LinkLost, NoAnswer, ProjectError, SeveralModules)
-from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open  # noqa: A004
+from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, BridgeSilent, BridgeUnplugged,
+                     ChipNotFound, EndpointStalled, LinkError, LinkLost, LinkNotOpen, NoAnswer,
+                     ProjectError, SeveralModules, ShortAnswer, TransferFailed)
+from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open,  # noqa: A004
+                     open_all)
 from .tables import (Field, FieldValues, Register, command_table, compose, decode,
                      register_map)
 
@@ -41,8 +43,10 @@ def library_version() -> str:
 
 
 __all__ = [
-    "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
-    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "Field", "FieldValues", "LinkError", "LinkLost", "Module",
-    "NoAnswer", "ProjectError", "Register", "SeveralModules", "command_table", "compose", "decode",
-    "library_version", "list_bridges", "register_map",
+    "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "BridgeSilent",
+    "BridgeUnplugged", "ChipNotFound", "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "EndpointStalled",
+    "Field", "FieldValues", "LinkError", "LinkLost", "LinkNotOpen", "Module", "NoAnswer",
+    "ProjectError", "Register", "SeveralModules", "ShortAnswer", "TransferFailed",
+    "command_table", "compose", "decode", "library_version", "list_bridges", "open_all",
+    "register_map",
 ]

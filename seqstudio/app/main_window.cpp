@@ -439,7 +439,7 @@ void MainWindow::installStatusLine()
     auto update = [this, label] {
         const bool simulated = qApp->property(kSimulatedModuleProperty).toBool();
         const QString text = linkStatusText(link().linkUp(), link().chipAddress(), simulated, state_->japanese(),
-                                            QString::fromStdString(link().connectedModule));
+                                            QString::fromStdString(link().connectedModule), link().lostLinkReason());
         if (label->text() != text)
             label->setText(text);
     };

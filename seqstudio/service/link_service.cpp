@@ -274,6 +274,8 @@ void LinkService::serveRegisterClear(uint8_t address, uint16_t count, uint8_t fi
 
 void LinkService::handleLostLink()
 {
+    // The library's reason, taken before the link is closed.
+    lostLinkReason_ = linkFaultText(device_.linkFault());
     // Stop polling before the message: its modal loop would run more ticks.
     setPollPeriod(0);
     pollInterval_ = 0;
@@ -356,6 +358,7 @@ void LinkService::usbSearch(bool startup, bool askForModule)
             if (progressShown)
                 HideProgress();
             linkUp_ = true;
+            lostLinkReason_.clear();
             emit moduleFound();
             return;
         }

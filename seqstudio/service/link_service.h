@@ -164,6 +164,9 @@ public:
     // the end of the next tick.
     int linkFault() const { return linkFault_; }
     void reportLinkFault(int unsent) { linkFault_ = unsent; }
+    // Why the link was last lost, in the user's language ("the USB bridge was
+    // unplugged"); empty while the link is up or when it was closed on purpose.
+    const QString &lostLinkReason() const { return lostLinkReason_; }
 
     // ---- connection steps of the main window ----
     // USB search; `startup` makes up to twelve attempts with a progress box.
@@ -257,6 +260,7 @@ private:
     pattern::DesignRegisters design_ = pattern::defaultDesignRegisters();
 
     bool linkUp_ = false;
+    QString lostLinkReason_;
     int pollInterval_ = 0;
     int chipAddress_ = -1;
     QString versionText_;

@@ -338,11 +338,12 @@ void TestDrive::buildEmulatedUnplugSteps()
     steps_.push_back({QStringLiteral("the status line names the USB bridge"), [] {}, connected});
     polls(QStringLiteral("register polls"));
     steps_.push_back({QStringLiteral("unplug 1"), [this] { control(QStringLiteral("unplug 1")); }, {}});
-    // The tick whose transfer fails reports it once, stops polling and offers the search.
+    // The tick whose transfer fails reports it once, stops polling and offers
+    // the search; the status line says why the link went.
     steps_.push_back({QStringLiteral("the lost-link message"), [] {}, [this, &w, &search, statusLine] {
                           return shown(QStringLiteral("There is no response from USB.")) && !w.link().linkUp()
                                  && !w.link().pollingActive() && search.isEnabled()
-                                 && statusLine().startsWith(QStringLiteral("No link"));
+                                 && statusLine().startsWith(QStringLiteral("Link lost: the USB bridge was unplugged"));
                       }});
     steps_.push_back({QStringLiteral("Tool > Search USB target while unplugged"), searchUsb, [this, &w] {
                           return shown(QStringLiteral("M0017 : USB device is not found.")) && !w.link().linkUp();

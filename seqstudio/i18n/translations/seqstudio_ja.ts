@@ -384,6 +384,34 @@ down OFF</source>
 <context>
     <name>LinkFailure</name>
     <message>
+        <source>no bridge was open</source>
+        <translation>ブリッジが開かれていませんでした</translation>
+    </message>
+    <message>
+        <source>the USB bridge was unplugged</source>
+        <translation>USB ブリッジが取り外されました</translation>
+    </message>
+    <message>
+        <source>the bridge did not answer</source>
+        <translation>ブリッジが応答しませんでした</translation>
+    </message>
+    <message>
+        <source>the bridge&apos;s answer came short</source>
+        <translation>ブリッジの応答が途中までしか届きませんでした</translation>
+    </message>
+    <message>
+        <source>the bridge stalled a USB endpoint</source>
+        <translation>ブリッジが USB エンドポイントをストールさせました</translation>
+    </message>
+    <message>
+        <source>a USB transfer failed</source>
+        <translation>USB 転送に失敗しました</translation>
+    </message>
+    <message>
+        <source>the link failed (fault %1)</source>
+        <translation>リンクに失敗しました（障害 %1）</translation>
+    </message>
+    <message>
         <source>no USB bridge has the serial number or port &quot;%1&quot;</source>
         <translation>シリアル番号またはポートが「%1」の USB ブリッジはありません</translation>
     </message>
@@ -471,6 +499,10 @@ Tool &gt; Search USB target shows the modules again.</source>
 </context>
 <context>
     <name>LinkStatus</name>
+    <message>
+        <source>Link lost: %1 (Tool → Search USB target)</source>
+        <translation>リンク切断: %1（［ツール］→［USB ターゲット検索］）</translation>
+    </message>
     <message>
         <source>No link to the module (Tool → Search USB target)</source>
         <translation>モジュール未接続（［ツール］→［USB ターゲット検索］）</translation>

@@ -23,6 +23,7 @@
 #include "program_windows/program_window.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -96,12 +97,12 @@ protected:
 
     // Unplugs the module once `started` holds, then waits for the link to be
     // reported lost; returns the messages shown from the fault on.
-    QStringList unplugWhen(const std::function<bool()> &started)
+    QStringList unplugWhen(const std::function<bool()> &started, sim::Fault fault = sim::Fault::Unplugged)
     {
         EXPECT_TRUE(waitFor(started, 10000)) << "the work never started";
         messages().clearRecords();
-        sim::injectFault(sim::Fault::Unplugged);
-        EXPECT_TRUE(waitFor([this] { return !w->link().linkUp(); }, 2000)) << "the lost link went unnoticed";
+        sim::injectFault(fault);
+        EXPECT_TRUE(waitFor([this] { return !w->link().linkUp(); }, 5000)) << "the lost link went unnoticed";
         // Whatever else would still come, comes now.
         waitFor([] { return false; }, 300);
         return messages().texts(Kind::Message);
@@ -243,3 +244,27 @@ TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
 }
 
 } // namespace
+
+// A lost link keeps its message, and the status line says why, in the
+// library's terms, until the link is back.
+TEST_F(FaultsDuringWork, TheStatusLineNamesWhyTheLinkWasLost)
+{
+    struct Case {
+        const char *name;
+        sim::Fault fault;
+        const char *reason;
+    };
+    auto &status = apptest::child<QLabel>(*w, "LinkStatus");
+    for (const Case &c : {Case{"unplugged", sim::Fault::Unplugged, "the USB bridge was unplugged"},
+                          Case{"silent", sim::Fault::SilentReads, "the bridge did not answer"},
+                          Case{"frames taken in part", sim::Fault::PartialWrites, "a USB transfer failed"}}) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = unplugWhen([] { return true; }, c.fault);
+        EXPECT_TRUE(shown.join('\n').contains(kLinkLost)) << shown.join('\n').toStdString();
+        EXPECT_TRUE(waitFor([&] { return status.text().contains(QLatin1String(c.reason)); }, 2000))
+            << status.text().toStdString();
+        reconnect();
+        EXPECT_TRUE(waitFor([&] { return !status.text().contains(QLatin1String(c.reason)); }, 2000))
+            << status.text().toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "register_windows/command_window.h"
 #include "i18n/program_translation.h"
+#include "service/link_failure_text.h"
 #include "service/link_status.h"
 #include "service/register_editor.h"
 #include "register_windows/status_monitor_window.h"
@@ -210,8 +211,22 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     };
     for (const Case &c : cases)
         EXPECT_EQ(linkStatusText(c.up, c.address, c.simulated, c.japanese), c.text);
+    // A lost link says why, each link fault of the library in its own words.
+    const std::pair<int, const char *> faults[] = {
+        {LINKBRIDGE_LINK_UNPLUGGED, "Link lost: the USB bridge was unplugged (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_NO_ANSWER, "Link lost: the bridge did not answer (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_SHORT_ANSWER, "Link lost: the bridge's answer came short (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_STALLED, "Link lost: the bridge stalled a USB endpoint (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_TRANSFER_FAILED, "Link lost: a USB transfer failed (Tool \u2192 Search USB target)"},
+    };
+    for (const auto &[fault, text] : faults)
+        EXPECT_EQ(linkStatusText(false, 1, false, false, {}, linkFaultText(fault)), QString::fromUtf8(text));
+    EXPECT_EQ(linkStatusText(false, 1, false, false, {}, linkFaultText(LINKBRIDGE_LINK_OK)),
+              "No link to the module (Tool \u2192 Search USB target)");
     ASSERT_TRUE(i18n::UseProgramTranslation(true, {QStringLiteral(TEST_BINARY_DIR "/bin")}));
     EXPECT_TRUE(linkStatusText(true, 1, true, true).contains(QStringLiteral("シミュレーション")));
+    EXPECT_TRUE(linkStatusText(false, 1, false, true, {}, linkFaultText(LINKBRIDGE_LINK_UNPLUGGED))
+                    .contains(QStringLiteral("USB ブリッジが取り外されました")));
     i18n::UseProgramTranslation(false, {});
 
     auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
@@ -219,7 +234,7 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     EXPECT_TRUE(line->text().endsWith("chip at address 1")) << line->text().toStdString();
     sim::injectFault(sim::Fault::Unplugged);
     w->link().tick();
-    EXPECT_TRUE(line->text().startsWith("No link")) << line->text().toStdString();
+    EXPECT_TRUE(line->text().startsWith("Link lost: the USB bridge was unplugged")) << line->text().toStdString();
 }
 
 // A decimal value the register cannot hold is refused with its range, by

@@ -62,6 +62,7 @@ public:
     }
     bool listBridges(std::vector<LinkBridgeInfo> *l, std::string *r) override { return real.listBridges(l, r); }
     int CloseUsb() override { calls << "CloseUsb"; return real.CloseUsb(); }
+    int linkFault() override { return real.linkFault(); }
     int NoCsClk() override { calls << "NoCsClk"; return real.NoCsClk(); }
     int AllRegRead(int *v) override { calls << "AllRegRead"; return real.AllRegRead(v); }
     int SetRegVal(uint8_t a, uint16_t n, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) override
