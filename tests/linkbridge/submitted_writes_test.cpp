@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +34,10 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(UseSimulatedModule(ChipAddress, nullptr), 0);
+        // The module's time held still: an EEPROM write cycle then ends by
+        // its status reads alone, so both runs count the same status reads
+        // however loaded the machine is.
+        ASSERT_TRUE(sim::useSimulatedModule(ChipAddress, nullptr, [] { return int64_t{0}; }));
         ASSERT_EQ(InitUsb("Dual RS232 A"), 20);
     }
     void TearDown() override
