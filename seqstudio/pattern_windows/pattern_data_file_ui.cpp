@@ -18,7 +18,7 @@ FileChooser &chooser()
     static FileChooser c;
     return c;
 }
-const char *const kNotOpen = QT_TRANSLATE_NOOP("PatternDataFile", "Not open file");
+const char *const kNotOpen = "Not open file";
 } // namespace
 
 void setFileChooser(FileChooser c) { chooser() = std::move(c); }
@@ -44,8 +44,8 @@ int ReadDataFile(AppState &app, const QString &givenPath)
 {
     QString path = givenPath;
     if (path.isEmpty()) {
-        path = patternfiles::chooseFile(false, QCoreApplication::translate("PatternDataFile", "Register set file select"),
-                                        QCoreApplication::translate("PatternDataFile", "Register set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+        path = patternfiles::chooseFile(false, QStringLiteral("Register set file select"),
+                                        QStringLiteral("Register set files(*.EDT) (*.edt);;All files(*.*) (*)"),
                                         app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return -1;
@@ -54,7 +54,7 @@ int ReadDataFile(AppState &app, const QString &givenPath)
     QString error;
     // Only a regular file: opening a FIFO or a device would block or never end.
     if (!QFileInfo(path).isFile() || !pattern::readEepromDataFile(path, app.PatternTable, nullptr, &error)) {
-        ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
         return -1;
     }
     app.notifyPatternTableReplaced();
@@ -69,7 +69,7 @@ int ReadDataFile(AppState &app, const QString &givenPath)
 bool WriteProjectDataFile(AppState &app, const QString &path)
 {
     if (!pattern::writeEepromDataFile(path, app.PatternTable, app.link().versionText())) {
-        ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
         return false;
     }
     app.CurrentFileName = QFileInfo(path).fileName();
@@ -79,13 +79,13 @@ bool WriteProjectDataFile(AppState &app, const QString &path)
 bool SaveDataFileAs(AppState &app)
 {
     for (;;) {
-        QString path = patternfiles::chooseFile(true, QCoreApplication::translate("PatternDataFile", "EEPROM set file select"),
-                                                QCoreApplication::translate("PatternDataFile", "EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+        QString path = patternfiles::chooseFile(true, QStringLiteral("EEPROM set file select"),
+                                                QStringLiteral("EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"),
                                                 app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return false;
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
-        if (QFileInfo::exists(path) && AskYesNo(QCoreApplication::translate("PatternDataFile", "Do you overwrite ?")) != 1)
+        if (QFileInfo::exists(path) && AskYesNo(QStringLiteral("Do you overwrite ?")) != 1)
             continue;
         return WriteProjectDataFile(app, path);
     }
