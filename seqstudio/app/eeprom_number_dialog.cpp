@@ -22,12 +22,12 @@ DataNumberDialog::DataNumberDialog(QWidget *parent) : QDialog(parent)
     Write = new QPushButton(this);
     Cancel = new QPushButton(this);
     Retranslated(this, [this] {
-        setWindowTitle(tr("  Write data to EEPROM"));
-        Caption->setText(tr("EEPROM DATA Number"));
-        up->setText(tr("up"));
-        down->setText(tr("down"));
-        Write->setText(tr("Write"));
-        Cancel->setText(tr("Cancel"));
+        setWindowTitle(QStringLiteral("  Write data to EEPROM"));
+        Caption->setText(QStringLiteral("EEPROM DATA Number"));
+        up->setText(QStringLiteral("up"));
+        down->setText(QStringLiteral("down"));
+        Write->setText(QStringLiteral("Write"));
+        Cancel->setText(QStringLiteral("Cancel"));
     });
     auto *grid = new QGridLayout(this);
     grid->addWidget(Caption, 0, 0, 1, 2);

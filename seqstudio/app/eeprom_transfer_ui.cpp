@@ -97,17 +97,17 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     eeprom::ReadBackNames names;
     QString chosen;
     for (;;) {
-        chosen = project_.saveFileDialog(QCoreApplication::translate("EepromTransferUi", "Data write file select"),
-                                         QCoreApplication::translate("EepromTransferUi", "Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*"));
+        chosen = project_.saveFileDialog(QStringLiteral("Data write file select"),
+                                         QStringLiteral("Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*"));
         if (chosen.isEmpty()) {
-            ShowMessage(QCoreApplication::translate("EepromTransferUi", "Processing was canceled."));
+            ShowMessage(QStringLiteral("Processing was canceled."));
             return;
         }
         names = eeprom::readBackNames(chosen);
         bool again = false;
         for (const QString &path : {names.dataPath, names.programPath}) {
             if (!again && QFileInfo::exists(path) &&
-                AskYesNo(QCoreApplication::translate("EepromTransferUi", "[%1] Do you overwrite ?").arg(QFileInfo(path).fileName())) != 1)
+                AskYesNo(QStringLiteral("[%1] Do you overwrite ?").arg(QFileInfo(path).fileName())) != 1)
                 again = true;
         }
         if (!again)
@@ -130,7 +130,7 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
         state_.setPatternsModified(1);
     // Polling first, so the register set the data file posted is sent.
     pause.restore();
-    ShowMessage(QCoreApplication::translate("EepromTransferUi", "Normal end of read data from EEPROM"));
+    ShowMessage(QStringLiteral("Normal end of read data from EEPROM"));
 }
 
 void EepromMenuCommands::ComparewiththemoduleC1Click()
@@ -150,7 +150,7 @@ void EepromMenuCommands::ComparewiththemoduleC1Click()
     }
     PollingPause pause(state_.link());
     WindowTransferUi ui(state_);
-    ui.showProgress(QCoreApplication::translate("EepromTransferUi", "Now reading."));
+    ui.showProgress(QStringLiteral("Now reading."));
     ui.letEventsRun();
     eeprom::EepromComparison comparison;
     const bool read = eeprom::compareWithModule(project, &comparison, &error);
@@ -178,8 +178,8 @@ void EepromMenuCommands::WriteFiletoEEPROMF1Click()
 void EepromMenuCommands::WriteProgramFilrtoEEPROMP1Click()
 {
     PollingPause pause(state_.link());
-    const QString chosen = project_.openFileDialog(QCoreApplication::translate("EepromTransferUi", "Program file select"),
-                                                   QCoreApplication::translate("EepromTransferUi", "Program files(*.SDC)|*.sdc|All files(*.*)|*.*"));
+    const QString chosen = project_.openFileDialog(QStringLiteral("Program file select"),
+                                                   QStringLiteral("Program files(*.SDC)|*.sdc|All files(*.*)|*.*"));
     if (chosen.isEmpty())
         return;
     WindowTransferUi ui(state_);

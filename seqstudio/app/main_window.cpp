@@ -77,7 +77,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     setObjectName(QStringLiteral("TForm1"));
     // The title names the open project, in the current language.
     Retranslated(this, [this] {
-        const QString base = tr(" KVR48 program development");
+        const QString base = QStringLiteral(" KVR48 program development");
         setWindowTitle(state_ && state_->project().isSet() ? base + QLatin1Char('/') + state_->project().name : base);
     });
 
@@ -490,11 +490,11 @@ void MainWindow::createState()
     case CommandFileStatus::Loaded:
         break;
     case CommandFileStatus::NotFound:
-        ShowMessage(QCoreApplication::translate("Messages", kCommandFileNotFoundMessage));
+        ShowMessage(QString::fromLatin1(kCommandFileNotFoundMessage));
         FatalExitCode = 1;
         break;
     case CommandFileStatus::Overflow:
-        ShowMessage(QCoreApplication::translate("Messages", kCommandTableOverflowMessage));
+        ShowMessage(QString::fromLatin1(kCommandTableOverflowMessage));
         FatalExitCode = 1;
         break;
     }
@@ -518,7 +518,7 @@ void MainWindow::writeSettings()
     s.language = currentLanguage();
     QString message;
     if (!WriteSettingsFile(SettingsFilePath(state_->baseDirectory()), s, &message))
-        ShowMessage(message.isEmpty() ? QCoreApplication::translate("Messages", kSettingsWriteErrorMessage) : message);
+        ShowMessage(message.isEmpty() ? QString::fromLatin1(kSettingsWriteErrorMessage) : message);
 }
 
 void MainWindow::showEvent(QShowEvent *e)

@@ -39,10 +39,10 @@ NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *paren
     OK->setDefault(true);
     Cancel = new QPushButton(this);
     Retranslated(this, [this] {
-        setWindowTitle(tr(" New project making"));
-        Browse->setText(tr("Browse"));
-        OK->setText(tr("OK"));
-        Cancel->setText(tr("cancel"));
+        setWindowTitle(QStringLiteral(" New project making"));
+        Browse->setText(QStringLiteral("Browse"));
+        OK->setText(QStringLiteral("OK"));
+        Cancel->setText(QStringLiteral("cancel"));
     });
     Cancel->setObjectName(QStringLiteral("Cancel"));
 
@@ -64,7 +64,7 @@ NewProjectDialog::NewProjectDialog(const MessageCatalog &catalog, QWidget *paren
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseFolder = [this](const QString &start) {
-        return askForPath(this, FileQuestion::Folder, tr("Select a folder"), start);
+        return askForPath(this, FileQuestion::Folder, QStringLiteral("Select a folder"), start);
     };
 }
 

@@ -24,10 +24,10 @@
 
 namespace {
 
-const char *const kProjectFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*");
-const char *const kRegisterSetFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.DAT)|*.dat|All files(*.*)|*.*");
-const char *const kDataFileFilter = QT_TRANSLATE_NOOP("ProjectController", "Register set files(*.EDT)|*.edt|All files(*.*)|*.*");
-const char *const kRegisterSetTitle = QT_TRANSLATE_NOOP("ProjectController", "Register set file select");
+const char *const kProjectFilter = "Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*";
+const char *const kRegisterSetFilter = "Register set files(*.DAT)|*.dat|All files(*.*)|*.*";
+const char *const kDataFileFilter = "Register set files(*.EDT)|*.edt|All files(*.*)|*.*";
+const char *const kRegisterSetTitle = "Register set file select";
 
 } // namespace
 
@@ -66,8 +66,8 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
     items_.menuBar->insertMenu(items_.demoBefore, DemoMenu);
     Demo2 = DemoMenu->addAction(QString());
     Retranslated(items_.menuBar, [this] {
-        DemoMenu->setTitle(tr("Demo"));
-        Demo2->setText(tr("Demo"));
+        DemoMenu->setTitle(QStringLiteral("Demo"));
+        Demo2->setText(QStringLiteral("Demo"));
     });
     Demo2->setObjectName(QStringLiteral("Demo2"));
     connect(Demo2, &QAction::triggered, this, &ProjectController::DemoClick);
@@ -175,7 +175,7 @@ void ProjectController::enableProjectItems(bool withEeprom)
 
 void ProjectController::setCaption()
 {
-    windows_.setMainCaption(QCoreApplication::translate("MainWindow", " KVR48 program development") + QLatin1Char('/') + Project.name);
+    windows_.setMainCaption(QStringLiteral(" KVR48 program development") + QLatin1Char('/') + Project.name);
 }
 
 void ProjectController::updateRecentList()
@@ -244,7 +244,7 @@ void ProjectController::LoadProject()
     if (refusedWhileRunning())
         return;
     OfferToSave();
-    QString path = openFileDialog(tr(kRegisterSetTitle), tr(kProjectFilter));
+    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kProjectFilter));
     if (path.isEmpty())
         return;
     path = seqprog::withDefaultExtension(path, QStringLiteral(".vxj"));
@@ -260,7 +260,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
     StoredProject stored;
     switch (readProjectFile(path, &stored)) {
     case ProjectReadStatus::NotOpened:
-        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
         return;
     case ProjectReadStatus::NotProjectFile:
         ShowMessage(state_.languageText(langtext::NotAProjectFile));
@@ -318,11 +318,11 @@ void ProjectController::SaveRegisterSet()
 {
     QString path;
     for (;;) {
-        path = saveFileDialog(tr(kRegisterSetTitle), tr(kRegisterSetFilter));
+        path = saveFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
         if (path.isEmpty())
             return;
         path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
-        if (!QFileInfo::exists(path) || AskYesNo(tr("Do you overwrite ?")) == 1)
+        if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
             break;
     }
     regset::RegisterSetValues values{};
@@ -330,18 +330,18 @@ void ProjectController::SaveRegisterSet()
     for (int i = 0; i < regset::kRegisterSetCount; ++i)
         values[i] = image[i + 1];
     if (!regset::writeRegisterSetFile(path, values, state_.link().versionText()))
-        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
 }
 
 void ProjectController::LoadRegisterSet()
 {
-    QString path = openFileDialog(tr(kRegisterSetTitle), tr(kRegisterSetFilter));
+    QString path = openFileDialog(QString::fromLatin1(kRegisterSetTitle), QString::fromLatin1(kRegisterSetFilter));
     if (path.isEmpty())
         return;
     path = seqprog::withDefaultExtension(path, QStringLiteral(".dat"));
     regset::RegisterSetRead read{};
     if (!QFileInfo(path).isFile() || !regset::readRegisterSetFile(path, &read)) {
-        ShowMessage(QCoreApplication::translate("Messages", kNotOpenFileMessage));
+        ShowMessage(QString::fromLatin1(kNotOpenFileMessage));
         return;
     }
     std::array<int64_t, 15> working = state_.link().workingRegisters();

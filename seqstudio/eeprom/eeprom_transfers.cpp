@@ -99,11 +99,11 @@ int writePattern(TransferUi &ui, int n, const regmap::OperationImage &image, int
 int writeDefinedPatterns(TransferUi &ui, const pattern::PatternTable &table, bool finalMessage,
                          int *unsent)
 {
-    ui.showProgress(QCoreApplication::translate("EepromTransfers", "Data number 0 is written to EEPROM"));
+    ui.showProgress(QStringLiteral("Data number 0 is written to EEPROM"));
     for (int n = 0; n < pattern::kPatternCount; ++n) {
         if (!pattern::PatternInUse(table[n]))
             continue;
-        ui.showProgress(QCoreApplication::translate("EepromTransfers", "Data number %1 is written to EEPROM").arg(n));
+        ui.showProgress(QStringLiteral("Data number %1 is written to EEPROM").arg(n));
         ui.letEventsRun();
         const regmap::OperationImage image = packRecord(table[n]);
         int lost = 0;
@@ -221,14 +221,14 @@ ReadBackNames readBackNames(const QString &chosen)
 
 bool readEepromToFiles(TransferUi &ui, const ReadBackNames &names, const QString &versionText)
 {
-    ui.showProgress(QCoreApplication::translate("EepromTransfers", "Now reading."));
+    ui.showProgress(QStringLiteral("Now reading."));
     ui.letEventsRun();
     EepromContents contents;
     uint16_t failedAddress = 0;
     if (!readEepromContents(&contents, &failedAddress)) {
         ui.hideProgress();
         ui.showMessage(readFailedMessage(failedAddress));
-        ui.showMessage(QCoreApplication::translate("EepromTransfers", "Processing was aborted. "));
+        ui.showMessage(QStringLiteral("Processing was aborted. "));
         return false;
     }
     const std::pair<QString, QByteArray> files[] = {
@@ -238,8 +238,8 @@ bool readEepromToFiles(TransferUi &ui, const ReadBackNames &names, const QString
     for (const auto &[path, bytes] : files) {
         if (!textfile::writeAtomically(path, bytes)) {
             ui.hideProgress();
-            ui.showMessage(QCoreApplication::translate("EepromTransfers", "'%1' cannot be opened.").arg(path));
-            ui.showMessage(QCoreApplication::translate("EepromTransfers", "Processing was aborted. "));
+            ui.showMessage(QStringLiteral("'%1' cannot be opened.").arg(path));
+            ui.showMessage(QStringLiteral("Processing was aborted. "));
             return false;
         }
     }

@@ -23,9 +23,9 @@ CommentBoxDialog::CommentBoxDialog(QWidget *parent) : QDialog(parent)
     Bt_set->setDefault(true);
     Button1 = new QPushButton(this);
     Retranslated(this, [this] {
-        setWindowTitle(tr("Comment input"));
-        Bt_set->setText(tr("set"));
-        Button1->setText(tr("cancel"));
+        setWindowTitle(QStringLiteral("Comment input"));
+        Bt_set->setText(QStringLiteral("set"));
+        Button1->setText(QStringLiteral("cancel"));
     });
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);

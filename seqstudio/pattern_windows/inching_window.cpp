@@ -116,14 +116,14 @@ InchingWindow::InchingWindow(AppState &app, QWidget *parent)
     layout->addWidget(staNote);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     Retranslated(this, [this, positionCaption, speedCaption] {
-        setWindowTitle(tr(" Inching operation"));
-        positionCaption->setText(tr("Position"));
-        speedCaption->setText(tr("Passing speed"));
-        b_start->setText(tr("start"));
-        b_stop->setText(tr("stop"));
-        Button1->setText(tr("Position clear"));
-        b_exit->setText(tr("exit"));
-        pulseLabel->setText(tr("pulse"));
+        setWindowTitle(QStringLiteral(" Inching operation"));
+        positionCaption->setText(QStringLiteral("Position"));
+        speedCaption->setText(QStringLiteral("Passing speed"));
+        b_start->setText(QStringLiteral("start"));
+        b_stop->setText(QStringLiteral("stop"));
+        Button1->setText(QStringLiteral("Position clear"));
+        b_exit->setText(QStringLiteral("exit"));
+        pulseLabel->setText(QStringLiteral("pulse"));
         staNote->setText(tr("The chip waits for the STA input. To start without STA: stop, switch AI on "
                             "in the pattern designer or the program window, and start again."));
         Ex_state->setText(Ex_state->property("on").toBool() ? tr("Excitation\nON") : tr("Excitation\nOFF"));
@@ -168,7 +168,7 @@ void InchingWindow::TForm20_b_startClick()
 {
     const int64_t speed = pattern::parseIntegerText(e_FL->text());
     if (!pattern::passingSpeedValid(speed)) {
-        ShowMessage(tr("Please set the value from 1 to 8191."));
+        ShowMessage(QStringLiteral("Please set the value from 1 to 8191."));
         return;
     }
     const bool stepRun = SelMode->currentIndex() != 0;

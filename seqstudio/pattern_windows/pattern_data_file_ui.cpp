@@ -19,7 +19,7 @@ FileChooser &chooser()
     static FileChooser c;
     return c;
 }
-const char *const kNotOpen = QT_TRANSLATE_NOOP("PatternDataFile", "Not open file");
+const char *const kNotOpen = "Not open file";
 } // namespace
 
 void setFileChooser(FileChooser c) { chooser() = std::move(c); }
@@ -45,8 +45,8 @@ int ReadDataFile(AppState &app, const QString &givenPath)
 {
     QString path = givenPath;
     if (path.isEmpty()) {
-        path = patternfiles::chooseFile(false, QCoreApplication::translate("PatternDataFile", "Register set file select"),
-                                        QCoreApplication::translate("PatternDataFile", "Register set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+        path = patternfiles::chooseFile(false, QStringLiteral("Register set file select"),
+                                        QStringLiteral("Register set files(*.EDT) (*.edt);;All files(*.*) (*)"),
                                         app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return -1;
@@ -55,7 +55,7 @@ int ReadDataFile(AppState &app, const QString &givenPath)
     // Only a regular file: opening a FIFO or a device would block or never end.
     QByteArray bytes;
     if (!QFileInfo(path).isFile() || !textfile::readAll(path, &bytes)) {
-        ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
         return -1;
     }
     // Any other text would be read line by line into the patterns.
@@ -79,7 +79,7 @@ int ReadDataFile(AppState &app, const QString &givenPath)
 bool WriteProjectDataFile(AppState &app, const QString &path)
 {
     if (!pattern::writeEepromDataFile(path, app.PatternTable, app.link().versionText())) {
-        ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
+        ShowMessage(QString::fromLatin1(patternfiles::kNotOpen));
         return false;
     }
     app.CurrentFileName = QFileInfo(path).fileName();
@@ -89,13 +89,13 @@ bool WriteProjectDataFile(AppState &app, const QString &path)
 bool SaveDataFileAs(AppState &app)
 {
     for (;;) {
-        QString path = patternfiles::chooseFile(true, QCoreApplication::translate("PatternDataFile", "EEPROM set file select"),
-                                                QCoreApplication::translate("PatternDataFile", "EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"),
+        QString path = patternfiles::chooseFile(true, QStringLiteral("EEPROM set file select"),
+                                                QStringLiteral("EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)"),
                                                 app.documentsFolder(), QApplication::activeWindow());
         if (path.isEmpty())
             return false;
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
-        if (QFileInfo::exists(path) && AskYesNo(QCoreApplication::translate("PatternDataFile", "Do you overwrite ?")) != 1)
+        if (QFileInfo::exists(path) && AskYesNo(QStringLiteral("Do you overwrite ?")) != 1)
             continue;
         return WriteProjectDataFile(app, path);
     }

@@ -220,7 +220,7 @@ void PatternDesignerWindow::saveSamplesAs()
         return;
     QString error;
     if (!run_->saveCsv(pattern::withDefaultExtension(path, QStringLiteral("csv")), &error))
-        ShowMessage(error.isEmpty() ? tr("Not open file") : error);
+        ShowMessage(error.isEmpty() ? QStringLiteral("Not open file") : error);
 }
 
 // ---- computation ----
@@ -397,10 +397,10 @@ void PatternDesignerWindow::SavePattern(int n)
 void PatternDesignerWindow::TForm14_BitBtn1Click()
 {
     RecomputeProfile();
-    grid_.setWindowTitle(tr(" Select the save number of EEPROM  ( %1 )").arg(app_.CurrentFileName));
+    grid_.setWindowTitle(QStringLiteral(" Select the save number of EEPROM  ( %1 )").arg(app_.CurrentFileName));
     const int n = grid_.ChoosePatternNumber(true, {ui_.patternNumber->currentIndex(), ui_.mode->currentIndex(),
                                                    minus(), ui_.comment->text()});
-    grid_.setWindowTitle(tr(" Save data to file  ( %1 )").arg(app_.CurrentFileName));
+    grid_.setWindowTitle(QStringLiteral(" Save data to file  ( %1 )").arg(app_.CurrentFileName));
     if (n < 0)
         return;
     selectNumberSilently(n);
@@ -521,23 +521,23 @@ void PatternDesignerWindow::blinkAdjustmentNote()
 
 void PatternDesignerWindow::retranslate()
 {
-    setWindowTitle(tr("  Design the data of pattern"));
-    ui_.numberCaption->setText(tr("Pattern Number"));
-    ui_.modeCaption->setText(tr("MODE"));
-    ui_.directionCaption->setText(tr("Direction"));
-    ui_.commandCaption->setText(tr("COMMAND"));
-    ui_.commentCaption->setText(tr("Comment"));
+    setWindowTitle(QStringLiteral("  Design the data of pattern"));
+    ui_.numberCaption->setText(QStringLiteral("Pattern Number"));
+    ui_.modeCaption->setText(QStringLiteral("MODE"));
+    ui_.directionCaption->setText(QStringLiteral("Direction"));
+    ui_.commandCaption->setText(QStringLiteral("COMMAND"));
+    ui_.commentCaption->setText(QStringLiteral("Comment"));
     ui_.halfMagnificationCaption->setText(tr("x 0.5: FH 4095 pps"));
     ui_.totalCaption->setText(tr("Total"));
-    ui_.numberUp->setText(tr("up"));
-    ui_.numberDown->setText(tr("down"));
-    ui_.selectNumber->setText(tr("select"));
-    ui_.execute->setText(tr("execute"));
-    ui_.save->setText(tr("save"));
+    ui_.numberUp->setText(QStringLiteral("up"));
+    ui_.numberDown->setText(QStringLiteral("down"));
+    ui_.selectNumber->setText(QStringLiteral("select"));
+    ui_.execute->setText(QStringLiteral("execute"));
+    ui_.save->setText(QStringLiteral("save"));
     ui_.stop->setText(tr("STOP"));
     ui_.stop->setToolTip(tr("Stops the motion at once (STOP command)"));
-    ui_.close->setText(tr("Close"));
-    ui_.demo->setText(tr("demo"));
+    ui_.close->setText(QStringLiteral("Close"));
+    ui_.demo->setText(QStringLiteral("demo"));
     ui_.saveSamples->setText(tr("Save measured samples (CSV)..."));
     setSwitch(ui_.excitation, ui_.excitation->property("on").toBool(), tr("Excitation\nON"),
               tr("Excitation\nOFF"), kExcitationOn);

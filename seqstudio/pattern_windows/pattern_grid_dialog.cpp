@@ -31,7 +31,7 @@ PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(paren
     SG1 = new QTableWidget(pattern::kPatternCount, 3, this);
     SG1->setObjectName(QStringLiteral("SG1"));
     Retranslated(this, [this] {
-        SG1->setHorizontalHeaderLabels({tr("Mode"), tr("Direction"), tr("Comment")});
+        SG1->setHorizontalHeaderLabels({QStringLiteral("Mode"), QStringLiteral("Direction"), QStringLiteral("Comment")});
     });
     QStringList numbers;
     for (int n = 0; n < pattern::kPatternCount; ++n)
@@ -57,7 +57,7 @@ PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(paren
     SG1->horizontalHeader()->setFixedHeight(rowHeight);
     SG1->setColumnWidth(ColMode, 110);
     // 60 pixels, or the header's width where the font needs more.
-    SG1->setColumnWidth(ColDirection, std::max(60, fontMetrics().horizontalAdvance(tr("Direction")) + 12));
+    SG1->setColumnWidth(ColDirection, std::max(60, fontMetrics().horizontalAdvance(QStringLiteral("Direction")) + 12));
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG1->setFixedSize(kPanelWidth - 50 + 60,
                       rowHeight * (kVisibleRows + 1) + 2 * SG1->frameWidth());
@@ -74,11 +74,11 @@ PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(paren
     SaveDataButton = new QPushButton(this);
     Retranslated(this, [this] {
         if (windowTitle().isEmpty())
-            setWindowTitle(tr("Pattern data"));
-        Set->setText(tr("Set"));
-        Cancel->setText(tr("Cancel"));
+            setWindowTitle(QStringLiteral("Pattern data"));
+        Set->setText(QStringLiteral("Set"));
+        Cancel->setText(QStringLiteral("Cancel"));
         LoadDataButton->setText(tr("Load data from file"));
-        SaveDataButton->setText(tr(" Save data to file"));
+        SaveDataButton->setText(QStringLiteral(" Save data to file"));
     });
     SaveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
     LoadDataButton->hide();
@@ -174,7 +174,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
 
     QString remembered[3];
     if (save) {
-        Set->setText(tr("Set"));
+        Set->setText(QStringLiteral("Set"));
         Cancel->setVisible(true);
         for (int c = 0; c < 3; ++c)
             remembered[c] = cellText(p, c);
@@ -207,7 +207,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
 
 PatternGridDialog::Pick PatternGridDialog::PickPattern(const QString &currentFileName)
 {
-    setWindowTitle(tr(" Select the pattern number  ( %1 )").arg(currentFileName));
+    setWindowTitle(QStringLiteral(" Select the pattern number  ( %1 )").arg(currentFileName));
     LoadDataButton->hide();
     SaveDataButton->hide();
     STA_edge->show();

@@ -58,12 +58,11 @@ enum class CommandFileStatus {
 
 // The two fatal start-up messages; the program ends with exit status 1 after
 // showing either.
-// Windows show these fixed messages through the "Messages" translation
-// context.
+// Fixed English texts, the same in every language.
 inline constexpr const char *kCommandFileNotFoundMessage =
-    QT_TRANSLATE_NOOP("Messages", "commands\\VAZ_COM.kvr file is not found.");
+    "commands\\VAZ_COM.kvr file is not found.";
 inline constexpr const char *kCommandTableOverflowMessage =
-    QT_TRANSLATE_NOOP("Messages", "Assembly buffer is over flow.");
+    "Assembly buffer is over flow.";
 
 // The file beside the program, relative to the start directory.
 inline constexpr const char *kCommandFileRelativePath = "commands/VAZ_COM.kvr";

@@ -24,9 +24,9 @@ InputBoxDialog::InputBoxDialog(QWidget *parent) : QDialog(parent)
     Bt_OK->setDefault(true);
     Bt_Cancel = new QPushButton(this);
     Retranslated(this, [this] {
-        setWindowTitle(tr(" Input data"));
-        Bt_OK->setText(tr("OK"));
-        Bt_Cancel->setText(tr("Cancel"));
+        setWindowTitle(QStringLiteral(" Input data"));
+        Bt_OK->setText(QStringLiteral("OK"));
+        Bt_Cancel->setText(QStringLiteral("Cancel"));
     });
     Bt_Cancel->setObjectName(QStringLiteral("Bt_Cancel"));
 
@@ -60,7 +60,7 @@ void InputBoxDialog::Bt_OKClick()
 {
     const long long value = seqprog::readLeadingInteger(Ed_Input->text());
     if (value < minimum || value > maximum) {
-        ShowMessage(tr("Please set the value from %1 to %2.").arg(minimum).arg(maximum));
+        ShowMessage(QStringLiteral("Please set the value from %1 to %2.").arg(minimum).arg(maximum));
         Ed_Input->setFocus();
         return;
     }

@@ -31,7 +31,7 @@ PatternPickDialog::PatternPickDialog(const pattern::PatternTable &patterns, QWid
 
 PatternPick PatternPickDialog::pick(const QString &currentFileName)
 {
-    setWindowTitle(tr(" Select the pattern number  ( %1 )").arg(currentFileName));
+    setWindowTitle(QStringLiteral(" Select the pattern number  ( %1 )").arg(currentFileName));
     list->clear();
     for (int n = 0; n < pattern::kPatternCount; ++n) {
         const pattern::PatternRecord &r = patterns_[std::size_t(n)];

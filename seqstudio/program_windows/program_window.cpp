@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char *kProgramFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program set files(*.vaz *.VAZ);;All files(*)");
 constexpr const char *kSaveFilter = QT_TRANSLATE_NOOP("ProgramWindow", "Program files(*.vaz *.VAZ);;All files(*)");
-constexpr const char *kFileSelectTitle = QT_TRANSLATE_NOOP("ProgramWindow", "Program file select");
+constexpr const char *kFileSelectTitle = "Program file select";
 constexpr const char *kPatternDefinedWhere = QT_TRANSLATE_NOOP(
     "ProgramWindow", "A pattern is defined when the pattern designer saves it (Save) or a data file is loaded.");
 
@@ -55,7 +55,7 @@ ProgramWindow::ProgramWindow(AppState &state, const CommandTable &commands, QWid
       imagePath_(QString::fromLatin1(seqprog::kDefaultImagePath))
 {
     setObjectName(QStringLiteral("TForm16"));
-    Retranslated(this, [this] { setWindowTitle(tr("  Program")); });
+    Retranslated(this, [this] { setWindowTitle(QStringLiteral("  Program")); });
     monotonic_.start();
     ui_.setupUi(this);
     followSimulator();
@@ -502,7 +502,7 @@ void ProgramWindow::onTextChanged()
 void ProgramWindow::refreshLabels()
 {
     const bool overwrite = ui_.editor->overwriteMode();
-    ui_.lineNumber->setText(tr("Line = [%1]").arg(ui_.editor->textCursor().blockNumber(), 5));
+    ui_.lineNumber->setText(QStringLiteral("Line = [%1]").arg(ui_.editor->textCursor().blockNumber(), 5));
     ui_.typingMode->setProperty("overwriteMode", overwrite);
     ui_.typingMode->setText(QStringLiteral("[ ") + text(overwrite ? 301 : 300) + QStringLiteral(" ]"));
     ui_.typingMode->setStyleSheet(overwrite ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
@@ -576,7 +576,7 @@ void ProgramWindow::insertJump(const QString &head)
 void ProgramWindow::insertLabel()
 {
     QString name;
-    const bool ok = askInput(tr("Jump Label input"), -1, inputBox_->maximum, &name);
+    const bool ok = askInput(QStringLiteral("Jump Label input"), -1, inputBox_->maximum, &name);
     inputBox_->minimum = 1;
     if (ok)
         insertLine(seqprog::labelLine(name));
@@ -618,7 +618,7 @@ void ProgramWindow::toggleBreakpoint(int line)
     if (editorState_ != EditorState::Coloured || sim_.runTimerActive())
         return;
     if (!sim_.lineHasCode(line)) {
-        ShowMessage(tr("This line is not command."));
+        ShowMessage(QStringLiteral("This line is not command."));
         return;
     }
     sim_.setBreakpoint(line, !sim_.breakpoint(line));
@@ -735,7 +735,7 @@ bool ProgramWindow::saveProgram()
         setProgramChanges(seqprog::afterSave(programChanges()));
     } else {
         // The text stays in the editor and the program stays modified.
-        ShowMessage(tr("Not Make [%1.vaz] file !!").arg(projectName_));
+        ShowMessage(QStringLiteral("Not Make [%1.vaz] file !!").arg(projectName_));
     }
     setCaption();
     return written;
@@ -758,7 +758,7 @@ void ProgramWindow::loadChosenSource(ProgramChanges changesAfter)
 {
     if (programChanges() != ProgramChanges::None && AskYesNo(text(40)) == 1)
         saveProgram();
-    const QString chosen = chooseFile(tr(kFileSelectTitle), tr(kProgramFilter), false);
+    const QString chosen = chooseFile(QString::fromLatin1(kFileSelectTitle), tr(kProgramFilter), false);
     if (chosen.isEmpty())
         return;
     const QString path = seqprog::withDefaultExtension(chosen, QStringLiteral(".vaz"));
@@ -773,17 +773,17 @@ void ProgramWindow::saveProgramAs()
 {
     QString path;
     for (;;) {
-        const QString chosen = chooseFile(tr(kFileSelectTitle), tr(kSaveFilter), true);
+        const QString chosen = chooseFile(QString::fromLatin1(kFileSelectTitle), tr(kSaveFilter), true);
         if (chosen.isEmpty())
             return;
         path = seqprog::withDefaultExtension(chosen, QStringLiteral(".vaz"));
-        if (!QFileInfo::exists(path) || AskYesNo(tr("Do you overwrite ?")) == 1)
+        if (!QFileInfo::exists(path) || AskYesNo(QStringLiteral("Do you overwrite ?")) == 1)
             break;
     }
     const QStringList lines = withHeader();
     imagePath_ = seqprog::imagePathForSource(path);
     if (!seqprog::writeProgramSource(path, lines)) {
-        ShowMessage(tr("Not Make [%1] file !!").arg(path));
+        ShowMessage(QStringLiteral("Not Make [%1] file !!").arg(path));
     } else {
         setProgramChanges(ProgramChanges::None);
     }

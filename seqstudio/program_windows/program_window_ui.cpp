@@ -54,13 +54,16 @@ QToolButton *addSwitch(QWidget *parent, const char *name, const char *face, cons
 }
 
 // A tool button with a standard icon, or with a short bold face in place of one.
+// A hint marked fixed is the same in every language; the others follow it.
+enum class Hint { Translated, Fixed };
+
 QToolButton *addButton(QWidget *bar, const char *name, const char *hint, QStyle::StandardPixmap icon,
-                       const char *face)
+                       const char *face, Hint language)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
-    Retranslated(b, [b, hint, face] {
-        b->setToolTip(tr(hint));
+    Retranslated(b, [b, hint, face, language] {
+        b->setToolTip(language == Hint::Fixed ? QString::fromLatin1(hint) : tr(hint));
         if (face)
             b->setText(tr(face));
     });
@@ -107,28 +110,25 @@ void ProgramWindowUi::buildToolRow(QWidget *bar)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     const auto button = [&](QToolButton *&b, const char *name, const char *hint, QStyle::StandardPixmap icon,
-                            const char *face) {
-        b = addButton(bar, name, hint, icon, face);
+                            const char *face, Hint language = Hint::Translated) {
+        b = addButton(bar, name, hint, icon, face, language);
         row->addWidget(b);
     };
     button(importProgram, "BT_ld", QT_TRANSLATE_NOOP("ProgramWindow", "Load program"), QStyle::SP_DialogOpenButton,
            nullptr);
-    button(saveProgram, "BT_sv", QT_TRANSLATE_NOOP("ProgramWindow", "Save program"), QStyle::SP_DialogSaveButton,
-           nullptr);
+    button(saveProgram, "BT_sv", "Save program", QStyle::SP_DialogSaveButton, nullptr, Hint::Fixed);
     row->addSpacing(6);
     button(insertPattern, "BT_SelPrg", QT_TRANSLATE_NOOP("ProgramWindow", "Select program pattern numbers"),
            QStyle::SP_CustomBase, "P#");
-    button(insertCommand, "BT_SelCom", QT_TRANSLATE_NOOP("ProgramWindow", "Select command"), QStyle::SP_CustomBase,
-           QT_TRANSLATE_NOOP("ProgramWindow", "Cmd"));
+    button(insertCommand, "BT_SelCom", "Select command", QStyle::SP_CustomBase,
+           QT_TRANSLATE_NOOP("ProgramWindow", "Cmd"), Hint::Fixed);
     row->addSpacing(6);
     button(assemble, "BT_Assenble", QT_TRANSLATE_NOOP("ProgramWindow", "Assemble"), QStyle::SP_CustomBase, "ASM");
-    button(step, "BT_step", QT_TRANSLATE_NOOP("ProgramWindow", "Step execution"), QStyle::SP_MediaSkipForward,
-           nullptr);
-    button(go, "BT_go", QT_TRANSLATE_NOOP("ProgramWindow", "Execution"), QStyle::SP_MediaPlay, nullptr);
-    button(stop, "BT_brk", QT_TRANSLATE_NOOP("ProgramWindow", "Stop"), QStyle::SP_MediaStop, nullptr);
+    button(step, "BT_step", "Step execution", QStyle::SP_MediaSkipForward, nullptr, Hint::Fixed);
+    button(go, "BT_go", "Execution", QStyle::SP_MediaPlay, nullptr, Hint::Fixed);
+    button(stop, "BT_brk", "Stop", QStyle::SP_MediaStop, nullptr, Hint::Fixed);
     button(abort, "BT_Abort", QT_TRANSLATE_NOOP("ProgramWindow", "Abort"), QStyle::SP_BrowserStop, nullptr);
-    button(registers, "BT_reg", QT_TRANSLATE_NOOP("ProgramWindow", "View register"),
-           QStyle::SP_FileDialogDetailedView, nullptr);
+    button(registers, "BT_reg", "View register", QStyle::SP_FileDialogDetailedView, nullptr, Hint::Fixed);
     row->addSpacing(6);
     aiSwitch = addSwitch(bar, "AIm", "AI",
                          QT_TRANSLATE_NOOP("ProgramWindow",

@@ -26,9 +26,9 @@ RegisterViewerWindow::RegisterViewerWindow(QWidget *parent) : QWidget(parent, Qt
     CB_int->setObjectName(QStringLiteral("CB_int"));
     Escape = new QPushButton(this);
     Retranslated(this, [this] {
-        setWindowTitle(tr("Value of register"));
-        CB_int->setText(tr("INT on"));
-        Escape->setText(tr("Escape"));
+        setWindowTitle(QStringLiteral("Value of register"));
+        CB_int->setText(QStringLiteral("INT on"));
+        Escape->setText(QStringLiteral("Escape"));
         // Wide enough for the whole title beside the title bar's buttons.
         setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
     });

@@ -15,8 +15,8 @@
 #include <optional>
 
 inline constexpr const char *kProjectFileTitle = "  KVR48 Project file";
-// Shown through the "Messages" translation context.
-inline constexpr const char *kNotOpenFileMessage = QT_TRANSLATE_NOOP("Messages", "Not open file");
+// A fixed English text, the same in every language.
+inline constexpr const char *kNotOpenFileMessage = "Not open file";
 
 struct ProjectInfo {
     QString folder;   // full path of the folder holding the project's files

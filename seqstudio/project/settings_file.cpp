@@ -185,6 +185,6 @@ bool WriteSettingsFile(const QString &path, const SettingsFile &settings, QStrin
     if (textfile::writeAtomically(path, FormatSettings(settings)))
         return true;
     if (message)
-        *message = QCoreApplication::translate("Messages", kSettingsWriteErrorMessage);
+        *message = QString::fromLatin1(kSettingsWriteErrorMessage);
     return false;
 }

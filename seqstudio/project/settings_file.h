@@ -17,7 +17,7 @@
 
 inline constexpr const char *kSettingsFileName = "HXM5847.ini";
 inline constexpr const char *kSettingsWriteErrorMessage =
-    QT_TRANSLATE_NOOP("Messages", "It is not possible to write in 'HXM5847.ini'.");
+    "It is not possible to write in 'HXM5847.ini'.";
 
 struct RecentProject {
     QString folder = QStringLiteral("-");    // "-" marks an empty slot

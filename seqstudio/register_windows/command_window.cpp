@@ -1,5 +1,4 @@
 #include "register_windows/command_window.h"
-#include "shared_windows/retranslate_ui.h"
 
 #include "core/app_state.h"
 #include "common/register_map.h"
@@ -24,7 +23,7 @@ constexpr const char *kLayout[] = {
 CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Tool), state_(state)
 {
     setObjectName(QStringLiteral("TForm5"));
-    Retranslated(this, [this] { setWindowTitle(tr("  Command select")); });
+    setWindowTitle(QStringLiteral("  Command select")); // the same in every language
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(2);
     grid->setColumnStretch(1, 1);
@@ -55,7 +54,7 @@ CommandWindow::CommandWindow(AppState &state, QWidget *parent) : QWidget(parent,
         grid->addWidget(l, row++, 1);
     }
     Close = new QPushButton(this);
-    Retranslated(this, [this] { Close->setText(tr("Close")); });
+    Close->setText(QStringLiteral("Close"));
     Close->setObjectName(QStringLiteral("Close"));
     connect(Close, &QPushButton::clicked, this, &QWidget::hide);
     auto *outer = new QVBoxLayout(this);

@@ -38,7 +38,7 @@ QLabel *secondLine(QWidget *parent, QVBoxLayout *into, const char *name, const c
 } // namespace
 
 Environment1Dialog::Environment1Dialog(AppState &state, QWidget *parent)
-    : RegisterDialog(state, parent, "TSetRENV1", QT_TRANSLATE_NOOP("RegisterDialog", "  Set  RENV1")), fields_(regmap::RENV1)
+    : RegisterDialog(state, parent, "TSetRENV1", "  Set  RENV1"), fields_(regmap::RENV1)
 {
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
@@ -81,8 +81,8 @@ Environment1Dialog::Environment1Dialog(AppState &state, QWidget *parent)
 
     adjustmentControls = {stpm, stpl, drl, inpl, stam, endm, dtmf, epw, ercl, etw, cdws, eroe, label16, eror};
 
-    Cansel = makeCancel("Cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), false);
-    OK = makeConfirm("OK", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    Cansel = makeCancel("Cansel", "Cancel", false);
+    OK = makeConfirm("OK", "Set");
     left->addWidget(Cansel, 0, Qt::AlignLeft);
     right->addWidget(OK, 0, Qt::AlignRight);
 
@@ -148,7 +148,7 @@ uint32_t Environment1Dialog::Run()
 }
 
 Environment2Dialog::Environment2Dialog(AppState &state, QWidget *parent)
-    : RegisterDialog(state, parent, "TSetRENV2", QT_TRANSLATE_NOOP("RegisterDialog", "  Set  RENV2")), fields_(regmap::RENV2)
+    : RegisterDialog(state, parent, "TSetRENV2", "  Set  RENV2"), fields_(regmap::RENV2)
 {
     auto *left = new QVBoxLayout;
     captionedList(fields_, this, left, "Label1", "ORM");
@@ -180,8 +180,8 @@ Environment2Dialog::Environment2Dialog(AppState &state, QWidget *parent)
     right->addWidget(group);
     right->addStretch(1);
 
-    BtCansel = makeCancel("BtCansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), false);
-    BtOK = makeConfirm("BtOK", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    BtCansel = makeCancel("BtCansel", "Cancel", false);
+    BtOK = makeConfirm("BtOK", "Set");
     right->addLayout(regui::buttonRow(BtCansel, BtOK));
 
     auto *columns = new QHBoxLayout(this);

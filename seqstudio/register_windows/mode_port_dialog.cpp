@@ -16,7 +16,7 @@
 
 // ---------------------------------------------------------------- ModeDialog RMD
 
-ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm7", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RMD")), fields_(regmap::RMD)
+ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm7", "  Set RMD"), fields_(regmap::RMD)
 {
     auto *col = new QVBoxLayout(this);
     col->setSizeConstraint(QLayout::SetMinimumSize);
@@ -59,8 +59,8 @@ ModeDialog::ModeDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
     });
     col->addSpacing(4);
     col->addWidget(AdjustmentNote);
-    B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
-    B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    B_cansel = makeCancel("B_cansel", "Cancel", true);
+    B_set = makeConfirm("B_set", "Set");
     col->addSpacing(6);
     col->addLayout(regui::buttonRow(B_cansel, B_set));
     applyAdjustmentMode(state.adjustmentMode());
@@ -97,7 +97,7 @@ uint32_t ModeDialog::Run()
 
 // ---------------------------------------------------------------- MagnificationDialog RMG
 
-MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm6", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RMG"))
+MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm6", "  Set RMG")
 {
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetMinimumSize);
@@ -112,7 +112,7 @@ MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : Reg
         connect(e, &QLineEdit::textChanged, this, &MagnificationDialog::Recompute);
     }
     QLabel *clockCaption = regui::caption(this, "Label1", QString());
-    Retranslated(this, [clockCaption] { clockCaption->setText(tr("Clock")); });
+    clockCaption->setText(QStringLiteral("Clock")); // the same in every language
     grid->addWidget(clockCaption, 0, 0);
     grid->addWidget(clk, 0, 1);
     grid->addWidget(regui::caption(this, "Label2", QStringLiteral("MHz")), 0, 2);
@@ -139,8 +139,8 @@ MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : Reg
     setOffReason->setWordWrap(true);
     setOffReason->hide();
     grid->addWidget(setOffReason, 5, 0, 1, 3);
-    B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), false);
-    B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    B_cansel = makeCancel("B_cansel", "Cancel", false);
+    B_set = makeConfirm("B_set", "Set");
     grid->addLayout(regui::buttonRow(B_cansel, B_set), 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     Recompute();
@@ -154,7 +154,7 @@ void MagnificationDialog::Recompute()
     const auto mult = static_cast<float>(pattern::parseDecimalText(bai->text()));
     const regmap::RmgChoice c = regmap::computeRmg(clock, mult);
     if (c.outOfRange) {
-        error->setText(tr("It is not possible to set this value"));
+        error->setText(QStringLiteral("It is not possible to set this value"));
         error->show();
     } else {
         error->hide();
@@ -212,7 +212,7 @@ uint32_t MagnificationDialog::Run()
 
 // ---------------------------------------------------------------- PortDialog RIOP
 
-PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm8", QT_TRANSLATE_NOOP("RegisterDialog", "  Set RIOP"))
+PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state, parent, "TForm8", "  Set RIOP")
 {
     auto *ports = new QHBoxLayout;
     // Left to right PORT3 .. PORT0, as the pins are usually drawn.
@@ -235,8 +235,8 @@ PortDialog::PortDialog(AppState &state, QWidget *parent) : RegisterDialog(state,
         ports->addWidget(panel);
         connect(pm[size_t(n)], &QComboBox::activated, this, [this, n] { directionChosen(n); });
     }
-    B_Cansel = makeCancel("B_Cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
-    B_Set = makeConfirm("B_Set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    B_Cansel = makeCancel("B_Cansel", "Cancel", true);
+    B_Set = makeConfirm("B_Set", "Set");
     auto *outer = new QVBoxLayout(this);
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->addLayout(ports);

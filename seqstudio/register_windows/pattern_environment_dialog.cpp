@@ -1,5 +1,4 @@
 #include "register_windows/pattern_environment_dialog.h"
-#include "shared_windows/retranslate_ui.h"
 #include <QCoreApplication>
 
 #include "core/app_state.h"
@@ -24,7 +23,7 @@ namespace {
 QGroupBox *group(QWidget *parent, const char *name, const char *title)
 {
     auto *g = new QGroupBox(parent);
-    Retranslated(g, [g, title] { g->setTitle(QCoreApplication::translate("PatternEnvironmentDialog", title)); });
+    g->setTitle(QString::fromLatin1(title)); // group captions are the same in every language
     g->setObjectName(QString::fromLatin1(name));
     return g;
 }
@@ -39,7 +38,7 @@ void addCaptioned(QVBoxLayout *into, QLabel *caption, QWidget *control)
 } // namespace
 
 PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *parent)
-    : RegisterDialog(state, parent, "TForm22", QT_TRANSLATE_NOOP("RegisterDialog", " Environmental setting")), renv1_(regmap::RENV1),
+    : RegisterDialog(state, parent, "TForm22", " Environmental setting"), renv1_(regmap::RENV1),
       renv2_(regmap::RENV2), rmd_(regmap::RMD)
 {
 
@@ -50,12 +49,12 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
     auto *page1 = new QWidget;
     page1->setObjectName(QStringLiteral("TabSheet1"));
     auto *col1 = new QVBoxLayout(page1);
-    P_PMD = group(page1, "P_PMD", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Output pulse details "));
+    P_PMD = group(page1, "P_PMD", " Output pulse details ");
     auto *pmd = new QVBoxLayout(P_PMD);
     picker = addPulseModeBlock(P_PMD, pmd, page1, false, QStringLiteral("Select output pulse details"));
     col1->addWidget(P_PMD);
 
-    P_SD = group(page1, "P_SD", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Slow down signal "));
+    P_SD = group(page1, "P_SD", " Slow down signal ");
     auto *sd = new QVBoxLayout(P_SD);
     S_MSDE = rmd_.check(P_SD, "MSDE", "S_");
     sd->addWidget(S_MSDE);
@@ -66,13 +65,13 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
                  renv1_.list(P_SD, "SDL"));
     col1->addWidget(P_SD);
 
-    P_EL = group(page1, "P_EL", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " END limit signals "));
+    P_EL = group(page1, "P_EL", " END limit signals ");
     auto *el = new QVBoxLayout(P_EL);
     addCaptioned(el, regui::caption(P_EL, "Label5", QStringLiteral("Select the process when the PEL/MEL input turns on.")),
                  renv1_.list(P_EL, "ELM"));
     col1->addWidget(P_EL);
 
-    P_ORG = group(page1, "P_ORG", QT_TRANSLATE_NOOP("PatternEnvironmentDialog", " Origin signal "));
+    P_ORG = group(page1, "P_ORG", " Origin signal ");
     auto *org = new QVBoxLayout(P_ORG);
     addCaptioned(org, regui::caption(P_ORG, "Label4", QStringLiteral("Select ORG signal input logic.")),
                  renv1_.list(P_ORG, "ORGL"));
@@ -102,16 +101,15 @@ PatternEnvironmentDialog::PatternEnvironmentDialog(AppState &state, QWidget *par
     col2->addWidget(S_MCCE);
     col2->addStretch(1);
     tabs->addTab(page2, QString());
-    Retranslated(this, [this] {
-        tabs->setTabText(0, tr("   Setting 1   "));
-        tabs->setTabText(1, tr("   Setting 2   "));
-    });
+    // Tab captions are the same in every language.
+    tabs->setTabText(0, QStringLiteral("   Setting 1   "));
+    tabs->setTabText(1, QStringLiteral("   Setting 2   "));
 
     Bt_def = new QPushButton(QStringLiteral("Set as Default"), this);
     Bt_def->setObjectName(QStringLiteral("Bt_def"));
     Bt_def->setAutoDefault(false);
-    Cansel = makeCancel("Cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), true);
-    OK = makeConfirm("OK", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
+    Cansel = makeCancel("Cansel", "Cancel", true);
+    OK = makeConfirm("OK", "Set");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Bt_def);
     buttons->addStretch(1);

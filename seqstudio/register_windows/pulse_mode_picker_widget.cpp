@@ -1,5 +1,4 @@
 #include "register_windows/pulse_mode_picker_widget.h"
-#include "shared_windows/retranslate_ui.h"
 #include <QCoreApplication>
 
 #include "common/bit_fields.h"
@@ -229,10 +228,10 @@ PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *ov
     auto *titles = new QHBoxLayout;
     titles->setContentsMargins(PulseModePicker::kTagWidth + 2, 0, 0, 0);
     titles->setSpacing(0);
-    for (const char *t : {QT_TRANSLATE_NOOP("PulseModePicker", "Positive direction"),
-                          QT_TRANSLATE_NOOP("PulseModePicker", "Negative direction")}) {
+    for (const char *t : {"Positive direction",
+                          "Negative direction"}) {
         auto *l = new QLabel(area);
-        Retranslated(l, [l, t] { l->setText(QCoreApplication::translate("PulseModePicker", t)); });
+        l->setText(QString::fromLatin1(t)); // column titles: the same in every language
         l->setFixedWidth((PulseModePicker::kPictureWidth - PulseModePicker::kTagWidth) / 2);
         l->setAlignment(Qt::AlignCenter);
         titles->addWidget(l);
@@ -248,10 +247,10 @@ PulseModePicker *addPulseModeBlock(QWidget *area, QVBoxLayout *into, QWidget *ov
     auto *legend = new QVBoxLayout;
     legend->setSpacing(0);
     for (const auto &[text, colour] :
-         {std::pair{QT_TRANSLATE_NOOP("PulseModePicker", "OUT output"), kOutColour},
-          std::pair{QT_TRANSLATE_NOOP("PulseModePicker", "DIR output"), kDirColour}}) {
+         {std::pair{"OUT output", kOutColour},
+          std::pair{"DIR output", kDirColour}}) {
         auto *l = new QLabel(area);
-        Retranslated(l, [l, text = text] { l->setText(QCoreApplication::translate("PulseModePicker", text)); });
+        l->setText(QString::fromLatin1(text)); // the same in every language
         l->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
         legend->addWidget(l);
     }

@@ -1,5 +1,4 @@
 #include "register_windows/register_dialog_ui.h"
-#include "shared_windows/retranslate_ui.h"
 #include <QCoreApplication>
 
 #include "core/app_state.h"
@@ -95,14 +94,15 @@ RegisterDialog::RegisterDialog(AppState &state, QWidget *parent, const char *cla
     : QDialog(parent), state_(state)
 {
     setObjectName(QString::fromLatin1(className));
-    Retranslated(this, [this, caption] { setWindowTitle(QCoreApplication::translate("RegisterDialog", caption)); });
+    // The dialogs' own captions, the same in every language.
+    setWindowTitle(QString::fromLatin1(caption));
     setModal(true);
 }
 
 QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
 {
     auto *b = new QPushButton(this);
-    Retranslated(b, [b, caption] { b->setText(QCoreApplication::translate("RegisterDialog", caption)); });
+    b->setText(QString::fromLatin1(caption)); // the same in every language
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this] {
@@ -115,7 +115,7 @@ QPushButton *RegisterDialog::makeConfirm(const char *name, const char *caption)
 QPushButton *RegisterDialog::makeCancel(const char *name, const char *caption, bool storesZero)
 {
     auto *b = new QPushButton(this);
-    Retranslated(b, [b, caption] { b->setText(QCoreApplication::translate("RegisterDialog", caption)); });
+    b->setText(QString::fromLatin1(caption)); // the same in every language
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, storesZero] {

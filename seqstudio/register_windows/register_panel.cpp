@@ -160,8 +160,8 @@ RegisterPanel::RegisterPanel(LinkService &link, QWidget *parent)
     Write->setEnabled(false);
     Detail = new QPushButton(Panel3);
     Retranslated(this, [this] {
-        Write->setText(tr("Write"));
-        Detail->setText(tr("Detail"));
+        Write->setText(QStringLiteral("Write"));
+        Detail->setText(QStringLiteral("Detail"));
     });
     Detail->setObjectName(QStringLiteral("Detail"));
     Detail->setEnabled(false);

@@ -1,5 +1,4 @@
 #include "shared_windows/message_box_dialog.h"
-#include "shared_windows/retranslate_ui.h"
 
 #include "base/window_placement.h"
 
@@ -30,12 +29,11 @@ MessageBoxDialog::MessageBoxDialog(QWidget *parent) : QDialog(parent), home_(par
     B_YES = new QPushButton(this);
     B_YES->setObjectName(QStringLiteral("B_YES"));
     B_NO = new QPushButton(this);
-    Retranslated(this, [this] {
-        setWindowTitle(tr("  Message"));
-        Button1->setText(tr("Close"));
-        B_YES->setText(tr("YES"));
-        B_NO->setText(tr("NO"));
-    });
+    // The box's own captions, the same in every language.
+    setWindowTitle(QStringLiteral("  Message"));
+    Button1->setText(QStringLiteral("Close"));
+    B_YES->setText(QStringLiteral("YES"));
+    B_NO->setText(QStringLiteral("NO"));
     B_NO->setObjectName(QStringLiteral("B_NO"));
     for (QPushButton *b : {Button1, B_YES, B_NO})
         b->setMinimumWidth(90);
@@ -160,8 +158,8 @@ int MessageBoxDialog::askExecuteCancel(const QString &text)
     B_NO->setText(QStringLiteral("Cansel"));
     runModal();
     setQuestionButtons(false);
-    B_YES->setText(tr("YES"));
-    B_NO->setText(tr("NO"));
+    B_YES->setText(QStringLiteral("YES"));
+    B_NO->setText(QStringLiteral("NO"));
     return answer_;
 }
 

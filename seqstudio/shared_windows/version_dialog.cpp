@@ -133,7 +133,7 @@ VersionDialog::VersionDialog(QWidget *parent) : QDialog(parent, Qt::FramelessWin
     IM_Close = new QLabel(Panel1);
     IM_Close->setObjectName(QStringLiteral("IM_Close"));
     Retranslated(this, [this] {
-        L_name->setText(tr("KVR48 by HXM5847"));
+        L_name->setText(QStringLiteral("KVR48 by HXM5847"));
         IM_Close->setPixmap(drawClosePicture());
     });
     IM_Close->resize(IM_Close->pixmap().size());

@@ -95,59 +95,6 @@
     </message>
 </context>
 <context>
-    <name>CommandWindow</name>
-    <message>
-        <source>  Command select</source>
-        <translation>  コマンド選択</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>閉じる</translation>
-    </message>
-</context>
-<context>
-    <name>CommentBoxDialog</name>
-    <message>
-        <source>Comment input</source>
-        <translation>コメント入力</translation>
-    </message>
-    <message>
-        <source>set</source>
-        <translation>設定</translation>
-    </message>
-    <message>
-        <source>cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-</context>
-<context>
-    <name>DataNumberDialog</name>
-    <message>
-        <source>  Write data to EEPROM</source>
-        <translation>  EEPROM へデータ書き込み</translation>
-    </message>
-    <message>
-        <source>EEPROM DATA Number</source>
-        <translation>EEPROM データ番号</translation>
-    </message>
-    <message>
-        <source>up</source>
-        <translation>上へ</translation>
-    </message>
-    <message>
-        <source>down</source>
-        <translation>下へ</translation>
-    </message>
-    <message>
-        <source>Write</source>
-        <translation>書き込み</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-</context>
-<context>
     <name>EepromCompare</name>
     <message>
         <source>The module holds this project: its patterns in use and its program are the same.</source>
@@ -181,40 +128,8 @@
 <context>
     <name>EepromTransferUi</name>
     <message>
-        <source>Data write file select</source>
-        <translation>データ書き込みファイルの選択</translation>
-    </message>
-    <message>
-        <source>Data files(*.EDT, *SDC)|*.edt;*sdc|All files(*.*)|*.*</source>
-        <translation>データファイル(*.EDT, *SDC)|*.edt;*sdc|すべてのファイル(*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Processing was canceled.</source>
-        <translation>処理を中止しました。</translation>
-    </message>
-    <message>
-        <source>[%1] Do you overwrite ?</source>
-        <translation>[%1] を上書きしますか？</translation>
-    </message>
-    <message>
         <source>The patterns are written to %1 and the program to %2, so that one file does not replace the other.</source>
         <translation>パターンは %1 に、プログラムは %2 に書き込みます（一方のファイルが他方を上書きしないようにするため）。</translation>
-    </message>
-    <message>
-        <source>Normal end of read data from EEPROM</source>
-        <translation>EEPROM からのデータ読み出しが正常に終了しました</translation>
-    </message>
-    <message>
-        <source>Program file select</source>
-        <translation>プログラムファイルの選択</translation>
-    </message>
-    <message>
-        <source>Program files(*.SDC)|*.sdc|All files(*.*)|*.*</source>
-        <translation>プログラムファイル(*.SDC)|*.sdc|すべてのファイル(*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Now reading.</source>
-        <translation>読み出し中です。</translation>
     </message>
 </context>
 <context>
@@ -224,28 +139,8 @@
         <translation>EEPROM のアドレス %1 を読み出せませんでした。</translation>
     </message>
     <message>
-        <source>Data number 0 is written to EEPROM</source>
-        <translation>データ番号 0 を EEPROM に書き込んでいます</translation>
-    </message>
-    <message>
-        <source>Data number %1 is written to EEPROM</source>
-        <translation>データ番号 %1 を EEPROM に書き込んでいます</translation>
-    </message>
-    <message>
         <source>The program image has %1 bytes, more than the %2 bytes of the EEPROM program area. Nothing was written.</source>
         <translation>プログラムイメージは %1 バイトあり、EEPROM のプログラム領域（%2 バイト）を超えています。何も書き込んでいません。</translation>
-    </message>
-    <message>
-        <source>Now reading.</source>
-        <translation>読み出し中です。</translation>
-    </message>
-    <message>
-        <source>Processing was aborted. </source>
-        <translation>処理を中断しました。</translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos; cannot be opened.</source>
-        <translation>「%1」を開けません。</translation>
     </message>
     <message>
         <source>Verify failed: pattern %1 reads back different bytes.</source>
@@ -281,34 +176,6 @@
 </context>
 <context>
     <name>InchingWindow</name>
-    <message>
-        <source> Inching operation</source>
-        <translation> インチング操作</translation>
-    </message>
-    <message>
-        <source>Position</source>
-        <translation>現在位置</translation>
-    </message>
-    <message>
-        <source>Passing speed</source>
-        <translation>送り速度</translation>
-    </message>
-    <message>
-        <source>start</source>
-        <translation>開始</translation>
-    </message>
-    <message>
-        <source>stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>Position clear</source>
-        <translation>位置クリア</translation>
-    </message>
-    <message>
-        <source>exit</source>
-        <translation>終了</translation>
-    </message>
     <message>
         <source>Excitation
 ON</source>
@@ -346,39 +213,12 @@ down OFF</source>
         <translation>現在位置の表示を 10 進 (dec) / 16 進 (hex) で切り替え: クリックで切り替え</translation>
     </message>
     <message>
-        <source>Please set the value from 1 to 8191.</source>
-        <translation>1～8191 の値を設定してください。</translation>
-    </message>
-    <message>
         <source>Please set the value from 1 to %1.</source>
         <translation>1～%1 の値を設定してください。</translation>
     </message>
     <message>
-        <source>pulse</source>
-        <translation>パルス</translation>
-    </message>
-    <message>
         <source>The chip waits for the STA input. To start without STA: stop, switch AI on in the pattern designer or the program window, and start again.</source>
         <translation>チップは STA 入力を待っています。STA なしで起動するには、停止してから、パターンデータの設計画面かプログラムの設計画面で AI をオンにし、もう一度開始してください。</translation>
-    </message>
-</context>
-<context>
-    <name>InputBoxDialog</name>
-    <message>
-        <source> Input data</source>
-        <translation> データ入力</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Please set the value from %1 to %2.</source>
-        <translation>%1～%2 の値を設定してください。</translation>
     </message>
 </context>
 <context>
@@ -531,16 +371,8 @@ Tool &gt; Search USB target shows the modules again.</source>
 <context>
     <name>MagnificationDialog</name>
     <message>
-        <source>Clock</source>
-        <translation>クロック</translation>
-    </message>
-    <message>
         <source>Multiplication</source>
         <translation>逓倍</translation>
-    </message>
-    <message>
-        <source>It is not possible to set this value</source>
-        <translation>この値は設定できません</translation>
     </message>
     <message>
         <source>Set is off: this clock and multiplication give an RMG below 1, which is no magnification.</source>
@@ -553,10 +385,6 @@ Tool &gt; Search USB target shows the modules again.</source>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source> KVR48 program development</source>
-        <translation> KVR48 プログラム開発</translation>
-    </message>
     <message>
         <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
         <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
@@ -571,44 +399,6 @@ Tool &gt; Search USB target shows the modules again.</source>
     <message>
         <source>Choose module...</source>
         <translation>モジュールの選択...</translation>
-    </message>
-</context>
-<context>
-    <name>MessageBoxDialog</name>
-    <message>
-        <source>  Message</source>
-        <translation>  メッセージ</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>YES</source>
-        <translation>はい</translation>
-    </message>
-    <message>
-        <source>NO</source>
-        <translation>いいえ</translation>
-    </message>
-</context>
-<context>
-    <name>Messages</name>
-    <message>
-        <source>commands\VAZ_COM.kvr file is not found.</source>
-        <translation>commands\VAZ_COM.kvr ファイルが見つかりません。</translation>
-    </message>
-    <message>
-        <source>Assembly buffer is over flow.</source>
-        <translation>アセンブル用バッファがあふれました。</translation>
-    </message>
-    <message>
-        <source>Not open file</source>
-        <translation>ファイルを開けません</translation>
-    </message>
-    <message>
-        <source>It is not possible to write in &apos;HXM5847.ini&apos;.</source>
-        <translation>HXM5847.ini に書き込めません。</translation>
     </message>
 </context>
 <context>
@@ -722,56 +512,12 @@ Lit while the bit is 1.</source>
 <context>
     <name>NewProjectDialog</name>
     <message>
-        <source> New project making</source>
-        <translation> 新規プロジェクト作成</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>参照</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Select a folder</source>
-        <translation>フォルダの選択</translation>
-    </message>
-    <message>
         <source>A project name cannot contain &quot;/&quot; or &quot;\&quot; and cannot be &quot;.&quot; or &quot;..&quot;.</source>
         <translation>プロジェクト名には &quot;/&quot; と &quot;\&quot; を使えません。また &quot;.&quot; や &quot;..&quot; にはできません。</translation>
     </message>
 </context>
 <context>
     <name>PatternDataFile</name>
-    <message>
-        <source>Not open file</source>
-        <translation>ファイルを開けません</translation>
-    </message>
-    <message>
-        <source>Register set file select</source>
-        <translation>レジスタ設定ファイルの選択</translation>
-    </message>
-    <message>
-        <source>Register set files(*.EDT) (*.edt);;All files(*.*) (*)</source>
-        <translation>レジスタ設定ファイル(*.EDT) (*.edt);;すべてのファイル(*.*) (*)</translation>
-    </message>
-    <message>
-        <source>EEPROM set file select</source>
-        <translation>EEPROM 設定ファイルの選択</translation>
-    </message>
-    <message>
-        <source>EEPROM set files(*.EDT) (*.edt);;All files(*.*) (*)</source>
-        <translation>EEPROM 設定ファイル(*.EDT) (*.edt);;すべてのファイル(*.*) (*)</translation>
-    </message>
-    <message>
-        <source>Do you overwrite ?</source>
-        <translation>上書きしますか？</translation>
-    </message>
     <message>
         <source>%1 is not an EEPROM data file: it has no &quot;KVR48 EEPROM set data file&quot; header. Nothing was read.</source>
         <translation>%1 は EEPROM データファイルではありません（「KVR48 EEPROM set data file」のヘッダーがありません）。何も読み込みませんでした。</translation>
@@ -836,42 +582,6 @@ down OFF</source>
         <translation>CSV ファイル (*.csv);;すべてのファイル (*)</translation>
     </message>
     <message>
-        <source>Not open file</source>
-        <translation>ファイルを開けません</translation>
-    </message>
-    <message>
-        <source> Select the save number of EEPROM  ( %1 )</source>
-        <translation> EEPROM の保存番号を選択  ( %1 )</translation>
-    </message>
-    <message>
-        <source> Save data to file  ( %1 )</source>
-        <translation> データをファイルに保存  ( %1 )</translation>
-    </message>
-    <message>
-        <source>  Design the data of pattern</source>
-        <translation>  パターンデータの設計</translation>
-    </message>
-    <message>
-        <source>Pattern Number</source>
-        <translation>パターン番号</translation>
-    </message>
-    <message>
-        <source>MODE</source>
-        <translation>動作モード</translation>
-    </message>
-    <message>
-        <source>Direction</source>
-        <translation>方向</translation>
-    </message>
-    <message>
-        <source>COMMAND</source>
-        <translation>コマンド</translation>
-    </message>
-    <message>
-        <source>Comment</source>
-        <translation>コメント</translation>
-    </message>
-    <message>
         <source>x 0.5: FH 4095 pps</source>
         <translation>×0.5: FH 4095 pps</translation>
     </message>
@@ -880,40 +590,12 @@ down OFF</source>
         <translation>総移動量</translation>
     </message>
     <message>
-        <source>up</source>
-        <translation>上へ</translation>
-    </message>
-    <message>
-        <source>down</source>
-        <translation>下へ</translation>
-    </message>
-    <message>
-        <source>select</source>
-        <translation>選択</translation>
-    </message>
-    <message>
-        <source>execute</source>
-        <translation>実行</translation>
-    </message>
-    <message>
-        <source>save</source>
-        <translation>保存</translation>
-    </message>
-    <message>
         <source>STOP</source>
         <translation>停止</translation>
     </message>
     <message>
         <source>Stops the motion at once (STOP command)</source>
         <translation>動作を直ちに停止します（STOP コマンド）</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>demo</source>
-        <translation>デモ</translation>
     </message>
     <message>
         <source>Save measured samples (CSV)...</source>
@@ -993,69 +675,10 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     </message>
 </context>
 <context>
-    <name>PatternEnvironmentDialog</name>
-    <message>
-        <source> Output pulse details </source>
-        <translation> 出力パルス仕様 </translation>
-    </message>
-    <message>
-        <source> Slow down signal </source>
-        <translation> 減速信号 </translation>
-    </message>
-    <message>
-        <source> END limit signals </source>
-        <translation> エンドリミット信号 </translation>
-    </message>
-    <message>
-        <source> Origin signal </source>
-        <translation> 原点信号 </translation>
-    </message>
-    <message>
-        <source>   Setting 1   </source>
-        <translation>   設定 1   </translation>
-    </message>
-    <message>
-        <source>   Setting 2   </source>
-        <translation>   設定 2   </translation>
-    </message>
-</context>
-<context>
     <name>PatternGridDialog</name>
-    <message>
-        <source>Mode</source>
-        <translation>モード</translation>
-    </message>
-    <message>
-        <source>Direction</source>
-        <translation>方向</translation>
-    </message>
-    <message>
-        <source>Comment</source>
-        <translation>コメント</translation>
-    </message>
-    <message>
-        <source>Pattern data</source>
-        <translation>パターンデータ</translation>
-    </message>
-    <message>
-        <source>Set</source>
-        <translation>設定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
     <message>
         <source>Load data from file</source>
         <translation>ファイルからデータ読み込み</translation>
-    </message>
-    <message>
-        <source> Save data to file</source>
-        <translation> ファイルにデータ保存</translation>
-    </message>
-    <message>
-        <source> Select the pattern number  ( %1 )</source>
-        <translation> パターン番号の選択  ( %1 )</translation>
     </message>
 </context>
 <context>
@@ -1067,10 +690,6 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source> Select the pattern number  ( %1 )</source>
-        <translation> パターン番号の選択  ( %1 )</translation>
     </message>
 </context>
 <context>
@@ -1154,40 +773,16 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>プログラムファイル(*.vaz *.VAZ);;すべてのファイル(*)</translation>
     </message>
     <message>
-        <source>Program file select</source>
-        <translation>プログラムファイルの選択</translation>
-    </message>
-    <message>
-        <source>  Program</source>
-        <translation>  プログラム</translation>
-    </message>
-    <message>
         <source>Load program</source>
         <translation>プログラム読み込み</translation>
-    </message>
-    <message>
-        <source>Save program</source>
-        <translation>プログラム保存</translation>
     </message>
     <message>
         <source>Select program pattern numbers</source>
         <translation>プログラムに入れるパターン番号の選択</translation>
     </message>
     <message>
-        <source>Select command</source>
-        <translation>コマンド選択</translation>
-    </message>
-    <message>
         <source>Assemble</source>
         <translation>アセンブル</translation>
-    </message>
-    <message>
-        <source>Step execution</source>
-        <translation>ステップ実行</translation>
-    </message>
-    <message>
-        <source>Execution</source>
-        <translation>実行</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -1196,10 +791,6 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Abort</source>
         <translation>中断</translation>
-    </message>
-    <message>
-        <source>View register</source>
-        <translation>レジスタ表示</translation>
     </message>
     <message>
         <source>AI: clears MSY in RMD when a pattern starts, so the pattern starts at once without waiting for the STA input (the synchronous start signal)</source>
@@ -1250,32 +841,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>WAIT の経過時間: %1 ミリ秒</translation>
     </message>
     <message>
-        <source>Line = [%1]</source>
-        <translation>行 = [%1]</translation>
-    </message>
-    <message>
-        <source>Jump Label input</source>
-        <translation>ジャンプラベルの入力</translation>
-    </message>
-    <message>
-        <source>This line is not command.</source>
-        <translation>この行はコマンドではありません。</translation>
-    </message>
-    <message>
         <source>Cannot read [%1] : %2</source>
         <translation>[%1] を読めません : %2</translation>
-    </message>
-    <message>
-        <source>Not Make [%1.vaz] file !!</source>
-        <translation>[%1.vaz] ファイルを作成できません！！</translation>
-    </message>
-    <message>
-        <source>Do you overwrite ?</source>
-        <translation>上書きしますか？</translation>
-    </message>
-    <message>
-        <source>Not Make [%1] file !!</source>
-        <translation>[%1] ファイルを作成できません！！</translation>
     </message>
     <message>
         <source>Motion timeline (&amp;M)</source>
@@ -1325,55 +892,12 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
 <context>
     <name>ProjectController</name>
     <message>
-        <source>Register set files(*.VXJ)|*.vxj|All files(*.*)|*.*</source>
-        <translation>プロジェクトファイル(*.VXJ)|*.vxj|すべてのファイル(*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Register set files(*.DAT)|*.dat|All files(*.*)|*.*</source>
-        <translation>レジスタ設定ファイル(*.DAT)|*.dat|すべてのファイル(*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Register set files(*.EDT)|*.edt|All files(*.*)|*.*</source>
-        <translation>レジスタ設定ファイル(*.EDT)|*.edt|すべてのファイル(*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Register set file select</source>
-        <translation>レジスタ設定ファイルの選択</translation>
-    </message>
-    <message>
-        <source>Demo</source>
-        <translation>デモ</translation>
-    </message>
-    <message>
-        <source>Do you overwrite ?</source>
-        <translation>上書きしますか？</translation>
-    </message>
-    <message>
         <source>Project %1 saved</source>
         <translation>プロジェクト「%1」を保存しました</translation>
     </message>
     <message>
         <source>Demo %1 loaded: press ASM to assemble the program, then Execution to run it on the module.</source>
         <translation>デモ %1 を開きました。まず［ASM］でプログラムをアセンブルし、［実行］でモジュール上で実行してください。</translation>
-    </message>
-</context>
-<context>
-    <name>PulseModePicker</name>
-    <message>
-        <source>Positive direction</source>
-        <translation>正方向</translation>
-    </message>
-    <message>
-        <source>Negative direction</source>
-        <translation>負方向</translation>
-    </message>
-    <message>
-        <source>OUT output</source>
-        <translation>OUT 出力</translation>
-    </message>
-    <message>
-        <source>DIR output</source>
-        <translation>DIR 出力</translation>
     </message>
 </context>
 <context>
@@ -1395,38 +919,6 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
 <context>
     <name>RegisterDialog</name>
     <message>
-        <source>  Set  RENV1</source>
-        <translation>  RENV1 の設定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Set</source>
-        <translation>設定</translation>
-    </message>
-    <message>
-        <source>  Set  RENV2</source>
-        <translation>  RENV2 の設定</translation>
-    </message>
-    <message>
-        <source>  Set RMD</source>
-        <translation>  RMD の設定</translation>
-    </message>
-    <message>
-        <source>  Set RMG</source>
-        <translation>  RMG の設定</translation>
-    </message>
-    <message>
-        <source>  Set RIOP</source>
-        <translation>  RIOP の設定</translation>
-    </message>
-    <message>
-        <source> Environmental setting</source>
-        <translation> 環境設定</translation>
-    </message>
-    <message>
         <source>Fixed by the wiring of the KVR48 module: changeable only in adjustment mode
 (pattern designer: Setting &gt; Adjustment mode).</source>
         <translation>KVR48 モジュールの配線で決まる設定です。調整モードでのみ変更できます
@@ -1438,14 +930,6 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Double click: select; right click: hexadecimal / decimal</source>
         <translation>ダブルクリック: 選択、右クリック: 16 進 / 10 進の切り替え</translation>
-    </message>
-    <message>
-        <source>Write</source>
-        <translation>書き込み</translation>
-    </message>
-    <message>
-        <source>Detail</source>
-        <translation>詳細</translation>
     </message>
     <message>
         <source>%1: up to %2 hexadecimal digits</source>
@@ -1466,21 +950,6 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
         <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
-    </message>
-</context>
-<context>
-    <name>RegisterViewerWindow</name>
-    <message>
-        <source>Value of register</source>
-        <translation>レジスタの値</translation>
-    </message>
-    <message>
-        <source>INT on</source>
-        <translation>INT オン</translation>
-    </message>
-    <message>
-        <source>Escape</source>
-        <translation>閉じる</translation>
     </message>
 </context>
 <context>
@@ -1519,10 +988,6 @@ Lit while the bit is 1.</source>
     <message>
         <source>Close</source>
         <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>KVR48 by HXM5847</source>
-        <translation>HXM5847 搭載 KVR48</translation>
     </message>
 </context>
 </TS>

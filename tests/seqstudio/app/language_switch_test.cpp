@@ -7,10 +7,19 @@
 #include "app/main_window.h"
 #include "i18n/program_translation.h"
 #include "pattern_windows/pattern_designer_window.h"
+#include "app/eeprom_number_dialog.h"
+#include "program_windows/program_window.h"
+#include "register_windows/pattern_environment_dialog.h"
+#include "register_windows/status_monitor_window.h"
+#include "common/register_map.h"
+#include "pattern_windows/inching_window.h"
 #include "register_windows/command_window.h"
+#include "shared_windows/message_box_dialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -43,20 +52,16 @@ protected:
 TEST_F(LanguageSwitchTest, OwnTextsFollowTheLanguageMenuBothWays)
 {
     PatternDesignerWindow &designer = w->patternDesigner(); // made before the change
-    EXPECT_EQ(w->windowTitle(), " KVR48 program development");
-    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), "execute");
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "F_Stop").text(), "STOP");
 
     w->SelectLanguage(QStringLiteral("Japanese"));
-    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(" KVR48 プログラム開発"));
-    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), QString::fromUtf8("実行"));
-    EXPECT_EQ(designer.windowTitle(), QString::fromUtf8("  パターンデータの設計"));
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "F_Stop").text(), QString::fromUtf8("停止"));
     // A window made after the change starts in Japanese.
-    EXPECT_EQ(w->commandWindow().Close->text(), QString::fromUtf8("閉じる"));
+    EXPECT_EQ(w->inchingWindow().e_FL->toolTip(), QString::fromUtf8("送り速度 (pps)、1～8191"));
 
     w->SelectLanguage(QStringLiteral("English"));
-    EXPECT_EQ(w->windowTitle(), " KVR48 program development");
-    EXPECT_EQ(apptest::child<QPushButton>(designer, "B_GO").text(), "execute");
-    EXPECT_EQ(w->commandWindow().Close->text(), "Close");
+    EXPECT_EQ(apptest::child<QPushButton>(designer, "F_Stop").text(), "STOP");
+    EXPECT_EQ(w->inchingWindow().e_FL->toolTip(), "Passing speed in pps, 1 to 8191");
 }
 
 TEST_F(LanguageSwitchTest, WithoutTheTranslationFileJapaneseStillStartsWithEnglishOwnTexts)
@@ -76,7 +81,7 @@ TEST_F(LanguageSwitchTest, FixedEnglishMessagesStayEnglishInJapanese)
 {
     using Kind = ScriptedMessages::Kind;
     w->SelectLanguage(QStringLiteral("Japanese"));
-    ASSERT_EQ(w->windowTitle(), QString::fromUtf8(" KVR48 プログラム開発"));
+    ASSERT_EQ(apptest::child<QPushButton>(w->patternDesigner(), "F_Stop").text(), QString::fromUtf8("停止"));
     ASSERT_TRUE(w->link().pollingActive());
     ScriptedMessages &messages = scriptedMessages();
 
@@ -117,6 +122,90 @@ TEST_F(LanguageSwitchTest, FixedEnglishMessagesStayEnglishInJapanese)
         another.Activate();
     }
     EXPECT_EQ(messages.texts(Kind::Message), QStringList{"It has already started. "});
+
+    // The inching window's range message.
+    messages.clearRecords();
+    InchingWindow &inching = w->inchingWindow();
+    inching.e_FL->setText(QStringLiteral("0"));
+    inching.b_start->click();
+    EXPECT_EQ(messages.texts(Kind::Message), QStringList{"Please set the value from 1 to 8191."});
+}
+
+// Captions, buttons and hints that the windows fix read the same in
+// Japanese; captions with a language slot show the Japanese language file's
+// text (not a translation of the built-in caption); the program's own texts
+// around them are still translated.
+TEST_F(LanguageSwitchTest, FixedCaptionsStayEnglishInJapanese)
+{
+    w->SelectLanguage(QStringLiteral("Japanese"));
+    ASSERT_TRUE(w->state().japanese());
+    const auto slot = [this](int n) { return w->languageText(n); };
+    ASSERT_FALSE(slot(161).isEmpty());
+    ASSERT_NE(slot(161), "Multiplication");
+
+    QWidget &rmg = w->registerDetailDialog(regmap::RMG);
+    QWidget &riop = w->registerDetailDialog(regmap::RIOP);
+    QWidget &renv1 = w->registerDetailDialog(regmap::RENV1);
+    QWidget &environment = w->patternEnvironment();
+    QWidget &designer = w->patternDesigner();
+    QWidget &inching = w->inchingWindow();
+    QWidget &program = w->programWindow();
+    QWidget &rsts = w->rstsMonitor();
+    DataNumberDialog &number = w->dataNumberDialog();
+    MessageBoxDialog &box = *w->messageBox();
+
+    struct Case {
+        QWidget *window;
+        const char *name;     // nullptr: the window's caption
+        const char *property; // "text", "title" or "toolTip"
+        QString expected;
+    };
+    const Case cases[] = {
+        {w.get(), nullptr, nullptr, " KVR48 program development"},
+        {w.get(), "Write", "text", "Write"},
+        {w.get(), "Detail", "text", "Detail"},
+        {&box, nullptr, nullptr, "  Message"},
+        {&box, "Button1", "text", "Close"},
+        {&box, "B_YES", "text", "YES"},
+        {&box, "B_NO", "text", "NO"},
+        {&w->commandWindow(), nullptr, nullptr, "  Command select"},
+        {&w->commandWindow(), "Close", "text", "Close"},
+        {&renv1, nullptr, nullptr, "  Set  RENV1"},
+        {&renv1, "OK", "text", "Set"},
+        {&renv1, "Cansel", "text", "Cancel"},
+        {&rmg, nullptr, nullptr, "  Set RMG"},
+        {&rmg, "Label3", "text", slot(161)},
+        {&riop, "lv0", "text", slot(195)},
+        {&environment, nullptr, nullptr, " Environmental setting"},
+        {&environment, "P_SD", "title", " Slow down signal "},
+        {&environment, "Bt_def", "text", slot(81)},
+        {&designer, nullptr, nullptr, "  Design the data of pattern"},
+        {&designer, "B_GO", "text", "execute"},
+        {&designer, "Button1", "text", "up"},
+        {&designer, "B_Close", "text", "Close"},
+        {&inching, nullptr, nullptr, " Inching operation"},
+        {&inching, "b_start", "text", "start"},
+        {&inching, "Button1", "text", "Position clear"},
+        {&number, nullptr, nullptr, "  Write data to EEPROM"},
+        {number.Caption, nullptr, "text", "EEPROM DATA Number"},
+        {number.Cancel, nullptr, "text", "Cancel"},
+        {&program, nullptr, nullptr, "  Program"},
+        {&program, "BT_sv", "toolTip", "Save program"},
+        {&program, "BT_go", "toolTip", "Execution (F5)"}, // with its key
+        {&program, "BT_brk", "toolTip", "Stop (Shift+F5)"},
+        {&rsts, "L_SPH", "text", slot(196)},
+        {&rsts, "led_SCM", "text", slot(215)},
+        // The program's own texts beside them stay translated.
+        {&designer, "F_Stop", "text", QString::fromUtf8("停止")},
+        {&inching, "e_FL", "toolTip", QString::fromUtf8("送り速度 (pps)、1～8191")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window->objectName().toStdString()) + " " + (c.name ? c.name : "caption"));
+        QObject *control = c.name ? c.window->findChild<QObject *>(QString::fromLatin1(c.name)) : c.window;
+        ASSERT_NE(control, nullptr);
+        const QString shown = c.property ? control->property(c.property).toString() : c.window->windowTitle();
+        EXPECT_EQ(shown, c.expected);
+    }
 }
 
 } // namespace

@@ -78,17 +78,17 @@ TEST_F(ProgramTranslationTest, WindowsReSetTheirTextsAtOnceBothWays)
     auto *toolLabel = new QLabel(hiddenTopLevel);
     Retranslated(&window, [label] { label->setText(QCoreApplication::translate("PatternDesignerWindow", "Total")); });
     Retranslated(hiddenTopLevel, [toolLabel] {
-        toolLabel->setText(QCoreApplication::translate("PatternGridDialog", "Pattern data"));
+        toolLabel->setText(QCoreApplication::translate("MonitorWindow", "Close"));
     });
     EXPECT_EQ(label->text(), "Total");
 
     ASSERT_TRUE(i18n::UseProgramTranslation(true, {builtFolder()}));
     EXPECT_EQ(label->text(), QString::fromUtf8("総移動量"));
-    EXPECT_EQ(toolLabel->text(), QString::fromUtf8("パターンデータ"));
+    EXPECT_EQ(toolLabel->text(), QString::fromUtf8("閉じる"));
 
     i18n::UseProgramTranslation(false, {builtFolder()});
     EXPECT_EQ(label->text(), "Total");
-    EXPECT_EQ(toolLabel->text(), "Pattern data");
+    EXPECT_EQ(toolLabel->text(), "Close");
 }
 
 } // namespace

@@ -810,7 +810,8 @@ TEST_F(DesignerTest, ChartAndInchingWordsFollowTheJapaneseLanguage)
     EXPECT_EQ(apptest::child<QLabel>(*d, "RealUpSec").text(), "XXX ms");
     EXPECT_EQ(apptest::child<QLabel>(*d, "RealUpSec").toolTip(), pattern::flNotBelowFhText());
     EXPECT_NE(pattern::flNotBelowFhText(), "FL must be below FH");
-    EXPECT_EQ(inching->pulseLabel->text(), QString::fromUtf8("パルス"));
+    EXPECT_EQ(inching->e_FL->toolTip(), QString::fromUtf8("送り速度 (pps)、1～8191"));
+    EXPECT_EQ(inching->pulseLabel->text(), "pulse"); // the window's own caption, the same in every language
 
     QString next;
     patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
