@@ -23,9 +23,14 @@ built-in ``open``): call it as ``kvr48.open``.
 import logging
 
 from .bridges import Bridge
-from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, LinkError,
-                     LinkLost, NoAnswer, ProjectError, SeveralModules)
-from .module import EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open  # noqa: A004
+from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, Interrupted,
+                     LinkError, LinkLost, NoAnswer, ProjectError, SeveralModules)
+from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, INTERRUPT_STOP_COMMAND, Module,
+                     list_bridges)
+# "as open" exports it explicitly (type checkers' strict mode) while __all__
+# leaves it out of `import *`.
+from .module import open as open  # noqa: A004
+from .reports import CompareResult, RunResult, WriteResult
 from .tables import (Field, FieldValues, Register, command_table, compose, decode,
                      register_map)
 
@@ -41,8 +46,9 @@ def library_version() -> str:
 
 
 __all__ = [
-    "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
-    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "Field", "FieldValues", "LinkError", "LinkLost", "Module",
-    "NoAnswer", "ProjectError", "Register", "SeveralModules", "command_table", "compose", "decode",
+    "Bridge", "BridgeInUse", "CompareResult", "RunResult", "WriteResult", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
+    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "INTERRUPT_STOP_COMMAND", "Field", "FieldValues",
+    "Interrupted", "LinkError", "LinkLost", "Module", "NoAnswer", "ProjectError", "Register",
+    "SeveralModules", "command_table", "compose", "decode",
     "library_version", "list_bridges", "register_map",
 ]
