@@ -77,6 +77,8 @@ WriteReport writeProjectOnOpenLink(const eeprom::EepromImage &job, bool verify, 
     while (!r.patternsLeft.isEmpty() && !interrupted()) {
         const int n = r.patternsLeft.first();
         step(QStringLiteral("pattern %1").arg(n));
+        if (interrupted())
+            break; // told of while the step was announced
         // The same procedure as a whole table, one pattern at a time.
         pattern::PatternTable one{};
         one[n] = job.table[n];
@@ -86,8 +88,9 @@ WriteReport writeProjectOnOpenLink(const eeprom::EepromImage &job, bool verify, 
         }
         r.patternsWritten << r.patternsLeft.takeFirst();
     }
-    if (r.result == QLatin1String("written") && job.program && !interrupted()) {
+    if (r.result == QLatin1String("written") && job.program && !interrupted())
         step(QStringLiteral("program"));
+    if (r.result == QLatin1String("written") && job.program && !interrupted()) {
         const int result = eeprom::writeProgramBytes(ui, job.image);
         if (result == eeprom::ProgramWritten) {
             r.program = QStringLiteral("written");
@@ -108,6 +111,11 @@ WriteReport writeProjectOnOpenLink(const eeprom::EepromImage &job, bool verify, 
     }
     if (verify) {
         step(QStringLiteral("verify"));
+        if (interrupted()) {
+            r.result = QStringLiteral("interrupted");
+            r.message = QStringLiteral("interrupted: ") + doneText(r) + QStringLiteral("; not verified");
+            return r;
+        }
         if ((job.patterns && !eeprom::verifyPatterns(ui, job.table)) ||
             (job.program && !eeprom::verifyProgram(ui, job.image))) {
             r.result = QStringLiteral("failed");

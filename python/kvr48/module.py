@@ -7,6 +7,7 @@ import json
 import logging
 import math
 import os
+import queue
 import signal
 import threading
 import time
@@ -218,6 +219,7 @@ class Module:
         self._listed = listed
         self._stop_on_error = stop_on_error
         self._open = True
+        self._busy: str | None = None  # what holds the module while a call runs on
         self._values = (ctypes.c_int * (len(register_map()) + 1))()
         self._lib = _library.library()
         _open_module = weakref.ref(self)
@@ -270,6 +272,8 @@ class Module:
         with _library.LOCK:
             if not self._open:
                 return
+            if self._busy is not None:
+                raise LinkError(f"the module cannot be closed now: {self._busy}")
             self._open = False
             if _current() is self:
                 _open_module = None
@@ -314,6 +318,8 @@ class Module:
     def _ensure_open(self) -> None:
         if not self._open:
             raise LinkError("the module is closed")
+        if self._busy is not None:
+            raise LinkError(f"the module is busy: {self._busy}")
 
     def _check_chip(self) -> None:
         lib = self._lib
@@ -607,7 +613,10 @@ class Module:
 
         ``progress(done, total, step)`` is called before each step ("pattern
         2", "program", "verify"; ``done`` of ``total`` steps) and once at the
-        end (``done == total``, ``step`` ""), from a helper thread.
+        end (``done == total``, ``step`` ""), in the calling thread; the
+        module refuses other calls until the write ends (LinkError), and an
+        exception from ``progress`` ends the write between two patterns and
+        goes on, the dict so far in its ``result``.
 
         ProjectError when the project's files are missing or malformed
         (nothing is written); LinkLost when the link fails, its message what
@@ -620,18 +629,42 @@ class Module:
         if progress is not None and not callable(progress):
             raise TypeError("progress is a function of (done, total, step)")
 
+        # The library reports from the helper thread and waits there while
+        # ``progress`` runs in the caller's thread, so that an exception from
+        # it ends the write before the step it was told of.
+        steps: queue.SimpleQueue[tuple[int, int, str, threading.Event]] = queue.SimpleQueue()
+        release = threading.Event()
+
         def report(done: int, total: int, step: bytes | None, context: object) -> None:
-            if progress is not None:
-                progress(done, total, (step or b"").decode("utf-8", "replace"))
+            if progress is None:
+                return
+            handled = threading.Event()
+            steps.put((done, total, (step or b"").decode("utf-8", "replace"), handled))
+            while not handled.wait(_POLL_INTERVAL * 4) and not release.is_set():
+                pass
+
+        def hand_on() -> None:
+            while progress is not None and not steps.empty():
+                done, total, step, handled = steps.get()
+                try:
+                    progress(done, total, step)
+                except BaseException:
+                    _library.seqtool_library().SeqtoolInterrupt()
+                    raise
+                finally:
+                    handled.set()
 
         callback = _library.SEQTOOL_PROGRESS(report)
         with _library.LOCK:
             self._ensure_open()
             seqtool = _library.seqtool_library()
+            self._busy = "write_project is under way"
             try:
                 status, interruption = _run_interruptibly(
-                    seqtool, lambda: seqtool.SeqtoolWriteProject(path, int(verify), callback, None))
+                    seqtool, lambda: seqtool.SeqtoolWriteProject(path, int(verify), callback, None),
+                    hand_on, release)
             finally:
+                self._busy = None
                 self._lib.SetDevAdd(self._address)
             result = self._project_result(seqtool, status, path, "the project could not be written",
                                           interruption, "the write of")
@@ -678,12 +711,18 @@ class Module:
         return _DeviceAddress(self._lib, 0)
 
 
-def _run_interruptibly(seqtool: ctypes.CDLL, call: Callable[[], int]
+def _run_interruptibly(seqtool: ctypes.CDLL, call: Callable[[], int],
+                       between: Callable[[], None] | None = None,
+                       release: threading.Event | None = None
                        ) -> tuple[int, BaseException | None]:
-    """Makes the run ``call`` in a helper thread so that this thread stays
-    free for Ctrl+C and SIGTERM: either asks the run to end (it stops the chip
-    and keeps its result so far). Returns the run's status and what
-    interrupted it (None when nothing did)."""
+    """Calls ``call`` (a run or a write of libseqtool) in a helper thread so
+    that this thread stays free for Ctrl+C and SIGTERM: either asks it to end
+    (a run stops the chip, a write ends between two patterns) and it keeps
+    its result so far. ``between`` is called in this thread every few
+    milliseconds while it lasts and once after (a write's progress); an
+    exception from it ends the call as an interruption does; ``release`` is
+    set then (what waits for ``between`` stops waiting). Returns the call's
+    status and what interrupted it (None when nothing did)."""
     outcome: list[int] = []
     finished = threading.Event()
 
@@ -695,13 +734,23 @@ def _run_interruptibly(seqtool: ctypes.CDLL, call: Callable[[], int]
 
     # An Event, not join(): a join that Ctrl+C interrupts may take the
     # thread for ended while it still runs.
-    threading.Thread(target=work, name="kvr48 run", daemon=True).start()
+    threading.Thread(target=work, name="kvr48 call", daemon=True).start()
     interruption: BaseException | None = None
-    while not finished.is_set():
+    while True:
+        ended = finished.is_set()  # before the last look at ``between``
         try:
-            finished.wait(None if interruption is None else 0.1)
+            if interruption is None and between is not None:
+                between()
+            if not ended:
+                finished.wait(None if interruption is None and between is None
+                              else _POLL_INTERVAL * 4)
         except BaseException as caught:  # KeyboardInterrupt, SystemExit (SIGTERM), pytest's exit
             interruption = interruption or caught
+            seqtool.SeqtoolInterrupt()
+            if release is not None:
+                release.set()
+        if ended:
+            break
         if interruption is not None and not finished.is_set():
             # Asked again until it ends: a request made before the run or
             # the write began is forgotten when it begins.

@@ -99,3 +99,19 @@ def test_write_project_gives_what_seqtool_gives_with_its_progress(project, tmp_p
     assert str(lost.value).startswith("the link to the module failed: ")
     assert f"pattern{'s' if total > 3 else ''} {first}" in str(lost.value)
     assert "and the program not written" in str(lost.value)
+
+
+def test_progress_runs_in_the_caller_and_can_end_the_write(project, tmp_path):
+    with kvr48.open(simulate=True, eeprom_file=tmp_path / "fresh.eeprom") as fresh:
+        def impatient(done, total, step):
+            with pytest.raises(kvr48.LinkError, match="busy: write_project"):
+                fresh.read("RSTS")  # the write holds the module
+            if step == "program":
+                raise RuntimeError("enough")
+
+        with pytest.raises(RuntimeError, match="enough") as ended:
+            fresh.write_project(project, progress=impatient)
+        result = ended.value.result
+        assert result["result"] == "interrupted" and result["program"] == "not-written"
+        assert result["patterns_written"]
+        assert fresh.read("RSTS") is not None  # free again
