@@ -243,8 +243,15 @@ int runCompare(const Options &o)
     if (const int status = openLink(o.link))
         return status;
     const ToolOutcome outcome = compareOnOpenLink(project);
+    const QString fault = linkFaultText(outcome.message); // before the close forgets it
     CloseUsb();
-    if (!outcome.message.isEmpty())
+    if (outcome.status == 1)
+        printLinkFailure("eeprom",
+                         QStringLiteral("the link to the module failed while comparing it with %1: %2")
+                             .arg(QFileInfo(o.path).fileName(), fault),
+                         QStringLiteral("nothing written (a compare only reads); %1").arg(outcome.message),
+                         QStringLiteral("check the module's cable and power, then compare again"));
+    else if (!outcome.message.isEmpty())
         std::fprintf(stderr, "seqtool eeprom: %s\n", outcome.message.toLocal8Bit().constData());
     std::fwrite(outcome.json.constData(), 1, size_t(outcome.json.size()), stdout);
     return outcome.status;

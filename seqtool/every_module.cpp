@@ -74,9 +74,14 @@ bool portBefore(const LinkBridgeInfo &a, const LinkBridgeInfo &b)
     return std::strcmp(a.serial, b.serial) < 0;
 }
 
+// The last message line; the indented lines of a message (its "done:" and
+// "next:") belong to the line before them.
 QString lastLine(const QString &text)
 {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!lines[i].startsWith(u' '))
+            return lines[i].trimmed();
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
