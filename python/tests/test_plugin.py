@@ -60,3 +60,14 @@ def test_seqtool_and_the_package_give_the_same_version():
         pytest.skip("KVR48_SEQTOOL names no seqtool")
     out = subprocess.run([seqtool, "--version"], capture_output=True, text=True, check=True).stdout
     assert out.split()[:2] == ["seqtool", kvr48.__version__], out
+
+
+def test_a_failing_end_of_line_check_says_what_it_found(tmp_path):
+    example = os.path.join(os.path.dirname(__file__), os.pardir, "examples", "test_end_of_line.py")
+    run = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
+                          "-p", "kvr48.pytest_plugin", os.path.abspath(example), "--kvr48-simulate",
+                          "-k", "holds_the_project"],  # an erased module holds nothing
+                         cwd=tmp_path, capture_output=True, text=True, timeout=120)
+    assert run.returncode == pytest.ExitCode.TESTS_FAILED, run.stdout + run.stderr
+    assert "the module does not hold eol.vxj: {'same': False" in run.stdout
+    assert "'program': 'missing'" in run.stdout
