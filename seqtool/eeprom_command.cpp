@@ -204,7 +204,7 @@ int runWrite(const Options &o, ToolTransferUi &ui)
                              "  next: write it again; the module holds part of it\n",
                      what.toLocal8Bit().constData(), doneText(report).toLocal8Bit().constData());
     } else if (!report.linkFault.isEmpty()) {
-        printLinkFailure("eeprom", QStringLiteral("the link to the module failed while writing %1: %2").arg(what, report.linkFault),
+        printLinkFailure("eeprom", QStringLiteral("the link to the module failed: %1 (while writing %2)").arg(report.linkFault, what),
                          doneText(report),
                          QStringLiteral("check the module's cable and power, then write it again (it is written whole)"));
     }
@@ -247,8 +247,8 @@ int runCompare(const Options &o)
     CloseUsb();
     if (outcome.status == 1)
         printLinkFailure("eeprom",
-                         QStringLiteral("the link to the module failed while comparing it with %1: %2")
-                             .arg(QFileInfo(o.path).fileName(), fault),
+                         QStringLiteral("the link to the module failed: %1 (while comparing it with %2)")
+                             .arg(fault, QFileInfo(o.path).fileName()),
                          QStringLiteral("nothing written (a compare only reads); %1").arg(outcome.message),
                          QStringLiteral("check the module's cable and power, then compare again"));
     else if (!outcome.message.isEmpty())

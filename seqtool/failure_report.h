@@ -4,7 +4,7 @@
 // library names it, what had been done by then and what to do next, on one
 // line each after the first:
 //
-//   seqtool eeprom: the link to the module failed while writing P.vxj: the USB bridge was unplugged
+//   seqtool eeprom: the link to the module failed: the USB bridge was unplugged (while writing P.vxj)
 //     done: patterns 2, 9 written; the program not written
 //     next: check the module's cable and power, then write the project again (it is written whole)
 

@@ -197,8 +197,8 @@ void reportLostLink(const QString &project, const RunOutcome &outcome, const QSt
     if (finished < patterns.size())
         done += QStringLiteral("; the chip could not be sent a stop and may still move");
     printLinkFailure("run",
-                     QStringLiteral("the link to the module failed while running %1: %2")
-                         .arg(QFileInfo(project).fileName(), fault),
+                     QStringLiteral("the link to the module failed: %1 (while running %2)")
+                         .arg(fault, QFileInfo(project).fileName()),
                      done,
                      QStringLiteral("check the module's cable and power, then run it again (it starts from the "
                                     "program's first instruction)"));

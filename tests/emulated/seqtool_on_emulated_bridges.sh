@@ -62,7 +62,7 @@ case "$mode" in
     cat "$scratch/err"
     [ "$status" = 1 ] || fail "seqtool run exited $status"
     grep -q '"end": *"device-failure"' "$scratch/out" || fail "no device-failure in $(cat "$scratch/out")"
-    grep -q "^seqtool run: the link to the module failed while running demo1.vxj: ." "$scratch/err" ||
+    grep -q "^seqtool run: the link to the module failed: the USB bridge was unplugged (while running demo1.vxj)" "$scratch/err" ||
       fail "not seqtool's words for the lost link"
     grep -q "^  done: the program ran [0-9]* ms" "$scratch/err" || fail "not what was done"
     grep -q "^  next: check the module's cable and power" "$scratch/err" || fail "not what to do next"
