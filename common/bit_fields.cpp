@@ -304,18 +304,19 @@ RmgChoice computeRmg(float clockMHz, float multiplication)
     const float q = d == 0.0f ? 1.0f : f / d;
     const float v = q - 1.0f;
     RmgChoice c;
-    if (std::isnan(v)) {
-        c.outOfRange = true;
-        return c;
-    }
-    constexpr long kLargest = 0xFFFF;
-    if (v >= float(kLargest))
-        c.m = kLargest;
-    else if (v < 0.0f)
-        c.m = 0;
-    else
-        c.m = static_cast<long>(v); // truncates toward zero
-    c.outOfRange = c.m == 1 || v > 4095.0f || v < 0.0f;
+    // Only the conversion to an integer is guarded: a float beyond the 32-bit
+    // range has no integer of its own.
+    int64_t whole = 0;
+    if (v >= 2147483647.0f)
+        whole = 2147483647;
+    else if (v <= -2147483648.0f)
+        whole = -2147483648LL;
+    else if (!std::isnan(v))
+        whole = static_cast<int64_t>(v); // truncates toward zero
+    c.m = static_cast<long>(static_cast<uint64_t>(whole) & 0xFFFFu);
+    c.outOfRange = c.m == 1 || v > 4095.0f;
+    c.belowOne = whole < 1;
+    c.settable = !c.belowOne && c.m != 0;
     return c;
 }
 

@@ -104,15 +104,19 @@ std::string rmgMultiplicationText(double clockMHz, long m);
 
 // What the RMG dialog computes from a clock in MHz and a wanted speed
 // multiplication, in single precision: f = clock x 1 000 000, d = mult x 8192,
-// q = f / d (1 when d is 0), v = q - 1, M = v truncated toward zero.
-// `outOfRange` is the dialog's error text: M is 1 or v above 4095, and also
-// v below 0 (a clock of 0, or a multiplication beyond what the clock can
-// give), whose M would be negative. M is kept within 0..0xFFFF, the
-// register's two bytes: a negative M becomes 0, a huge or infinite one 0xFFFF
-// (both flagged), and a NaN 0 (flagged).
+// q = f / d (1 when d is 0), v = q - 1, M = v truncated toward zero, of which
+// the register's two bytes are kept (the low 16 bits; v beyond the 32-bit
+// range counts as its end of that range, NaN as 0).
+// `outOfRange` is the dialog's error text: M is 1 or v above 4095.
+// `belowOne` is v below 1 (a clock of 0, or a multiplication of 0 or beyond
+// what the clock can give): M would be 0 or negative. `settable` is false when
+// Set would write no magnification at all: below one, or low 16 bits that
+// are all 0.
 struct RmgChoice {
     long m = 0;
     bool outOfRange = false;
+    bool belowOne = true;
+    bool settable = false;
 };
 RmgChoice computeRmg(float clockMHz, float multiplication);
 // "%03X h" of M ("4AF h", "000 h").

@@ -23,8 +23,8 @@ const std::array<RegisterInfo, kRegisterCount> kRegisters = {{
     {16, "RIST", 0x2A, 0x2B, 2, "%04X h", "0000 h", -1, false, Access::ReadWrite, Sign::Unsigned},
     {17, "RIOP", 0x2C, 0x2D, 2, "%04X h", "0000 h", -1, true, Access::ReadWrite, Sign::Unsigned},
     {18, "RCUN", 0x2E, 0x31, 4, "%08X h", "00000000 h", -1, false, Access::ReadWrite, Sign::Signed},
-    {19, "RDWC", 0x32, 0x35, 4, "%08X h", "00000000 h", -1, false, Access::ReadOnly, Sign::Signed},
-    {20, "RSDP", 0x36, 0x37, 2, "%04X h", "0000 h", -1, false, Access::ReadOnly, Sign::Unsigned},
+    {19, "RDWC", 0x32, 0x35, 4, "%08X h", "00000000 h", -1, false, Access::ReadWrite, Sign::Signed},
+    {20, "RSDP", 0x36, 0x37, 2, "%04X h", "0000 h", -1, false, Access::ReadWrite, Sign::Unsigned},
 }};
 
 const std::array<CommandCode, 27> kCommands = {{

@@ -4,10 +4,9 @@
 
 #include "linkbridge/linkbridge.h"
 
-#include "linkbridge/d2xx_unit.h"
-#include "linkbridge/dsspi.h"
+#include "linkbridge/device_operations.h"
 #include "linkbridge/last_error.h"
-#include "linkbridge/library_state.h"
+#include "linkbridge/link_context.h"
 #include "linkbridge/port_holder.h"
 #include "linkbridge/wire_trace.h"
 
@@ -28,9 +27,9 @@ void copyText(char (&to)[Size], const std::string &from)
 }
 
 // The listing; false when the driver could not list (no failure recorded).
-bool listQuietly(std::vector<ChannelListing> &channels)
+bool listQuietly(UsbDriver &driver, std::vector<ChannelListing> &channels)
 {
-    if (D2xxunit::Driver().listChannels(channels) != usb_status::Ok)
+    if (driver.listChannels(channels) != usb_status::Ok)
         return false;
     // A driver that cannot tell who holds a USB device: ask the system.
     for (ChannelListing &c : channels)
@@ -39,10 +38,10 @@ bool listQuietly(std::vector<ChannelListing> &channels)
     return true;
 }
 
-bool list(std::vector<ChannelListing> &channels)
+bool list(LinkContext &c, std::vector<ChannelListing> &channels)
 {
-    if (!listQuietly(channels)) {
-        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_LISTING_FAILED));
+    if (!listQuietly(c.driver(), channels)) {
+        c.openFailed(last_error::Failure(LINKBRIDGE_FAILURE_LISTING_FAILED));
         return false;
     }
     return true;
@@ -72,6 +71,70 @@ last_error::Failure inUse(const ChannelListing &c)
 }
 
 } // namespace
+
+void copyFailure(const last_error::Failure &f, LinkBridgeFailure *out)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out);
+    out->code = f.code;
+    out->channel = f.channel;
+    copyText(out->description, f.description);
+    copyText(out->serial, f.serial);
+    copyText(out->port, f.port);
+    copyText(out->selector, f.selector);
+    copyText(out->detail, f.detail);
+}
+
+namespace ops {
+int initUsbBySelector(LinkContext &c, const char *selector)
+{
+    LinkStore &s = c.store();
+    wire_trace::configure();
+    c.clearOpenFailure();
+    c.clearFault();
+    if (s.openFlag == 1 || s.portOpen) {
+        c.close();
+        s.openFlag = 0;
+    }
+    const std::string wanted = selector ? selector : "";
+    std::vector<ChannelListing> channels;
+    if (!list(c, channels))
+        return LINKBRIDGE_NOT_OPENED;
+    const int index = findSelected(channels, wanted);
+    if (index < 0) {
+        c.openFailed(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR).forSelector(wanted));
+        return LINKBRIDGE_NO_BRIDGE;
+    }
+    const ChannelListing chosen = channels[static_cast<size_t>(index)];
+    if (chosen.inUse) {
+        c.openFailed(inUse(chosen));
+        return LINKBRIDGE_IN_USE;
+    }
+    for (int i = 0; i < 21; ++i)
+        s.deviceList[i].clear();
+    for (size_t i = 0; i < channels.size() && i < 20; ++i)
+        s.deviceList[i + 1] = channels[i].description;
+    s.speed = 3;
+    if (!c.openAt(static_cast<uint32_t>(index))) {
+        // Taken by another program between the listing and the open?
+        std::vector<ChannelListing> again;
+        if (listQuietly(c.driver(), again)) {
+            const int now = findSelected(again, wanted);
+            if (now >= 0 && again[static_cast<size_t>(now)].inUse) {
+                c.openFailed(inUse(again[static_cast<size_t>(now)]));
+                return LINKBRIDGE_IN_USE;
+            }
+        }
+        c.openFailed(about(LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED, chosen), true);
+        return LINKBRIDGE_NOT_OPENED;
+    }
+    s.openFlag = 1;
+    c.clearOpenFailure();
+    return LINKBRIDGE_OPENED;
+}
+
+} // namespace ops
 } // namespace linkbridge
 
 using namespace linkbridge;
@@ -82,88 +145,34 @@ int ListBridges(LinkBridgeInfo *out, int capacity)
 {
     last_error::clear();
     std::vector<ChannelListing> channels;
-    if (!list(channels))
+    if (!list(currentContext(), channels))
         return LINKBRIDGE_LIST_FAILED;
     const int room = out ? std::max(capacity, 0) : 0;
     for (size_t i = 0; i < channels.size() && static_cast<int>(i) < room; ++i) {
         copyText(out[i].description, channels[i].description);
         copyText(out[i].serial, channels[i].serialNumber);
         copyText(out[i].port, channels[i].port);
-        out[i].in_use = channels[i].inUse ? 1 : 0;
+        // Held by this program (another of its links) is not "in use by another program".
+        out[i].in_use = channels[i].inUse && !channels[i].heldHere ? 1 : 0;
     }
     return static_cast<int>(channels.size());
 }
 
 int InitUsbBySelector(const char *selector)
 {
-    wire_trace::configure();
-    last_error::clear();
-    last_error::clearLinkFault();
-    if (OpenFlag == 1 || Dsspi::PortAIsOpen) {
-        Dsspi::ClosePort();
-        OpenFlag = 0;
-    }
-    const std::string wanted = selector ? selector : "";
-    std::vector<ChannelListing> channels;
-    if (!list(channels))
-        return LINKBRIDGE_NOT_OPENED;
-    const int index = findSelected(channels, wanted);
-    if (index < 0) {
-        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR).forSelector(wanted));
-        return LINKBRIDGE_NO_BRIDGE;
-    }
-    const ChannelListing chosen = channels[static_cast<size_t>(index)];
-    if (chosen.inUse) {
-        last_error::set(inUse(chosen));
-        return LINKBRIDGE_IN_USE;
-    }
-    for (auto &entry : DeviceList)
-        entry.clear();
-    for (size_t i = 0; i < channels.size() && i < 20; ++i)
-        DeviceList[i + 1] = channels[i].description;
-    Dsspi::speed = 3;
-    if (!Dsspi::Init_Controller_At(static_cast<uint32_t>(index))) {
-        // Taken by another program between the listing and the open?
-        std::vector<ChannelListing> again;
-        if (listQuietly(again)) {
-            const int now = findSelected(again, wanted);
-            if (now >= 0 && again[static_cast<size_t>(now)].inUse) {
-                last_error::set(inUse(again[static_cast<size_t>(now)]));
-                return LINKBRIDGE_IN_USE;
-            }
-        }
-        last_error::setIfEmpty(about(LINKBRIDGE_FAILURE_BRIDGE_NOT_OPENED, chosen));
-        return LINKBRIDGE_NOT_OPENED;
-    }
-    OpenFlag = 1;
-    last_error::clear();
-    return LINKBRIDGE_OPENED;
+    return ops::initUsbBySelector(currentContext(), selector);
 }
 
 int LinkBridgeLastFailure(LinkBridgeFailure *out)
 {
     const last_error::Failure &f = last_error::failure();
-    if (out) {
-        std::memset(out, 0, sizeof *out);
-        out->code = f.code;
-        out->channel = f.channel;
-        copyText(out->description, f.description);
-        copyText(out->serial, f.serial);
-        copyText(out->port, f.port);
-        copyText(out->selector, f.selector);
-        copyText(out->detail, f.detail);
-    }
+    copyFailure(f, out);
     return f.code;
 }
 
 const char *LinkBridgeLastError(void)
 {
     return last_error::text().c_str();
-}
-
-int LinkBridgeLinkFault(void)
-{
-    return last_error::linkFault();
 }
 
 } // extern "C"

@@ -4,6 +4,8 @@
 // engine, sets pins and clock, assembles frames in D2xxunit's transmit buffer,
 // sends them and collects the bytes clocked back. Also drives a 93C56-type
 // Microwire EEPROM on the same pins (not used by the device operations).
+// The unit is the process's own link: its operations and variables are those
+// of that link's context (link_context.h); a handle's link has its own.
 
 #include <cstdint>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include "linkbridge/linkbridge.h"
 
-#include "linkbridge/dsspi.h"
+#include "linkbridge/device_operations.h"
 #include "linkbridge/frames.h"
-#include "linkbridge/library_state.h"
-#include "linkbridge/submitted_frames.h"
+
+namespace linkbridge::ops {
 
 namespace {
 
@@ -19,31 +19,29 @@ constexpr int PageSize = 32;
 
 // One EEPROM write instruction: 0x02, the two address bytes, the data.
 // Nothing waits for it: the status read after it completes it.
-void submitEepromWrite(uint8_t high, uint8_t low, const unsigned char *data, int count)
+void submitEepromWrite(LinkContext &c, uint8_t high, uint8_t low, const unsigned char *data, int count)
 {
-    using namespace linkbridge;
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(count + 3);
-    frame::add(0x02);
-    frame::add(high);
-    frame::add(low);
+    frame::begin(c);
+    frame::csLow(c);
+    frame::writeBurst(c, count + 3);
+    frame::add(c, 0x02);
+    frame::add(c, high);
+    frame::add(c, low);
     for (int i = 0; i < count; ++i)
-        frame::add(data[i]);
-    frame::csHigh();
-    frame::submit();
+        frame::add(c, data[i]);
+    frame::csHigh(c);
+    frame::submit(c);
 }
 
 // Reads the status until the EEPROM is not busy, at most StatusReadLimit
 // times; the first read goes only when the frames submitted before it went
 // out whole (`afterSubmitted`). 0 when ready, 1 when busy or not read.
-int waitReady(bool afterSubmitted)
+int waitReady(LinkContext &c, bool afterSubmitted)
 {
     int status = WriteInProgress;
     for (int reads = 0; reads < StatusReadLimit; ++reads) {
         int unsent = 0;
-        status = reads == 0 && afterSubmitted ? linkbridge::spiStatusReadAfterSubmitted(&unsent)
-                                              : SpiStatusRead(&unsent);
+        status = reads == 0 && afterSubmitted ? spiStatusReadAfterSubmitted(c, &unsent) : spiStatusRead(c, &unsent);
         // A lost link cannot report ready: stop instead of waiting out every read.
         if (unsent != 0)
             return 1;
@@ -57,26 +55,24 @@ int waitReady(bool afterSubmitted)
 // after them completes them. True when one of them did not go out whole (the
 // status read is then not sent) or the EEPROM stayed busy.
 template <typename SubmitFrames>
-bool stepFails(SubmitFrames submitFrames)
+bool stepFails(LinkContext &c, SubmitFrames submitFrames)
 {
     submitFrames();
-    return waitReady(true) != 0;
+    return waitReady(c, true) != 0;
 }
 
 } // namespace
 
-extern "C" {
-
-int WaitRDY(void)
+int waitRDY(LinkContext &c)
 {
-    return waitReady(false);
+    return waitReady(c, false);
 }
 
-int WaitWEL(void)
+int waitWEL(LinkContext &c)
 {
     for (int reads = 1;; ++reads) {
         int unsent = 0;
-        const int status = SpiStatusRead(&unsent);
+        const int status = spiStatusRead(c, &unsent);
         if (reads > StatusReadLimit - 1 || unsent != 0)
             return 1;
         if ((status & (WriteEnabled | WriteInProgress)) == WriteEnabled)
@@ -84,95 +80,93 @@ int WaitWEL(void)
     }
 }
 
-int SetRom(int pattern, const unsigned char *image, int *unsent)
+int setRom(LinkContext &c, int pattern, const unsigned char *image, int *unsent)
 {
-    using linkbridge::DeviceAddress;
     if (!image)
         return -5;
     const int address = (pattern & 0x1F) * 64;
     const uint8_t high = static_cast<uint8_t>(address >> 8);
     const uint8_t low = static_cast<uint8_t>(address & 0xFF);
 
-    using linkbridge::submitSetWEN;
-    const int savedAddress = DeviceAddress;
+    int &deviceAddress = c.store().deviceAddress;
+    const int savedAddress = deviceAddress;
     // A frame that did not go out whole fails its step, and its unsent count
     // is the one reported (a later clean-up frame may well go out).
-    Dsspi::SubmittedUnsent = 0;
-    submitSetWEN(0);
-    DeviceAddress = 0;
+    c.store().submittedUnsent = 0;
+    submitSetWEN(c, 0);
+    deviceAddress = 0;
 
     int result = 0;
-    if (WaitRDY() != 0)
+    if (waitRDY(c) != 0)
         result = -5;
-    else if (stepFails([] { submitSetWEN(0); submitSetWEN(0); }))
+    else if (stepFails(c, [&] { submitSetWEN(c, 0); submitSetWEN(c, 0); }))
         result = -4;
-    else if (stepFails([&] { submitEepromWrite(high, low, image, 32); }))
+    else if (stepFails(c, [&] { submitEepromWrite(c, high, low, image, 32); }))
         result = -1;
-    else if (stepFails([] { submitSetWEN(0); }))
+    else if (stepFails(c, [&] { submitSetWEN(c, 0); }))
         result = -2;
-    else if (stepFails([&] { submitEepromWrite(high, static_cast<uint8_t>(low | 0x20), image + 32, 2); }))
+    else if (stepFails(c, [&] { submitEepromWrite(c, high, static_cast<uint8_t>(low | 0x20), image + 32, 2); }))
         result = -3;
-    const int firstUnsent = Dsspi::SubmittedUnsent;
+    const int firstUnsent = c.store().submittedUnsent;
 
-    DeviceAddress = savedAddress;
-    linkbridge::submitNoCsClk();
-    const int last = SetWEN(1);
+    deviceAddress = savedAddress;
+    submitNoCsClk(c);
+    const int last = setWEN(c, 1);
     if (unsent)
         *unsent = firstUnsent != 0 ? firstUnsent : last;
     return result;
 }
 
-int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out)
+int readFromRom(LinkContext &c, unsigned short address, unsigned char length, unsigned char *out)
 {
     if (!out || length < 1 || length > MaxReadLength)
         return -1;
-    linkbridge::submitSetWEN(0);
-    if (WaitRDY() != 0)
+    submitSetWEN(c, 0);
+    if (waitRDY(c) != 0)
         return -1;
 
-    using namespace linkbridge;
     const int clocked = length + 3;
-    frame::beginAnswer();
-    frame::csLow();
-    frame::writeReadBurst(clocked);
-    frame::add(0x03);
-    frame::add(static_cast<uint8_t>(address >> 8));
-    frame::add(static_cast<uint8_t>(address & 0xFF));
+    frame::beginAnswer(c);
+    frame::csLow(c);
+    frame::writeReadBurst(c, clocked);
+    frame::add(c, 0x03);
+    frame::add(c, static_cast<uint8_t>(address >> 8));
+    frame::add(c, static_cast<uint8_t>(address & 0xFF));
     for (int i = 0; i < length; ++i)
-        frame::add(0x00);
-    frame::csHigh();
-    frame::sendImmediate();
+        frame::add(c, 0x00);
+    frame::csHigh(c);
+    frame::sendImmediate(c);
     // A frame that did not go out, or an answer that never came, leaves `out`
     // as it was and is reported, so that stale bytes are not taken for data.
-    bool complete = frame::send() == 0;
+    bool complete = frame::send(c) == 0;
     if (complete)
-        complete = Dsspi::Read_Data2(static_cast<uint16_t>(clocked * 8)) == 0;
+        complete = c.readAnswer(static_cast<uint16_t>(clocked * 8)) == 0;
     if (complete)
         for (int i = 0; i < length; ++i)
-            out[i] = Dsspi::In_Buff[3 + i];
+            out[i] = c.store().image[3 + i];
 
-    linkbridge::submitNoCsClk();
-    SetWEN(1);
+    submitNoCsClk(c);
+    setWEN(c, 1);
     return complete ? 0 : -1;
 }
 
-unsigned char WritePRG(const unsigned char *data, int length, int header, unsigned char low)
+unsigned char writePRG(LinkContext &c, const unsigned char *data, int length, int header, unsigned char low)
 {
     if (!data || length < 1 || length > PageSize)
         return 255;
-    linkbridge::submitSetWEN(0);
-    if (WaitWEL() != 0)
+    submitSetWEN(c, 0);
+    if (waitWEL(c) != 0)
         return 255;
     // header 0: the program area page by page; otherwise the block at 0x0900.
     const uint8_t high = header == 0 ? 0x08 : 0x09;
     const uint8_t at = header == 0 ? low : 0x00;
     const auto next = static_cast<unsigned char>(header == 0 ? low + PageSize : low);
-    if (stepFails([&] { submitEepromWrite(high, at, data, length); }))
+    if (stepFails(c, [&] { submitEepromWrite(c, high, at, data, length); }))
         return 254;
     return next;
 }
 
-int WriteToRom(unsigned short address, const unsigned char *data, int length)
+int writeToRom(LinkContext &c, unsigned short address, const unsigned char *data, int length)
 {
     const int last = address + length - 1;
     if (!data || length < 1 || length > PageSize || last >= LINKBRIDGE_EEPROM_SIZE ||
@@ -181,22 +175,23 @@ int WriteToRom(unsigned short address, const unsigned char *data, int length)
     static_assert(LINKBRIDGE_EEPROM_PAGE_SIZE == PageSize);
     // The EEPROM's own instructions at device address 0, as the pattern write
     // sends them; the chip's address comes back afterwards.
-    const int savedAddress = linkbridge::DeviceAddress;
-    linkbridge::DeviceAddress = 0;
+    int &deviceAddress = c.store().deviceAddress;
+    const int savedAddress = deviceAddress;
+    deviceAddress = 0;
     int result = 0;
-    linkbridge::submitSetWEN(0);
-    if (WaitWEL() != 0)
+    submitSetWEN(c, 0);
+    if (waitWEL(c) != 0)
         result = -2;
-    else if (stepFails([&] {
-                 submitEepromWrite(static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), data,
+    else if (stepFails(c, [&] {
+                 submitEepromWrite(c, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), data,
                                    length);
              }))
         result = -3;
     // The latch is cleared on every way out, as after the other writes.
-    linkbridge::submitNoCsClk();
-    SetWEN(1);
-    linkbridge::DeviceAddress = savedAddress;
+    submitNoCsClk(c);
+    setWEN(c, 1);
+    deviceAddress = savedAddress;
     return result;
 }
 
-} // extern "C"
+} // namespace linkbridge::ops

@@ -1,15 +1,13 @@
-// The exported device operations: opening and closing the bridge, and the chip
-// frames (register reads and writes, status reads, write enable).
+// The device operations: opening and closing the bridge, and the chip frames
+// (register reads and writes, status reads, write enable), each on one link.
+// The C exports below run them on the current link.
 
 #include "linkbridge/linkbridge.h"
 
 #include "common/register_map.h"
-#include "linkbridge/d2xx_unit.h"
-#include "linkbridge/dsspi.h"
+#include "linkbridge/device_operations.h"
 #include "linkbridge/frames.h"
-#include "linkbridge/last_error.h"
 #include "linkbridge/library_state.h"
-#include "linkbridge/submitted_frames.h"
 #include "linkbridge/wire_trace.h"
 
 #include <algorithm>
@@ -21,28 +19,30 @@ int OpenFlag = 0;
 std::string DeviceList[21];
 int32_t RegisterCopy[21] = {};
 
+namespace ops {
+
 namespace {
 
-uint8_t commandByte(uint8_t operation)
+uint8_t commandByte(LinkContext &c, uint8_t operation)
 {
-    return regmap::spi::commandByte(DeviceAddress, operation);
+    return regmap::spi::commandByte(c.store().deviceAddress, operation);
 }
 
 // A register block write from the operation image: `count` image bytes from
 // `first`, to chip addresses from `address`.
-int blockWrite(const unsigned char *image, uint8_t address, int first, int count)
+int blockWrite(LinkContext &c, const unsigned char *image, uint8_t address, int first, int count)
 {
     if (!image)
         return -1;
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(count + 2);
-    frame::add(commandByte(regmap::spi::Write));
-    frame::add(address);
+    frame::begin(c);
+    frame::csLow(c);
+    frame::writeBurst(c, count + 2);
+    frame::add(c, commandByte(c, regmap::spi::Write));
+    frame::add(c, address);
     for (int i = 0; i < count; ++i)
-        frame::add(image[first + i]);
-    frame::csHigh();
-    return frame::send();
+        frame::add(c, image[first + i]);
+    frame::csHigh(c);
+    return frame::send(c);
 }
 
 // The two-byte status exchange shared by SpiStatusRead and ReadStatus. The
@@ -50,271 +50,325 @@ int blockWrite(const unsigned char *image, uint8_t address, int first, int count
 // the unsent count, or the number of bytes that never came when the frame
 // went out but the answer did not. A withdrawn frame (afterSubmitted) has no
 // answer to wait for: its two bytes read as 0xFF, as an undriven line.
-void statusExchange(uint8_t command, int *unsent, bool afterSubmitted = false)
+void statusExchange(LinkContext &c, uint8_t command, int *unsent, bool afterSubmitted = false)
 {
-    frame::beginAnswer();
-    frame::csLow();
-    frame::writeReadBurst(2);
-    frame::add(command);
-    frame::add(0x00);
-    frame::csHigh();
-    frame::sendImmediate();
+    frame::beginAnswer(c);
+    frame::csLow(c);
+    frame::writeReadBurst(c, 2);
+    frame::add(c, command);
+    frame::add(c, 0x00);
+    frame::csHigh(c);
+    frame::sendImmediate(c);
     bool withdrawn = false;
-    const int notSent = afterSubmitted ? frame::sendAfterSubmitted(withdrawn) : frame::send();
+    const int notSent = afterSubmitted ? frame::sendAfterSubmitted(c, withdrawn) : frame::send(c);
     int missing = 2;
     if (withdrawn)
-        Dsspi::In_Buff[0] = Dsspi::In_Buff[1] = 0xFF;
+        c.store().image[0] = c.store().image[1] = 0xFF;
     else
-        missing = Dsspi::Read_Data2(16);
+        missing = c.readAnswer(16);
     if (unsent)
         *unsent = notSent != 0 ? notSent : missing;
 }
 
-void assembleNoCsClk()
+void assembleNoCsClk(LinkContext &c)
 {
-    frame::begin();
-    frame::csHigh();
-    frame::writeBurst(1);
-    frame::add(0x00);
-    frame::csHigh();
+    frame::begin(c);
+    frame::csHigh(c);
+    frame::writeBurst(c, 1);
+    frame::add(c, 0x00);
+    frame::csHigh(c);
 }
 
-void assembleSetWEN(int disable)
+void assembleSetWEN(LinkContext &c, int disable)
 {
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(1);
-    frame::add(commandByte(disable == 0 ? regmap::spi::WriteEnable : regmap::spi::WriteDisable));
-    frame::csHigh();
+    frame::begin(c);
+    frame::csLow(c);
+    frame::writeBurst(c, 1);
+    frame::add(c, commandByte(c, disable == 0 ? regmap::spi::WriteEnable : regmap::spi::WriteDisable));
+    frame::csHigh(c);
 }
 
 } // namespace
 
-void submitNoCsClk()
+void submitNoCsClk(LinkContext &c)
 {
-    assembleNoCsClk();
-    frame::submit();
+    assembleNoCsClk(c);
+    frame::submit(c);
 }
 
-void submitSetWEN(int disable)
+void submitSetWEN(LinkContext &c, int disable)
 {
-    assembleSetWEN(disable);
-    frame::submit();
+    assembleSetWEN(c, disable);
+    frame::submit(c);
 }
 
-int spiStatusReadAfterSubmitted(int *unsent)
+int spiStatusReadAfterSubmitted(LinkContext &c, int *unsent)
 {
-    statusExchange(commandByte(regmap::spi::Status), unsent, true);
-    return Dsspi::In_Buff[1];
+    statusExchange(c, commandByte(c, regmap::spi::Status), unsent, true);
+    return c.store().image[1];
 }
 
-} // namespace linkbridge
-
-using namespace linkbridge;
-
-extern "C" {
-
-int InitUsb(const char *description)
+int initUsb(LinkContext &c, const char *description)
 {
+    LinkStore &s = c.store();
     wire_trace::configure();
-    last_error::clear();
-    last_error::clearLinkFault();
+    c.clearOpenFailure();
+    c.clearFault();
     // A second InitUsb (reconnect) must not leave the old handle open, or the
     // bridge could not be opened again.
-    if (OpenFlag == 1 || Dsspi::PortAIsOpen) {
-        Dsspi::ClosePort();
-        OpenFlag = 0;
+    if (s.openFlag == 1 || s.portOpen) {
+        c.close();
+        s.openFlag = 0;
     }
     // Every listed channel, not only the first two: another adapter listed
     // before the module must not hide it.
-    for (auto &entry : DeviceList)
-        entry.clear();
-    Dsspi::PortAIsOpen = false;
+    for (int i = 0; i < 21; ++i)
+        s.deviceList[i].clear();
+    s.portOpen = false;
     bool any = false;
-    if (D2xxunit::GetFTDeviceCount() == usb_status::Ok) {
-        const uint32_t count = std::min<uint32_t>(D2xxunit::FT_Device_Count, 20);
-        for (uint32_t i = 0; i < count; ++i)
-            if (D2xxunit::GetFTDeviceDescription(i) == usb_status::Ok) {
-                DeviceList[i + 1] = D2xxunit::FT_Device_String;
-                any = any || !DeviceList[i + 1].empty();
+    uint32_t count = 0;
+    if (c.driver().deviceCount(count) == usb_status::Ok) {
+        count = std::min<uint32_t>(count, 20);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string text;
+            if (c.driver().deviceDescription(i, text) == usb_status::Ok) {
+                s.deviceList[i + 1] = text.substr(0, 49);
+                any = any || !s.deviceList[i + 1].empty();
             }
+        }
     }
     if (!any) {
-        last_error::set(last_error::Failure(LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED));
+        c.openFailed(last_error::Failure(LINKBRIDGE_FAILURE_NO_BRIDGE_LISTED));
         return LINKBRIDGE_NO_BRIDGE;
     }
-    Dsspi::speed = 3;
+    s.speed = 3;
     const std::string wanted = description ? description : "";
-    // Every channel with the description is tried in turn (Init_Controller),
-    // so a module that another program holds does not hide the next one.
-    if (wanted.empty() || !Dsspi::Init_Controller(wanted)) {
-        last_error::setIfEmpty(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION).about(wanted));
+    // Every channel with the description is tried in turn, so a module that
+    // another program holds does not hide the next one.
+    if (wanted.empty() || !c.openByDescription(wanted)) {
+        c.openFailed(last_error::Failure(LINKBRIDGE_FAILURE_NO_SUCH_DESCRIPTION).about(wanted), true);
         return LINKBRIDGE_NOT_OPENED;
     }
-    OpenFlag = 1;
-    last_error::clear();
+    s.openFlag = 1;
+    c.clearOpenFailure();
     return LINKBRIDGE_OPENED;
 }
 
-int CloseUsb(void)
+int closeUsb(LinkContext &c)
 {
-    if (OpenFlag != 1)
+    if (c.store().openFlag != 1)
         return 1;
-    Dsspi::ClosePort();
-    OpenFlag = 0;
+    c.close();
+    c.store().openFlag = 0;
     return 0;
 }
 
-int NoCsClk(void)
+int noCsClk(LinkContext &c)
 {
-    assembleNoCsClk();
-    return frame::send();
+    assembleNoCsClk(c);
+    return frame::send(c);
 }
 
 // The idle poll: NoCsClk's frame is submitted and AllRegRead's frame, which
 // goes whatever became of it, completes it; both end in one USB frame.
-int NoCsClkAllRegRead(int *values, int *clockUnsent)
+int noCsClkAllRegRead(LinkContext &c, int *values, int *clockUnsent)
 {
     if (!values)
         return -1;
-    Dsspi::SubmittedUnsent = 0;
-    submitNoCsClk();
-    const int result = AllRegRead(values);
+    c.store().submittedUnsent = 0;
+    submitNoCsClk(c);
+    const int result = allRegRead(c, values);
     if (clockUnsent)
-        *clockUnsent = Dsspi::SubmittedUnsent;
+        *clockUnsent = c.store().submittedUnsent;
     return result;
 }
 
-int AllRegRead(int *values)
+int allRegRead(LinkContext &c, int *values)
 {
     if (!values)
         return -1;
     constexpr int clocked = 2 + regmap::kAllRegisterBytes; // command, address, 52 data bytes
-    frame::beginAnswer();
-    frame::csLow();
-    frame::writeReadBurst(clocked);
-    frame::add(commandByte(regmap::spi::Read));
-    frame::add(regmap::kFirstAddress);
+    frame::beginAnswer(c);
+    frame::csLow(c);
+    frame::writeReadBurst(c, clocked);
+    frame::add(c, commandByte(c, regmap::spi::Read));
+    frame::add(c, regmap::kFirstAddress);
     for (int i = 0; i < regmap::kAllRegisterBytes; ++i)
-        frame::add(0x00);
-    frame::csHigh();
-    frame::sendImmediate();
-    const int unsent = frame::send();
+        frame::add(c, 0x00);
+    frame::csHigh(c);
+    frame::sendImmediate(c);
+    const int unsent = frame::send(c);
     if (unsent != 0)
         return unsent;
-    if (const int missing = Dsspi::Read_Data2(clocked * 8); missing != 0)
+    if (const int missing = c.readAnswer(clocked * 8); missing != 0)
         return missing; // the values keep their old contents
     // Bytes 0 and 1 came in while the command and the address went out.
     int32_t parsed[regmap::kRegisterCount + 1] = {};
-    regmap::unpackAllRegisters(Dsspi::In_Buff + 2, parsed);
+    regmap::unpackAllRegisters(c.store().image + 2, parsed);
     for (int j = 1; j <= regmap::kRegisterCount; ++j) {
         values[j] = parsed[j];
-        RegisterCopy[j] = parsed[j];
+        c.store().registerCopy[j] = parsed[j];
     }
     return 0;
 }
 
-int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1, unsigned char b2,
+int setRegVal(LinkContext &c, unsigned char addr, unsigned short count, unsigned char b1, unsigned char b2,
               unsigned char b3, unsigned char b4)
 {
     if (count < 3 || count > 6)
         return -1;
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(count);
-    frame::add(commandByte(regmap::spi::Write));
-    frame::add(addr);
-    frame::add(b1);
+    frame::begin(c);
+    frame::csLow(c);
+    frame::writeBurst(c, count);
+    frame::add(c, commandByte(c, regmap::spi::Write));
+    frame::add(c, addr);
+    frame::add(c, b1);
     if (count >= 4)
-        frame::add(b2);
+        frame::add(c, b2);
     if (count >= 5)
-        frame::add(b3);
+        frame::add(c, b3);
     if (count == 6)
-        frame::add(b4);
-    frame::csHigh();
-    return frame::send();
+        frame::add(c, b4);
+    frame::csHigh(c);
+    return frame::send(c);
 }
 
-int SetComVal(unsigned char code)
+int setComVal(LinkContext &c, unsigned char code)
 {
-    submitNoCsClk(); // its result is not SetComVal's: it goes with the register write
-    return SetRegVal(0x25, 3, code, 0, 0, 0);
+    submitNoCsClk(c); // its result is not SetComVal's: it goes with the register write
+    return setRegVal(c, 0x25, 3, code, 0, 0, 0);
 }
 
-int GetRegs(int index)
+int getRegs(LinkContext &c, int index)
 {
     if (index < 1 || index > regmap::kRegisterCount)
         return 0;
-    return RegisterCopy[index];
+    return c.store().registerCopy[index];
 }
 
-int SetDevAdd(int address)
+int setDevAdd(LinkContext &c, int address)
 {
-    DeviceAddress = address & 3;
-    return DeviceAddress;
+    c.store().deviceAddress = address & 3;
+    return c.store().deviceAddress;
 }
 
-int GetDevAdd(void)
+int getDevAdd(LinkContext &c)
 {
-    return DeviceAddress;
+    return c.store().deviceAddress;
 }
 
-int WriteEnable(void)
+namespace {
+int plainInstruction(LinkContext &c, uint8_t instruction)
 {
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(1);
-    frame::add(0x06);
-    frame::csHigh();
-    return frame::send();
+    frame::begin(c);
+    frame::csLow(c);
+    frame::writeBurst(c, 1);
+    frame::add(c, instruction);
+    frame::csHigh(c);
+    return frame::send(c);
+}
+} // namespace
+
+int writeEnable(LinkContext &c)
+{
+    return plainInstruction(c, 0x06);
 }
 
-int WriteDisabl(void)
+int writeDisabl(LinkContext &c)
 {
-    frame::begin();
-    frame::csLow();
-    frame::writeBurst(1);
-    frame::add(0x04);
-    frame::csHigh();
-    return frame::send();
+    return plainInstruction(c, 0x04);
 }
 
-int ReadStatus(int *unsent)
+int readStatus(LinkContext &c, int *unsent)
 {
-    statusExchange(regmap::spi::Status, unsent); // the plain EEPROM instruction, no address
-    return Dsspi::In_Buff[0] * 16 + Dsspi::In_Buff[1];
+    statusExchange(c, regmap::spi::Status, unsent); // the plain EEPROM instruction, no address
+    return c.store().image[0] * 16 + c.store().image[1];
 }
 
-int SetWEN(int disable)
+int setWEN(LinkContext &c, int disable)
 {
-    assembleSetWEN(disable);
-    return frame::send();
+    assembleSetWEN(c, disable);
+    return frame::send(c);
 }
 
-int SpiStatusRead(int *unsent)
+int spiStatusRead(LinkContext &c, int *unsent)
 {
-    statusExchange(commandByte(regmap::spi::Status), unsent);
-    return Dsspi::In_Buff[1];
+    statusExchange(c, commandByte(c, regmap::spi::Status), unsent);
+    return c.store().image[1];
 }
 
-int SetFileData4Reg(const unsigned char *image)
+int setFileData4Reg(LinkContext &c, const unsigned char *image)
 {
-    return blockWrite(image, 0x04, 0, 33); // RENV2..RMD, RCOM left alone
+    return blockWrite(c, image, 0x04, 0, 33); // RENV2..RMD, RCOM left alone
 }
 
-int AllOperation(const unsigned char *image)
+int allOperation(LinkContext &c, const unsigned char *image)
 {
-    return blockWrite(image, 0x04, 0, 34); // RENV2..RCOM, command last
+    return blockWrite(c, image, 0x04, 0, 34); // RENV2..RCOM, command last
 }
 
-int OrgOperation(const unsigned char *image)
+int orgOperation(LinkContext &c, const unsigned char *image)
 {
-    return blockWrite(image, 0x08, 4, 30); // RENV1..RCOM
+    return blockWrite(c, image, 0x08, 4, 30); // RENV1..RCOM
 }
 
-int StartOperation(const unsigned char *image)
+int startOperation(LinkContext &c, const unsigned char *image)
 {
-    return blockWrite(image, 0x10, 12, 22); // RDR..RCOM
+    return blockWrite(c, image, 0x10, 12, 22); // RDR..RCOM
 }
+
+} // namespace ops
+} // namespace linkbridge
+
+using namespace linkbridge;
+
+namespace {
+LinkContext &link()
+{
+    return currentContext();
+}
+} // namespace
+
+extern "C" {
+
+int InitUsb(const char *description) { return ops::initUsb(link(), description); }
+int CloseUsb(void) { return ops::closeUsb(link()); }
+int NoCsClk(void) { return ops::noCsClk(link()); }
+int NoCsClkAllRegRead(int *values, int *clockUnsent) { return ops::noCsClkAllRegRead(link(), values, clockUnsent); }
+int AllRegRead(int *values) { return ops::allRegRead(link(), values); }
+int SetRegVal(unsigned char addr, unsigned short count, unsigned char b1, unsigned char b2, unsigned char b3,
+              unsigned char b4)
+{
+    return ops::setRegVal(link(), addr, count, b1, b2, b3, b4);
+}
+int SetComVal(unsigned char code) { return ops::setComVal(link(), code); }
+int GetRegs(int index) { return ops::getRegs(link(), index); }
+int SetDevAdd(int address) { return ops::setDevAdd(link(), address); }
+int GetDevAdd(void) { return ops::getDevAdd(link()); }
+int WriteEnable(void) { return ops::writeEnable(link()); }
+int WriteDisabl(void) { return ops::writeDisabl(link()); }
+int ReadStatus(int *unsent) { return ops::readStatus(link(), unsent); }
+int SetWEN(int disable) { return ops::setWEN(link(), disable); }
+int SpiStatusRead(int *unsent) { return ops::spiStatusRead(link(), unsent); }
+int SetFileData4Reg(const unsigned char *image) { return ops::setFileData4Reg(link(), image); }
+int AllOperation(const unsigned char *image) { return ops::allOperation(link(), image); }
+int OrgOperation(const unsigned char *image) { return ops::orgOperation(link(), image); }
+int StartOperation(const unsigned char *image) { return ops::startOperation(link(), image); }
+int WaitRDY(void) { return ops::waitRDY(link()); }
+int WaitWEL(void) { return ops::waitWEL(link()); }
+int SetRom(int pattern, const unsigned char *image, int *unsent) { return ops::setRom(link(), pattern, image, unsent); }
+int ReadFromRom(unsigned short address, unsigned char length, unsigned char *out)
+{
+    return ops::readFromRom(link(), address, length, out);
+}
+unsigned char WritePRG(const unsigned char *data, int length, int header, unsigned char low)
+{
+    return ops::writePRG(link(), data, length, header, low);
+}
+int WriteToRom(unsigned short address, const unsigned char *data, int length)
+{
+    return ops::writeToRom(link(), address, data, length);
+}
+int LinkBridgeLinkFault(void) { return link().fault(); }
 
 } // extern "C"

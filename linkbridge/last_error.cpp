@@ -9,7 +9,6 @@ namespace {
 struct Stored {
     Failure failure;
     std::string text;
-    int linkFault = LINKBRIDGE_LINK_OK;
 };
 
 Stored &stored()
@@ -29,6 +28,8 @@ std::string named(const Failure &f)
     return text;
 }
 
+} // namespace
+
 std::string english(const Failure &f)
 {
     switch (f.code) {
@@ -40,6 +41,8 @@ std::string english(const Failure &f)
     case LINKBRIDGE_FAILURE_NO_SUCH_SELECTOR:
         return "no USB bridge has the serial number or port \"" + f.selector + "\"";
     case LINKBRIDGE_FAILURE_IN_USE:
+        if (f.detail == "this program")
+            return named(f) + " is already open in this program (another link holds it)";
         return named(f) + " is in use by another program" + (f.detail.empty() ? std::string() : " (" + f.detail + ")");
     case LINKBRIDGE_FAILURE_CHANNEL_NOT_OPENED:
         return "channel " + std::to_string(f.channel) + " could not be opened"
@@ -57,17 +60,10 @@ std::string english(const Failure &f)
     return "failure " + std::to_string(f.code);
 }
 
-} // namespace
-
 void clear()
 {
     stored().failure = Failure{};
     stored().text.clear();
-}
-
-void clearLinkFault()
-{
-    stored().linkFault = LINKBRIDGE_LINK_OK;
 }
 
 void set(const Failure &failure)
@@ -85,16 +81,9 @@ void setIfEmpty(const Failure &failure)
         wire_trace::note(english(failure).c_str());
 }
 
-void setLinkFault(int code, const std::string &why)
+void showLinkFault(const std::string &why)
 {
-    stored().linkFault = code;
     stored().text = why;
-    wire_trace::note(why.c_str());
-}
-
-int linkFault()
-{
-    return stored().linkFault;
 }
 
 const Failure &failure()

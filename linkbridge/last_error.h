@@ -35,6 +35,9 @@ struct Failure {
     std::string detail;
 };
 
+// The failure in English ("" for none).
+std::string english(const Failure &failure);
+
 // Forgets the last failure (an operation starts or succeeded).
 void clear();
 // Records why the operation failed and notes it in the wire trace.
@@ -46,12 +49,8 @@ const Failure &failure();
 // after it.
 const std::string &text();
 
-// The last frame that failed: its LinkBridgeLinkFaultCode and why, in
-// English. Also noted in the wire trace and given by text() until the next
-// open or listing.
-void setLinkFault(int code, const std::string &why);
-// A link was opened: no frame of it has failed yet.
-void clearLinkFault();
-int linkFault();
+// A frame of the process's link failed (its link context keeps the fault):
+// text() gives `why` until the next open or listing.
+void showLinkFault(const std::string &why);
 
 } // namespace linkbridge::last_error

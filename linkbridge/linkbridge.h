@@ -5,10 +5,14 @@
  * USB driver did not accept (0 = success); the others return the codes
  * documented beside each function.
  *
- * Single-threaded: the library keeps one transmit buffer, one receive image
- * and one driver handle for the whole process, without locks. Call every
- * function from one thread (the program calls them from its user-interface
- * thread), one call at a time.
+ * Links: the functions without a handle drive the calling thread's current
+ * link: the process's own, unless the thread made a handle's current with
+ * LinkBridgeMakeCurrent. Each link
+ * keeps its own transmit buffer, receive image, driver handle, device
+ * address and fault. Call the functions of one link from one thread at a
+ * time (the program calls the process's link from its user-interface
+ * thread). Several modules at once: open each with LinkBridgeOpen and drive
+ * each handle from its own thread; handles share nothing but the trace file.
  *
  * Environment:
  *   LINKBRIDGE_TRACE           a file name: the wire traffic, and why a bridge
@@ -133,7 +137,8 @@ typedef struct LinkBridgeFailure {
  * InitUsbBySelector, ListBridges or UseSimulatedModule and returns its code;
  * LINKBRIDGE_FAILURE_NONE after success. LINKBRIDGE_FAILURE_IN_USE names the
  * holding process in `detail` ("seqtool, process 1234") where the system
- * can tell, else "". */
+ * can tell, else ""; "this program" when another link of this program (a
+ * handle, or the process's own link) holds it. */
 LINKBRIDGE_API int LinkBridgeLastFailure(LinkBridgeFailure *out);
 /* The same reason in English, for traces and scripts; "" after success.
  * When a frame operation failed after that (see LinkBridgeLinkFault), its
@@ -244,8 +249,8 @@ LINKBRIDGE_API int GetCommandCount(void);
  * may be NULL. */
 LINKBRIDGE_API int GetCommandInfo(int position, const char **name, int *code);
 
-/* Register index 1..20: *readOnly 1 when a write does not reach it (RSTS,
- * RDWC, RSDP), *isSigned 1 when its value is a two's complement number of its
+/* Register index 1..20: *readOnly 1 when a write does not reach it (RSTS
+ * alone), *isSigned 1 when its value is a two's complement number of its
  * width (the counters RCUN and RDWC: AllRegRead's 0xFFFFF830 is -2000), 0 for
  * an unsigned number or a set of bit fields. 0, or -1 for an index outside
  * 1..20 with nothing stored. Output pointers may be NULL. */
@@ -260,12 +265,92 @@ LINKBRIDGE_API int GetFieldCount(int registerIndex);
 LINKBRIDGE_API int GetFieldInfo(int registerIndex, int position, const char **name, int *firstBit,
                                 int *width);
 
+/* ---- Several links at once: the handle API ---------------------------------
+ *
+ * A handle is one open link to one module, with everything the functions
+ * above keep for the process's link (frame buffer, submitted frames, fault,
+ * device address, register copy). Every device operation has a handle
+ * version, LinkBridge + its name, taking the handle first; it puts exactly
+ * the same frames on the wire and returns the same results. Handles may be
+ * used from different threads at the same time, each handle from one thread
+ * at a time. Wire-trace lines of a handle start with its selector in
+ * brackets ("[SIM2] TX 10: ...").
+ *
+ *     LinkBridgeHandle *a = NULL, *b = NULL;
+ *     LinkBridgeFailure why;
+ *     if (LinkBridgeOpen("SIM1", &a, &why) != LINKBRIDGE_OPENED) ... why.code
+ *     LinkBridgeOpen("SIM2", &b, NULL);
+ *     LinkBridgeSetDevAdd(a, 1);           (then a thread per handle)
+ *     LinkBridgeNoCsClkAllRegRead(a, values, NULL);
+ *     LinkBridgeClose(a); LinkBridgeClose(b);
+ */
+typedef struct LinkBridgeHandle LinkBridgeHandle;
+
+/* Opens the module whose bridge channel has `selector` as its serial number
+ * or USB port path (a port path selects the bridge's channel A), as
+ * InitUsbBySelector does, into *handle. With the simulated module selected
+ * (UseSimulatedModule) the selector names simulated module k: "SIMk" or
+ * "sim-k" (LINKBRIDGE_SIM_MODULES lists them). Results as InitUsbBySelector:
+ * LINKBRIDGE_OPENED with *handle set; otherwise *handle is NULL and *why
+ * (when not NULL) says why. A module another handle or the process's own
+ * link holds is LINKBRIDGE_IN_USE. LINKBRIDGE_NOT_OPENED for a NULL handle. */
+LINKBRIDGE_API int LinkBridgeOpen(const char *selector, LinkBridgeHandle **handle, LinkBridgeFailure *why);
+/* Why this thread's last LinkBridgeOpen failed, in English ("" after one
+ * that succeeded); valid until this thread's next LinkBridgeOpen. */
+LINKBRIDGE_API const char *LinkBridgeOpenError(void);
+/* Takes the channel out of MPSSE mode, closes it and frees the handle (which
+ * must not be the current link then). 0, or 1 for NULL. */
+LINKBRIDGE_API int LinkBridgeClose(LinkBridgeHandle *handle);
+/* The handle's link fault (a LinkBridgeLinkFaultCode, as LinkBridgeLinkFault
+ * for the process's link) and its reason in English ("" while none); the text
+ * is valid until the handle's next call. */
+LINKBRIDGE_API int LinkBridgeHandleFault(LinkBridgeHandle *handle);
+LINKBRIDGE_API const char *LinkBridgeHandleFaultText(LinkBridgeHandle *handle);
+/* Makes the handle's link the one the functions without a handle drive on
+ * the calling thread (for code written against them: each thread of a
+ * program may lend its own handle to them); NULL goes back to the process's
+ * own link. Other threads are not affected. */
+LINKBRIDGE_API void LinkBridgeMakeCurrent(LinkBridgeHandle *handle);
+/* A short English name of a link fault code ("unplugged", "no answer",
+ * "short answer", "stalled", "transfer failed", "not open", "ok"). */
+LINKBRIDGE_API const char *LinkBridgeLinkFaultName(int code);
+
+LINKBRIDGE_API int LinkBridgeNoCsClk(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeAllRegRead(LinkBridgeHandle *handle, int *values);
+LINKBRIDGE_API int LinkBridgeNoCsClkAllRegRead(LinkBridgeHandle *handle, int *values, int *clockUnsent);
+LINKBRIDGE_API int LinkBridgeSetRegVal(LinkBridgeHandle *handle, unsigned char addr, unsigned short count,
+                                       unsigned char b1, unsigned char b2, unsigned char b3, unsigned char b4);
+LINKBRIDGE_API int LinkBridgeSetComVal(LinkBridgeHandle *handle, unsigned char code);
+LINKBRIDGE_API int LinkBridgeGetRegs(LinkBridgeHandle *handle, int index);
+LINKBRIDGE_API int LinkBridgeSetDevAdd(LinkBridgeHandle *handle, int address);
+LINKBRIDGE_API int LinkBridgeGetDevAdd(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeWriteEnable(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeWriteDisabl(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeReadStatus(LinkBridgeHandle *handle, int *unsent);
+LINKBRIDGE_API int LinkBridgeSetWEN(LinkBridgeHandle *handle, int disable);
+LINKBRIDGE_API int LinkBridgeSpiStatusRead(LinkBridgeHandle *handle, int *unsent);
+LINKBRIDGE_API int LinkBridgeSetFileData4Reg(LinkBridgeHandle *handle, const unsigned char *image);
+LINKBRIDGE_API int LinkBridgeAllOperation(LinkBridgeHandle *handle, const unsigned char *image);
+LINKBRIDGE_API int LinkBridgeOrgOperation(LinkBridgeHandle *handle, const unsigned char *image);
+LINKBRIDGE_API int LinkBridgeStartOperation(LinkBridgeHandle *handle, const unsigned char *image);
+LINKBRIDGE_API int LinkBridgeWaitRDY(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeWaitWEL(LinkBridgeHandle *handle);
+LINKBRIDGE_API int LinkBridgeSetRom(LinkBridgeHandle *handle, int pattern, const unsigned char *image, int *unsent);
+LINKBRIDGE_API int LinkBridgeReadFromRom(LinkBridgeHandle *handle, unsigned short address, unsigned char length,
+                                         unsigned char *out);
+LINKBRIDGE_API unsigned char LinkBridgeWritePRG(LinkBridgeHandle *handle, const unsigned char *data, int length,
+                                                int header, unsigned char low);
+LINKBRIDGE_API int LinkBridgeWriteToRom(LinkBridgeHandle *handle, unsigned short address,
+                                        const unsigned char *data, int length);
+
 /* The library's version ("1.0.4"); never NULL. */
 LINKBRIDGE_API const char *LinkBridgeVersion(void);
 
-/* Selects the simulated module for the next InitUsb: chipAddress 1..3 puts the
- * simulated chip at that address, its EEPROM kept in eepromFile (in memory
- * when NULL); -1 returns to real USB. Other values, and a
+/* Selects the simulated module for the next InitUsb: chipAddress 0..3 puts the
+ * simulated chip at that address (at 0 it shares the address with the EEPROM,
+ * which then takes the frames while its write-enable latch is set), its EEPROM
+ * kept in eepromFile (in memory when NULL); -1 returns to real USB. Other
+ * values, and a
  * LINKBRIDGE_SIM_MODULES that is set but not a whole number 1..32, return -1
  * and change nothing (the latter with LINKBRIDGE_FAILURE_BAD_SIM_MODULES as
  * the last failure); otherwise 0. */

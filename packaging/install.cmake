@@ -14,6 +14,10 @@ install(TARGETS seqstudio seqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS linkbridge LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # seqtool's project checks for the Python package, beside the library it uses.
 install(TARGETS seqtool_library LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+# What an install needs built, for a build that skips "all" (tests and
+# benchmarks): scripts/package.sh builds this. A target installed above
+# belongs here too; the package's file list check fails otherwise.
+add_custom_target(install_contents DEPENDS seqstudio seqtool linkbridge seqtool_library compressed_docs)
 install(FILES ${PROJECT_SOURCE_DIR}/linkbridge/linkbridge.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkbridge)
 # The .pc file names its prefix relative to itself, so it stays right under

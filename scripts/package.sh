@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-deb/ (a build configured for /usr) with
-# CPack and checks it: lintian, desktop-file-validate, appstreamcli.
+# CPack and checks it: its file list against packaging/package-files.txt
+# (the version written @VERSION@), lintian, desktop-file-validate,
+# appstreamcli. `.ci/run` runs it, so a packaging break cannot land.
 # With --try-install it also installs the package with apt, checks what
 # dpkg lists and runs the installed programs, then removes it again.
 cd "$(dirname "$0")/.."
@@ -18,7 +20,7 @@ fi
 # the install step does not build everything (tests, benchmarks) first.
 cmake -S . -B build-deb -G Ninja "${launcher[@]}" -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build build-deb -j"$(nproc)" --target seqstudio seqtool linkbridge compressed_docs
+cmake --build build-deb -j"$(nproc)" --target install_contents
 rm -f build-deb/*.deb
 (cd build-deb && cpack -G DEB >cpack.log 2>&1) || {
   cat build-deb/cpack.log; exit 1; }
@@ -27,6 +29,14 @@ echo "Package: $deb"
 dpkg-deb --field "$deb" Package Version Depends Recommends
 
 status=0
+echo "== file list"
+# Files and links, without directories; a change that is meant updates the
+# expected list (copy build-deb/package-files.txt over it).
+version=$(dpkg-deb --field "$deb" Version | sed 's/-[^-]*$//')
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed "s/$version/@VERSION@/g" | LC_ALL=C sort \
+  >build-deb/package-files.txt
+diff -u packaging/package-files.txt build-deb/package-files.txt || {
+  echo "The package's files differ from packaging/package-files.txt (- expected, + packaged)."; status=1; }
 echo "== lintian"
 lintian --tag-display-limit 0 "$deb" || status=1
 echo "== desktop-file-validate"

@@ -221,8 +221,10 @@ int runRead(const Options &o, ToolTransferUi &ui)
         return status;
     const bool read = eeprom::readEepromToFiles(ui, names, QString::fromLatin1(appinfo::kPcVersion));
     CloseUsb();
-    if (!read)
+    if (!read) {
+        reportLinkFault("eeprom");
         return 1;
+    }
     if (names.dataPath != seqprog::withDefaultExtension(o.path, ".edt"))
         std::fprintf(stderr, "The data file is %s, so that the program file %s does not replace it.\n",
                      names.dataPath.toLocal8Bit().constData(), names.programPath.toLocal8Bit().constData());

@@ -175,3 +175,11 @@ int openModuleLink(const char *command, const LinkOptions &options)
     }
     return 0;
 }
+
+bool reportLinkFault(const char *command)
+{
+    if (LinkBridgeLinkFault() == LINKBRIDGE_LINK_OK)
+        return false;
+    std::fprintf(stderr, "seqtool %s: the link to the module failed: %s\n", command, LinkBridgeLastError());
+    return true;
+}

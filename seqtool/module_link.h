@@ -41,3 +41,9 @@ int selectSimulatedModule(const char *command, int simulate);
 // or a refused LINKBRIDGE_SIM_MODULES, 1 no module, an unknown selector, a
 // module in use (after --wait) or a failed open.
 int openModuleLink(const char *command, const LinkOptions &options);
+
+// When a frame of the open (or just closed) link failed: prints
+// "seqtool COMMAND: the link to the module failed: REASON", the reason naming
+// the fault as the library gives it ("the USB bridge was unplugged", "the
+// bridge did not answer ..."). Returns whether it printed.
+bool reportLinkFault(const char *command);

@@ -260,6 +260,8 @@ int runRunCommand(int argc, char **argv)
         reportLostLink(o.project, outcome, fault);
     else if (!outcome.message.isEmpty())
         std::fprintf(stderr, "seqtool run: %s\n", outcome.message.toLocal8Bit().constData());
+    if (status == 1 && outcome.json.isEmpty())
+        reportLinkFault("run"); // a link that failed before the run began
     if (outcome.json.isEmpty())
         return status; // the chip was not found: nothing ran
     if (!o.trace.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace linkbridge {
@@ -35,7 +36,9 @@ std::vector<UsbBridgeInfo> readBridges(BridgeStringSource &usb)
         infos.push_back(std::move(info));
     }
     // A connection attempt lists several times; say it once while it stays so.
+    static std::mutex lock; // links on several threads list at once
     static std::vector<std::string> lastNotes;
+    const std::lock_guard<std::mutex> hold(lock);
     if (!wire_trace::on()) {
         lastNotes.clear();
     } else if (notes != lastNotes) {
@@ -256,6 +259,35 @@ private:
     };
 };
 
+// The channels the drivers of this process hold open ("port/channel"), so
+// that a listing through another driver of the process (another link) tells
+// them from channels another program holds.
+std::mutex heldHereLock;
+std::vector<std::string> &heldHere()
+{
+    static std::vector<std::string> channels;
+    return channels;
+}
+std::string channelKey(const std::string &port, int channel)
+{
+    return port + "/" + std::to_string(channel);
+}
+bool isHeldHere(const std::string &key)
+{
+    const std::lock_guard<std::mutex> hold(heldHereLock);
+    const auto &held = heldHere();
+    return std::find(held.begin(), held.end(), key) != held.end();
+}
+void noteHeldHere(const std::string &key, bool held)
+{
+    const std::lock_guard<std::mutex> hold(heldHereLock);
+    auto &channels = heldHere();
+    if (held)
+        channels.push_back(key);
+    else if (auto it = std::find(channels.begin(), channels.end(), key); it != channels.end())
+        channels.erase(it);
+}
+
 // Longest wait of one USB transfer: a bridge that stops answering must not
 // outlast the link's one-second wait limit (libftdi1's default is five).
 constexpr int TransferTimeoutMs = 1000;
@@ -339,8 +371,12 @@ UsbStatus LibftdiDriver::listChannels(std::vector<ChannelListing> &channels)
     for (const ChannelEntry &e : entries_) {
         ChannelListing c{e.description, e.serialNumber, e.port, false};
         const bool ours = handle_ && e.port == openPort_ && e.channel == openChannel_;
-        if (e.readable && !ours)
+        if (!ours && isHeldHere(channelKey(e.port, e.channel))) {
+            c.inUse = c.heldHere = true;
+            c.holder = "this program";
+        } else if (e.readable && !ours) {
             c.inUse = libusbReason(bridges.devices[e.bridge], e.channel) == "LIBUSB_ERROR_BUSY";
+        }
         channels.push_back(std::move(c));
     }
     return status::Ok;
@@ -374,6 +410,7 @@ UsbStatus LibftdiDriver::openEntry(size_t entry)
     pending_.clear();
     openPort_ = entries_[entry].port;
     openChannel_ = entries_[entry].channel;
+    noteHeldHere(channelKey(openPort_, openChannel_), true);
     return status::Ok;
 }
 
@@ -449,6 +486,7 @@ UsbStatus LibftdiDriver::close()
     ftdi_free(handle_);
     handle_ = nullptr;
     pending_.clear();
+    noteHeldHere(channelKey(openPort_, openChannel_), false);
     openPort_.clear();
     openChannel_ = -1;
     return status::Ok;
@@ -561,11 +599,10 @@ constexpr int64_t NsPerMs = 1'000'000;
 
 } // namespace
 
-void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
+void LibftdiDriver::submitWrite(const uint8_t *data, uint32_t count)
 {
     auto entry = std::make_unique<Submitted>();
     entry->data.assign(data, data + count);
-    entry->rule = rule;
     // A write that cannot be one transfer, or that queues behind one that
     // could not be submitted, goes out in completeWrites, waited for there,
     // so that the order holds.
@@ -615,7 +652,7 @@ void LibftdiDriver::takeBackFrom(size_t first)
             awaitDone(*submitted_[j], grace);
 }
 
-WriteOutcome LibftdiDriver::finishOnItsOwn(Submitted &s, bool earlierFailed)
+WriteOutcome LibftdiDriver::outcomeOf(Submitted &s)
 {
     WriteOutcome o;
     o.count = static_cast<uint32_t>(s.data.size());
@@ -627,10 +664,6 @@ WriteOutcome LibftdiDriver::finishOnItsOwn(Submitted &s, bool earlierFailed)
     o.accepted = s.transfer ? static_cast<uint32_t>(std::max(s.transfer->actual_length, 0)) : 0;
     if (state == LIBUSB_TRANSFER_COMPLETED && o.accepted == o.count)
         return o;
-    if (earlierFailed && s.rule == AfterFailure::Withdraw && o.accepted == 0) {
-        o.withdrawn = true;
-        return o;
-    }
     if (s.timedOut) {
         o.status = status::TimedOut;
         return o;
@@ -641,8 +674,7 @@ WriteOutcome LibftdiDriver::finishOnItsOwn(Submitted &s, bool earlierFailed)
         return o;
     case LIBUSB_TRANSFER_STALL:
         // The halt is cleared (once a batch: the transfers queued behind the
-        // one that stalled met the same halt), then the rest goes as a
-        // waited write would send it (which stops at a second stall).
+        // one that stalled met the same halt); the rest may then go again.
         if (!haltClearedInBatch_) {
             const UsbStatus cleared = transferStatus(LIBUSB_ERROR_PIPE, static_cast<unsigned char>(handle_->in_ep));
             if (cleared != status::Ok) {
@@ -660,9 +692,7 @@ WriteOutcome LibftdiDriver::finishOnItsOwn(Submitted &s, bool earlierFailed)
         o.status = status::IoError;
         return o;
     }
-    uint32_t more = 0;
-    o.status = write(s.data.data() + o.accepted, o.count - o.accepted, more);
-    o.accepted += more;
+    o.takenBack = true;
     return o;
 }
 
@@ -671,9 +701,7 @@ void LibftdiDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
     outcomes.clear();
     haltClearedInBatch_ = false;
     const int64_t end = steadyNow() + TransferTimeoutMs * NsPerMs;
-    bool earlierFailed = false;
-    // Once one write has not gone out whole, every later one is taken back
-    // and finishes on its own, in order, as a waited write would.
+    // Once one write has not gone out whole, every later one is taken back.
     bool takenBack = false;
     for (size_t i = 0; i < submitted_.size(); ++i) {
         Submitted &s = *submitted_[i];
@@ -688,9 +716,7 @@ void LibftdiDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
             takeBackFrom(i + 1);
             takenBack = true;
         }
-        const WriteOutcome o = finishOnItsOwn(s, earlierFailed);
-        earlierFailed = earlierFailed || o.withdrawn || o.status != status::Ok || o.accepted < o.count;
-        outcomes.push_back(o);
+        outcomes.push_back(outcomeOf(s));
     }
     for (auto &e : submitted_) {
         if (!e->transfer)

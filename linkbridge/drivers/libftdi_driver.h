@@ -86,7 +86,7 @@ public:
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     // libusb's asynchronous bulk transfers: several writes in one USB frame.
     bool submitsWrites() const override { return true; }
-    void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule) override;
+    void submitWrite(const uint8_t *data, uint32_t count) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     UsbStatus setLatencyTimer(uint8_t milliseconds) override;
     UsbStatus setBitMode(uint8_t mask, uint8_t mode) override;
@@ -136,7 +136,6 @@ private:
     // A write submitted and not yet completed.
     struct Submitted {
         std::vector<uint8_t> data;
-        AfterFailure rule = AfterFailure::Send;
         libusb_transfer *transfer = nullptr; // nullptr: not submitted, written in completeWrites
         bool done = false;
         bool timedOut = false; // the batch's time-out passed while it was on its way
@@ -151,9 +150,9 @@ private:
     bool awaitDone(const Submitted &entry, int64_t end);
     // Cancels the transfers from `first` on that are still on their way.
     void takeBackFrom(size_t first);
-    // How `s` ends when it is written on its own after what went before it:
-    // the part its transfer took stays sent, the rest goes with write().
-    WriteOutcome finishOnItsOwn(Submitted &s, bool earlierFailed);
+    // How `s` ended: whole, failed, or taken back with the part its
+    // transfer took (the link writes the rest again or withdraws it).
+    WriteOutcome outcomeOf(Submitted &s);
 };
 
 } // namespace linkbridge

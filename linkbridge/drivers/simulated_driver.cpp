@@ -144,16 +144,27 @@ SimulatedDriver::Board::Board(std::shared_ptr<sim::Kvr48Module> m)
 }
 
 SimulatedDriver::SimulatedDriver(std::shared_ptr<sim::Kvr48Module> module)
-    : timing_(timingFromEnvironment())
+    : bench_(std::make_shared<Bench>()), timing_(timingFromEnvironment())
 {
-    boards_.push_back(std::make_unique<Board>(std::move(module)));
+    bench_->boards.push_back(std::make_unique<Board>(std::move(module)));
 }
 
 SimulatedDriver::SimulatedDriver(std::vector<std::shared_ptr<sim::Kvr48Module>> modules)
-    : numbered_(true), timing_(timingFromEnvironment())
+    : bench_(std::make_shared<Bench>()), timing_(timingFromEnvironment())
 {
+    bench_->numbered = true;
     for (auto &m : modules)
-        boards_.push_back(std::make_unique<Board>(std::move(m)));
+        bench_->boards.push_back(std::make_unique<Board>(std::move(m)));
+}
+
+SimulatedDriver::SimulatedDriver(std::shared_ptr<Bench> bench, bool timing)
+    : bench_(std::move(bench)), timing_(timing)
+{
+}
+
+std::shared_ptr<SimulatedDriver> SimulatedDriver::sibling() const
+{
+    return std::shared_ptr<SimulatedDriver>(new SimulatedDriver(bench_, timing_));
 }
 
 SimulatedDriver::~SimulatedDriver()
@@ -166,6 +177,19 @@ void SimulatedDriver::releaseOpenLock()
     if (lockFd_ >= 0)
         releaseLock(lockFd_, lockPath_);
     lockPath_.clear();
+    if (openBoard_ >= 0) {
+        const std::lock_guard<std::mutex> hold(bench_->lock);
+        Board &board = *bench_->boards[static_cast<size_t>(openBoard_)];
+        if (board.holder == this)
+            board.holder = nullptr;
+    }
+}
+
+bool SimulatedDriver::heldBySibling(int board) const
+{
+    const std::lock_guard<std::mutex> hold(bench_->lock);
+    const SimulatedDriver *holder = bench_->boards[static_cast<size_t>(board)]->holder;
+    return holder != nullptr && holder != this;
 }
 
 std::vector<SimulatedDriver::Channel> SimulatedDriver::channels() const
@@ -177,12 +201,12 @@ std::vector<SimulatedDriver::Channel> SimulatedDriver::channels() const
         list.push_back({"Dual RS232-HS A", "FT4FOREIGNA", "sim-0", -1});
         list.push_back({"Dual RS232-HS B", "FT4FOREIGNB", "sim-0", -1});
     }
-    if (!numbered_) {
+    if (!bench_->numbered) {
         list.push_back({ChannelA, "KVR48SIMA", "sim-1", 0});
         list.push_back({ChannelB, "KVR48SIMB", "sim-1", -1});
         return list;
     }
-    for (size_t k = 0; k < boards_.size(); ++k) {
+    for (size_t k = 0; k < bench_->boards.size(); ++k) {
         const std::string n = std::to_string(k + 1);
         list.push_back({ChannelA, "SIM" + n, "sim-" + n, static_cast<int>(k)});
     }
@@ -191,7 +215,7 @@ std::vector<SimulatedDriver::Channel> SimulatedDriver::channels() const
 
 sim::MpsseEngine *SimulatedDriver::openEngine()
 {
-    return openBoard_ >= 0 ? &boards_[static_cast<size_t>(openBoard_)]->engine : nullptr;
+    return openBoard_ >= 0 ? &bench_->boards[static_cast<size_t>(openBoard_)]->engine : nullptr;
 }
 
 int64_t SimulatedDriver::transfer()
@@ -314,8 +338,14 @@ UsbStatus SimulatedDriver::listChannels(std::vector<ChannelListing> &out)
         ChannelListing l{c.description, c.serial, c.port, false};
         // The module this driver holds is ours, not another program's.
         if (c.board >= 0 && c.board != openBoard_) {
-            const std::string &lock = boards_[static_cast<size_t>(c.board)]->lockFile;
-            l.inUse = !lock.empty() && heldElsewhere(lock, l.holder);
+            const std::string &lock = bench_->boards[static_cast<size_t>(c.board)]->lockFile;
+            if (heldBySibling(c.board)) {
+                l.inUse = true;
+                l.heldHere = true;
+                l.holder = "this program";
+            } else {
+                l.inUse = !lock.empty() && heldElsewhere(lock, l.holder);
+            }
         }
         out.push_back(std::move(l));
     }
@@ -335,15 +365,27 @@ UsbStatus SimulatedDriver::openByIndex(uint32_t index)
         return status::DeviceNotOpened; // one handle at a time
     }
     releaseOpenLock(); // a lost handle's module
+    openBoard_ = -1;
     const Channel &c = list[index];
     if (c.board >= 0) {
-        Board &board = *boards_[static_cast<size_t>(c.board)];
+        Board &board = *bench_->boards[static_cast<size_t>(c.board)];
+        {
+            const std::lock_guard<std::mutex> hold(bench_->lock);
+            if (board.holder && board.holder != this) {
+                openError_ = "\"" + c.description + "\" " + c.serial + " on port " + c.port
+                             + ": in use by another link of this program";
+                return status::DeviceNotOpened;
+            }
+            board.holder = this;
+        }
         if (!board.lockFile.empty()) {
             std::string why;
             lockFd_ = tryLock(board.lockFile, why);
             lockPath_ = lockFd_ >= 0 ? board.lockFile : std::string();
             if (lockFd_ < 0) {
                 openError_ = "\"" + c.description + "\" " + c.serial + " on port " + c.port + ": " + why;
+                const std::lock_guard<std::mutex> hold(bench_->lock);
+                board.holder = nullptr;
                 return status::DeviceNotOpened;
             }
             // Another process may have written the EEPROM meanwhile.
@@ -446,21 +488,21 @@ UsbStatus SimulatedDriver::read(uint8_t *buffer, uint32_t wanted, uint32_t &got)
 UsbStatus SimulatedDriver::write(const uint8_t *data, uint32_t count, uint32_t &accepted)
 {
     // Waited for: a batch of one.
-    submitWrite(data, count, AfterFailure::Send);
+    submitWrite(data, count);
     std::vector<WriteOutcome> outcomes;
     completeWrites(outcomes);
     accepted = outcomes.empty() ? 0 : outcomes.back().accepted;
     return outcomes.empty() ? status::IoError : outcomes.back().status;
 }
 
-void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
+void SimulatedDriver::submitWrite(const uint8_t *data, uint32_t count)
 {
     const int64_t now = linkclock::now();
-    submitted_.push_back({std::vector<uint8_t>(data, data + count), rule, timing_ ? nextFrame(now) : now});
+    submitted_.push_back({std::vector<uint8_t>(data, data + count), timing_ ? nextFrame(now) : now});
 }
 
 // Each write's fate (faults, unplugging, a partial take) is decided here, in
-// order, so that a batch ends exactly as the same writes waited for one by one.
+// order; after one that failed, the rest of the batch is taken back unsent.
 void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
 {
     outcomes.clear();
@@ -468,8 +510,8 @@ void SimulatedDriver::completeWrites(std::vector<WriteOutcome> &outcomes)
     for (Submitted &s : submitted_) {
         WriteOutcome o;
         o.count = static_cast<uint32_t>(s.data.size());
-        if (earlierFailed && s.rule == AfterFailure::Withdraw) {
-            o.withdrawn = true;
+        if (earlierFailed) {
+            o.takenBack = true;
             outcomes.push_back(o);
             continue;
         }

@@ -30,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace linkbridge {
@@ -45,6 +46,11 @@ public:
     // Numbered modules, each listed as its channel A ("SIMk", "sim-k").
     explicit SimulatedDriver(std::vector<std::shared_ptr<sim::Kvr48Module>> modules);
     ~SimulatedDriver() override;
+    // Another driver over the same modules, for another link of this
+    // process (a handle): each module is held by one driver at a time, and a
+    // module another driver holds is listed in use. Faults and USB timing are
+    // each driver's own; the timing starts as this driver's.
+    std::shared_ptr<SimulatedDriver> sibling() const;
 
     UsbStatus deviceCount(uint32_t &count) override;
     UsbStatus deviceDescription(uint32_t index, std::string &description) override;
@@ -61,7 +67,7 @@ public:
     UsbStatus read(uint8_t *buffer, uint32_t wanted, uint32_t &got) override;
     UsbStatus write(const uint8_t *data, uint32_t count, uint32_t &accepted) override;
     bool submitsWrites() const override { return submits_; }
-    void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule) override;
+    void submitWrite(const uint8_t *data, uint32_t count) override;
     void completeWrites(std::vector<WriteOutcome> &outcomes) override;
     // Off: the driver says it cannot submit writes, so every write is waited
     // for, as before it could (tests compare the wire of both).
@@ -72,9 +78,11 @@ public:
     UsbStatus purge(uint32_t mask) override;
 
     // Module k (0-based) and its bridge channel's engine.
-    sim::Kvr48Module &module(size_t k = 0) { return *boards_[k]->module; }
-    sim::MpsseEngine &engine(size_t k = 0) { return boards_[k]->engine; }
-    size_t moduleCount() const { return boards_.size(); }
+    sim::Kvr48Module &module(size_t k = 0) { return *bench_->boards[k]->module; }
+    sim::MpsseEngine &engine(size_t k = 0) { return bench_->boards[k]->engine; }
+    size_t moduleCount() const { return bench_->boards.size(); }
+    // The module of the open channel (0-based), -1 when none.
+    int openModule() const { return openBoard_; }
 
     // A foreign two-channel adapter ("Dual RS232-HS A" and "B", port "sim-0")
     // listed before the modules.
@@ -109,8 +117,18 @@ private:
         std::shared_ptr<sim::Kvr48Module> module;
         sim::MpsseEngine engine;
         std::string lockFile; // "" when the module keeps no file
+        const SimulatedDriver *holder = nullptr; // the driver that has it open (guarded by Bench::lock)
         explicit Board(std::shared_ptr<sim::Kvr48Module> m);
     };
+    // The modules, shared by a driver and its siblings.
+    struct Bench {
+        std::vector<std::unique_ptr<Board>> boards;
+        bool numbered = false;
+        std::mutex lock;
+    };
+    explicit SimulatedDriver(std::shared_ptr<Bench> bench, bool timing);
+    // Whether another driver of this process holds board k.
+    bool heldBySibling(int board) const;
     struct Channel {
         std::string description, serial, port;
         int board; // -1: nothing attached
@@ -134,8 +152,7 @@ private:
     void takeAnswers();
     void dropQueue();
 
-    std::vector<std::unique_ptr<Board>> boards_;
-    bool numbered_ = false;
+    std::shared_ptr<Bench> bench_;
     bool foreignFirst_ = false;
     int open_ = -1;      // channel index, -1 closed
     int openBoard_ = -1; // board of the open channel, -1 none
@@ -154,7 +171,6 @@ private:
     // Writes submitted and not yet worked through.
     struct Submitted {
         std::vector<uint8_t> data;
-        AfterFailure rule;
         int64_t end; // link clock: the frame boundary its transfer ends at
     };
     std::vector<Submitted> submitted_;

@@ -39,19 +39,16 @@ struct BridgeEepromData {
     std::string serialNumber;
 };
 
-// What becomes of a submitted write when a write submitted before it in the
-// same batch did not go out whole.
-enum class AfterFailure {
-    Send,     // it goes out all the same, as if written and waited for on its own
-    Withdraw, // it is not sent: it only makes sense after the writes before it
-};
-
 // How one write submitted without waiting ended (UsbDriver::completeWrites).
 struct WriteOutcome {
     uint32_t count = 0;
     uint32_t accepted = 0;
     UsbStatus status = usb_status::Ok;
-    bool withdrawn = false; // never sent (AfterFailure::Withdraw after a failed write)
+    // Not sent, or not whole: a write submitted before it in the same batch
+    // failed and the driver took it back (or a stalled endpoint's halt was
+    // cleared); `accepted` bytes went out, the rest may be written again.
+    bool takenBack = false;
+    bool withdrawn = false; // set by the link, never by a driver: it was not sent at all
 };
 
 // One channel as the bridge listing shows it.
@@ -59,8 +56,9 @@ struct ChannelListing {
     std::string description;  // "" when it cannot be read
     std::string serialNumber; // may be empty
     std::string port;         // USB port path of its bridge ("1-4.2"); "" when unknown
-    bool inUse = false;       // another program holds it
+    bool inUse = false;       // another program, or another link of this program, holds it
     std::string holder{};     // with inUse: who ("seqtool, process 1234"), "" when the system cannot tell
+    bool heldHere = false;    // with inUse: the holder is another link of this program
 };
 
 class UsbDriver {
@@ -106,23 +104,21 @@ public:
     // Writes submitted without waiting for their transfers, so that several
     // end in one USB frame as on a full-speed host. completeWrites waits for
     // every submitted write and gives one outcome each, in submission order.
-    // Each ends as it would have written and waited for on its own, in the
-    // same order: a failed write does not stop the ones after it, except
-    // those submitted with AfterFailure::Withdraw, which are then withdrawn.
-    // A driver that cannot submit says so, and its callers write and wait.
-    // The defaults write each frame at once and hand its outcome out at
-    // completion: a driver that says it submits and keeps them still sends
-    // every frame, in order, with the same outcomes, only without overlap.
+    // A write that fails stops the batch there: the writes submitted after it
+    // are taken back (WriteOutcome::takenBack), as a halted endpoint would
+    // leave them; the link decides which of them go again. A driver that
+    // cannot submit says so, and its callers write and wait. The defaults
+    // write each frame at once and hand its outcome out at completion.
     virtual bool submitsWrites() const { return false; }
-    virtual void submitWrite(const uint8_t *data, uint32_t count, AfterFailure rule)
+    virtual void submitWrite(const uint8_t *data, uint32_t count)
     {
         WriteOutcome o;
         o.count = count;
-        if (rule == AfterFailure::Withdraw && batchFailed_)
-            o.withdrawn = true;
+        if (batchFailed_)
+            o.takenBack = true;
         else
             o.status = write(data, count, o.accepted);
-        batchFailed_ = batchFailed_ || o.withdrawn || o.status != usb_status::Ok || o.accepted < o.count;
+        batchFailed_ = batchFailed_ || o.takenBack || o.status != usb_status::Ok || o.accepted < o.count;
         writtenAtSubmit_.push_back(o);
     }
     virtual void completeWrites(std::vector<WriteOutcome> &outcomes)

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace sim {
@@ -18,6 +20,8 @@ constexpr int kRcomAddress = 0x25;
 constexpr int kRistAddress = 0x2A;
 constexpr int kRiopAddress = 0x2C;
 constexpr int kRcunAddress = 0x2E;
+constexpr int kRdwcAddress = 0x32;
+constexpr int kRsdpAddress = 0x36;
 
 // Bit fields the chip acts on.
 namespace renv1 {
@@ -63,6 +67,29 @@ StatusCode codeOf(MotionModel::Phase phase)
 Hxm5847Chip::Hxm5847Chip(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadyNanoseconds))
 {
     lastNs_ = clock_();
+    endLimit_ = endLimitFromEnvironment();
+}
+
+int64_t Hxm5847Chip::endLimitFromEnvironment()
+{
+    const char *value = std::getenv("LINKBRIDGE_SIM_END_LIMIT");
+    if (!value || !*value)
+        return sensor_layout::kDefaultEndLimit;
+    char *end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value, &end, 10);
+    if (errno != 0 || *end != '\0' || n < sensor_layout::kMinEndLimit || n > sensor_layout::kMaxEndLimit)
+        return sensor_layout::kDefaultEndLimit;
+    return n;
+}
+
+bool Hxm5847Chip::setEndLimit(int64_t pulses)
+{
+    if (pulses < sensor_layout::kMinEndLimit || pulses > sensor_layout::kMaxEndLimit)
+        return false;
+    advance();
+    endLimit_ = pulses;
+    return true;
 }
 
 uint32_t Hxm5847Chip::reg(int index) const
@@ -111,8 +138,18 @@ void Hxm5847Chip::storeByte(int a, uint8_t value)
     } else if (a >= kRcunAddress && a < kRcunAddress + 4) {
         const int shift = 8 * (kRcunAddress + 3 - a);
         counter_ = (counter_ & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+    } else if (a >= kRdwcAddress && a < kRdwcAddress + 4) {
+        // Kept until the chip counts again (a move, or the CNT commands
+        // resuming from it).
+        const int shift = 8 * (kRdwcAddress + 3 - a);
+        const uint32_t v = (static_cast<uint32_t>(leftOver_) & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+        leftOver_ = static_cast<int32_t>(v);
+    } else if (a == kRsdpAddress || a == kRsdpAddress + 1) {
+        // Kept until the next move replaces it with the speed.
+        const int shift = a == kRsdpAddress ? 8 : 0;
+        speedAtRest_ = static_cast<uint16_t>((speedAtRest_ & ~(0xFF << shift)) | (value << shift));
     }
-    // RSTS, RDWC and RSDP are read-only.
+    // RSTS is read-only.
 }
 
 void Hxm5847Chip::readBytes(uint8_t address, uint8_t *out, int count)
@@ -172,8 +209,8 @@ bool Hxm5847Chip::sensorOn(Input line) const
         return true;
     switch (line) {
     case Input::ORG: return sensor_layout::kOrg.contains(axis_);
-    case Input::PEL: return sensor_layout::kPel.contains(axis_);
-    case Input::MEL: return sensor_layout::kMel.contains(axis_);
+    case Input::PEL: return sensor_layout::pelZone(endLimit_).contains(axis_);
+    case Input::MEL: return sensor_layout::melZone(endLimit_).contains(axis_);
     default: return false;
     }
 }
@@ -197,7 +234,7 @@ void Hxm5847Chip::advance()
     for (int guard = 0; guard < 10000000 && motion_.moving(); ++guard) {
         int64_t budget = 0; // no budget
         if (move_.outputsPulses) {
-            const int64_t edge = sensor_layout::pulsesToNextEdge(axis_, move_.dir);
+            const int64_t edge = sensor_layout::pulsesToNextEdge(axis_, move_.dir, endLimit_);
             if (edge != std::numeric_limits<int64_t>::max())
                 budget = edge;
         }
@@ -342,6 +379,7 @@ void Hxm5847Chip::requestStart(const CommandRow &row)
 
 void Hxm5847Chip::beginMove()
 {
+    speedAtRest_ = 0;
     waitingSta_ = false;
     limitStopping_ = false;
     pendingStopEnding_ = Ending::Command;
@@ -503,7 +541,7 @@ void Hxm5847Chip::refreshReadBack()
     setReg(regmap::RIOP, directions | (ports_ & (directions >> 8)));
     setReg(regmap::RCUN, counter_);
     setReg(regmap::RDWC, static_cast<uint32_t>(motion_.moving() ? motion_.remaining() : leftOver_));
-    const double speed = motion_.moving() ? std::lround(motion_.speed()) : 0;
+    const double speed = motion_.moving() ? std::lround(motion_.speed()) : speedAtRest_;
     setReg(regmap::RSDP, static_cast<uint32_t>(std::min(speed, 65535.0)));
 }
 
@@ -515,6 +553,7 @@ void Hxm5847Chip::reset()
     waitingSta_ = waitingInp_ = false;
     counter_ = 0;
     leftOver_ = 0;
+    speedAtRest_ = 0;
     events_ = 0;
     ports_ = 0;
     erc_ = false;

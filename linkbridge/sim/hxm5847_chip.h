@@ -32,9 +32,11 @@
 // - RDWC: remaining pulses of a counted move (positioning or timer mode):
 //   RMV minus the pulses output so far; after a stop command it keeps what was
 //   left (the CNT commands resume from it); 0 after a normal end and in the
-//   modes that run until a sensor or a stop.
+//   modes that run until a sensor or a stop. A write stores its value, which
+//   reads back until the chip counts again.
 // - RSDP: the current output speed in speed-register units (the unit of RFL
-//   and RFH1, rounded); 0 when stopped.
+//   and RFH1, rounded); 0 when stopped. A write while stopped reads back until
+//   the next move.
 // - RIOP: output ports read back what was written, input ports read 0.
 
 #include "linkbridge/sim/hxm5847_command_table.h"
@@ -58,8 +60,8 @@ public:
 
     // Stores `count` bytes starting at register address `address`; bytes
     // outside 0x04..0x37 are ignored. A write that covers RCOM (0x25) runs
-    // the command after the other bytes are stored. RSTS, RDWC and RSDP are
-    // read-only; RIST bytes clear the bits written as 1.
+    // the command after the other bytes are stored. RSTS is read-only; RIST
+    // bytes clear the bits written as 1.
     void writeBytes(uint8_t address, const uint8_t *data, int count);
     // Reads `count` bytes starting at `address`; addresses outside
     // 0x04..0x37 read as 0x00.
@@ -81,6 +83,14 @@ public:
     bool busy() const;
     // Mechanical axis position in pulses (see hxm5847_sensor_layout.h).
     int64_t axisPosition() const { return axis_; }
+    // The end-limit sensors: PEL at +pulses and beyond, MEL at -pulses and
+    // beyond. 60 000 unless LINKBRIDGE_SIM_END_LIMIT said otherwise when the
+    // chip was made; false (nothing changes) outside 2 000 .. 1 000 000 000.
+    bool setEndLimit(int64_t pulses);
+    int64_t endLimit() const { return endLimit_; }
+    // LINKBRIDGE_SIM_END_LIMIT, or 60 000 when it is unset or not a whole
+    // number in the range above.
+    static int64_t endLimitFromEnvironment();
 
 private:
     enum class Ending { Normal, Command, PlusLimit, MinusLimit, SdStop };
@@ -124,8 +134,10 @@ private:
     bool inMotion_ = false; // motion_ runs the current move (or just ended it)
     Ending pendingStopEnding_ = Ending::Command;
     int64_t axis_ = 0;
+    int64_t endLimit_ = 0;
     uint32_t counter_ = 0;   // RCUN
     int64_t leftOver_ = 0;   // RDWC while not moving
+    uint16_t speedAtRest_ = 0; // RSDP as written while not moving
     uint16_t events_ = 0;    // RIST
     uint16_t ports_ = 0;     // RIOP as written
     bool erc_ = false;

@@ -17,6 +17,7 @@ void Kvr48Module::select()
     selected_ = true;
     index_ = 0;
     command_ = 0;
+    toEeprom_ = toChip_ = false;
     address_ = 0;
     data_.clear();
 }
@@ -28,17 +29,20 @@ uint8_t Kvr48Module::exchange(uint8_t mosi)
     const int i = index_++;
     if (i == 0) {
         command_ = mosi;
+        const int device = command_ >> 4;
+        toEeprom_ = device == 0 && (chipAddress_ != 0 || (eeprom_.statusBits() & SerialEeprom::WriteEnabled));
+        toChip_ = device == chipAddress_ && !toEeprom_;
         return 0x00;
     }
-    const int device = command_ >> 4;
     const int operation = command_ & 0x0F;
-    const bool isEeprom = device == 0;
-    const bool isChip = device == chipAddress_;
+    const bool isEeprom = toEeprom_;
+    const bool isChip = toChip_;
 
     switch (operation) {
     case OpStatus: {
         const uint8_t eepromBits = eeprom_.readStatus();
-        return static_cast<uint8_t>((isChip ? chip_.statusByte() : 0x00) | eepromBits);
+        const bool chipThere = (command_ >> 4) == chipAddress_;
+        return static_cast<uint8_t>((chipThere ? chip_.statusByte() : 0x00) | eepromBits);
     }
     case OpRead:
         if (isEeprom) {
@@ -79,7 +83,6 @@ void Kvr48Module::deselect()
     selected_ = false;
     if (index_ == 0)
         return;
-    const int device = command_ >> 4;
     switch (command_ & 0x0F) {
     case OpWriteEnable:
         eeprom_.setWriteEnable(true);
@@ -88,9 +91,9 @@ void Kvr48Module::deselect()
         eeprom_.setWriteEnable(false);
         break;
     case OpWrite:
-        if (device == 0 && index_ >= 3)
+        if (toEeprom_ && index_ >= 3)
             eeprom_.write(address_, data_.data(), static_cast<int>(data_.size()));
-        else if (device == chipAddress_ && index_ >= 2 && !data_.empty())
+        else if (toChip_ && index_ >= 2 && !data_.empty())
             chip_.writeBytes(static_cast<uint8_t>(address_), data_.data(), static_cast<int>(data_.size()));
         break;
     default:

@@ -1,6 +1,6 @@
 #pragma once
 // The simulated KVR48 module behind the bridge's SPI lines: the serial EEPROM
-// at device address 0 and the HXM5847 at a chosen address 1..3. The first byte
+// at device address 0 and the HXM5847 at a chosen address 0..3. The first byte
 // of a transaction is the command byte (device address x 16 + operation).
 //
 // - status read (5): 0x70 when the address is the chip's, 0x00 otherwise,
@@ -10,6 +10,10 @@
 // - write (2) and read (3) at address 0 are EEPROM instructions with a
 //   two-byte address, at the chip's address register accesses with a
 //   one-byte register address; other addresses do not answer.
+// - a chip at address 0 shares it with the EEPROM: a write or read there
+//   reaches the EEPROM while the EEPROM's write-enable latch is set (every
+//   EEPROM procedure sets it before its first access and clears it at the
+//   end), and the chip otherwise; the status read answers for both.
 
 #include "linkbridge/sim/hxm5847_chip.h"
 #include "linkbridge/sim/serial_eeprom.h"
@@ -40,6 +44,7 @@ private:
     bool selected_ = false;
     int index_ = 0;         // bytes exchanged since select
     uint8_t command_ = 0;
+    bool toEeprom_ = false, toChip_ = false; // where the transaction's write or read goes
     uint16_t address_ = 0;
     std::vector<uint8_t> data_;     // bytes to write at deselect
     std::array<uint8_t, 64> readBack_{}; // chip bytes for a register read

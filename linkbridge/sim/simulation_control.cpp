@@ -60,7 +60,7 @@ std::string moduleEepromFile(const std::string &file, int number, int count)
 
 bool useSimulatedModule(int chipAddress, const char *eepromFile, Hxm5847Chip::Clock clock)
 {
-    if (chipAddress < 1 || chipAddress > 3)
+    if (chipAddress < 0 || chipAddress > 3)
         return false;
     const int count = simulatedModuleCount();
     if (count < 0) {

@@ -19,8 +19,9 @@ namespace sim {
 class Kvr48Module;
 
 // Selects a fresh simulated module for the next InitUsb: chip at chipAddress
-// (1..3), EEPROM kept in eepromFile (in memory when null or empty). An open
-// link is closed first. False for a chip address outside 1..3, and for a
+// (0..3; at 0 it shares the address with the EEPROM, see Kvr48Module),
+// EEPROM kept in eepromFile (in memory when null or empty). An open link is
+// closed first. False for a chip address outside 0..3, and for a
 // LINKBRIDGE_SIM_MODULES that is not a whole number 1..32 (the reason kept as
 // the last failure); nothing changes then.
 // LINKBRIDGE_SIM_MODULES=N (1..32) lists N numbered modules instead, each

@@ -23,10 +23,11 @@ built-in ``open``): call it as ``kvr48.open``.
 import logging
 
 from .bridges import Bridge
-from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, ChipNotFound, Interrupted,
-                     LinkError, LinkLost, NoAnswer, ProjectError, SeveralModules)
-from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, INTERRUPT_STOP_COMMAND, Module,
-                     list_bridges)
+from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, BridgeSilent, BridgeUnplugged,
+                     ChipNotFound, EndpointStalled, Interrupted, LinkError, LinkLost, LinkNotOpen,
+                     NoAnswer, ProjectError, SeveralModules, ShortAnswer, TransferFailed)
+from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, INTERRUPT_STOP_COMMAND, Module, list_bridges,
+                     open_all)
 # "as open" exports it explicitly (type checkers' strict mode) while __all__
 # leaves it out of `import *`.
 from .module import open as open  # noqa: A004
@@ -46,9 +47,11 @@ def library_version() -> str:
 
 
 __all__ = [
-    "Bridge", "BridgeInUse", "CompareResult", "RunResult", "WriteResult", "BridgeNotFound", "BridgeOpenFailed", "ChipNotFound",
-    "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "INTERRUPT_STOP_COMMAND", "Field", "FieldValues",
-    "Interrupted", "LinkError", "LinkLost", "Module", "NoAnswer", "ProjectError", "Register",
-    "SeveralModules", "command_table", "compose", "decode",
-    "library_version", "list_bridges", "register_map",
+    "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "BridgeSilent",
+    "BridgeUnplugged", "ChipNotFound", "CompareResult", "EEPROM_PAGE_SIZE", "EEPROM_SIZE",
+    "EndpointStalled", "Field", "FieldValues", "INTERRUPT_STOP_COMMAND", "Interrupted",
+    "LinkError", "LinkLost", "LinkNotOpen", "Module", "NoAnswer", "ProjectError", "Register",
+    "RunResult", "SeveralModules", "ShortAnswer", "TransferFailed", "WriteResult",
+    "command_table", "compose", "decode", "library_version", "list_bridges", "open_all",
+    "register_map",
 ]

@@ -1,7 +1,9 @@
 """Finding and loading liblinkbridge, and the C prototypes of its exports.
 
-The library drives one link per process from one thread at a time; every call
-into it from this package holds ``LOCK``.
+The library's functions without a handle drive the process's current link;
+every call of them from this package holds ``LOCK``. Each open module has a
+handle of its own (LinkBridgeOpen) whose calls hold only that module's lock,
+so threads drive different modules at the same time.
 """
 
 import ctypes
@@ -84,6 +86,30 @@ _OPTIONAL_PROTOTYPES = {
                                     _c_int_p, _c_int_p]),
     "LinkBridgeVersion": (ctypes.c_char_p, []),
     "NoCsClkAllRegRead": (ctypes.c_int, [_c_int_p, _c_int_p]),
+    # The handle API: one link per open module.
+    "LinkBridgeOpen": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p),
+                                      ctypes.POINTER(FailureInfo)]),
+    "LinkBridgeOpenError": (ctypes.c_char_p, []),
+    "LinkBridgeClose": (ctypes.c_int, [ctypes.c_void_p]),
+    "LinkBridgeHandleFault": (ctypes.c_int, [ctypes.c_void_p]),
+    "LinkBridgeHandleFaultText": (ctypes.c_char_p, [ctypes.c_void_p]),
+    "LinkBridgeMakeCurrent": (None, [ctypes.c_void_p]),
+    "LinkBridgeLinkFault": (ctypes.c_int, []),
+    "LinkBridgeNoCsClk": (ctypes.c_int, [ctypes.c_void_p]),
+    "LinkBridgeAllRegRead": (ctypes.c_int, [ctypes.c_void_p, _c_int_p]),
+    "LinkBridgeNoCsClkAllRegRead": (ctypes.c_int, [ctypes.c_void_p, _c_int_p, _c_int_p]),
+    "LinkBridgeSetRegVal": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_ushort,
+                                           ctypes.c_ubyte, ctypes.c_ubyte, ctypes.c_ubyte,
+                                           ctypes.c_ubyte]),
+    "LinkBridgeSetComVal": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_ubyte]),
+    "LinkBridgeSetDevAdd": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
+    "LinkBridgeGetDevAdd": (ctypes.c_int, [ctypes.c_void_p]),
+    "LinkBridgeSetWEN": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
+    "LinkBridgeSpiStatusRead": (ctypes.c_int, [ctypes.c_void_p, _c_int_p]),
+    "LinkBridgeReadFromRom": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_ushort, ctypes.c_ubyte,
+                                             _c_ubyte_p]),
+    "LinkBridgeWriteToRom": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_ushort, _c_ubyte_p,
+                                            ctypes.c_int]),
 }
 
 
@@ -233,6 +259,18 @@ def last_failure():
     info = FailureInfo()
     function(ctypes.byref(info))
     return info
+
+
+def handle_open_error(result, text, info):
+    """The exception for a LinkBridgeOpen that returned ``result``, from the
+    failure record ``info`` it filled and its reason in English."""
+    reason_text = library().LinkBridgeOpenError()
+    message = (reason_text.decode("utf-8", "replace") if reason_text else "") or text
+    names = (info.selector, info.serial, info.port, info.description)
+    bridge = next((n.decode("utf-8", "replace") for n in names if n), None)
+    channel = info.channel if info.channel >= 0 else None
+    return open_error_class(result, info.code)(message, code=result, failure=info.code,
+                                               bridge=bridge, channel=channel)
 
 
 def open_error(result, text):

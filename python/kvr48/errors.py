@@ -56,7 +56,53 @@ class NoAnswer(LinkError):
 class LinkLost(LinkError):
     """An open link failed: a frame did not go out whole or its answer did not
     come (unplugged, time-out, USB I/O error). Close the module and open it
-    again."""
+    again. The subclasses name the fault (``fault``: the library's
+    ``results.LINK_*`` code, None when it gave none)."""
+
+    def __init__(self, message, *, fault=None, **arguments):
+        super().__init__(message, **arguments)
+        self.fault = fault
+
+
+class BridgeUnplugged(LinkLost):
+    """The USB bridge left the bus: plug it in again and open the module again."""
+
+
+class BridgeSilent(LinkLost):
+    """The bridge did not answer within the wait limit (a hung bridge, a
+    module without power)."""
+
+
+class ShortAnswer(LinkLost):
+    """Part of the answer came, the rest not within the wait limit."""
+
+
+class EndpointStalled(LinkLost):
+    """The bridge stalled a USB endpoint and clearing its halt did not help."""
+
+
+class TransferFailed(LinkLost):
+    """A USB transfer failed otherwise, or the bridge took only part of a frame."""
+
+
+class LinkNotOpen(LinkLost):
+    """The frame found no open bridge."""
+
+
+#: The exception class of each link fault code.
+FAULT_CLASSES = {
+    results.LINK_UNPLUGGED: BridgeUnplugged,
+    results.LINK_NO_ANSWER: BridgeSilent,
+    results.LINK_SHORT_ANSWER: ShortAnswer,
+    results.LINK_STALLED: EndpointStalled,
+    results.LINK_TRANSFER_FAILED: TransferFailed,
+    results.LINK_NOT_OPEN: LinkNotOpen,
+}
+
+
+def lost_error_class(fault):
+    """The LinkLost subclass for a link fault code (LinkLost for none)."""
+    return FAULT_CLASSES.get(fault, LinkLost)
 
 
 class ChipNotFound(LinkError):

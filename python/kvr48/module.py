@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import functools
 import json
 import logging
 import math
@@ -19,7 +20,7 @@ from . import _library
 from . import bridges
 from .bridges import Bridge
 from .errors import (BridgeInUse, ChipNotFound, Interrupted, LinkError, LinkLost, NoAnswer,
-                     ProjectError, SeveralModules)
+                     ProjectError, SeveralModules, lost_error_class)
 from .reports import CompareResult, RunResult, WriteResult
 from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
 from .tables import (FieldValues, Register, command_code, compose, integer, register,
@@ -45,11 +46,67 @@ _TERMINATED_STATUS = 128 + signal.SIGTERM
 
 log = logging.getLogger("kvr48")
 
-_open_module = None  # weak reference to the one open Module of this process
+_open_modules: weakref.WeakSet = weakref.WeakSet()  # the open Modules of this process
+_source = None  # (simulate, address, eeprom file) the open modules were opened from
+
+
+def _open_now() -> list[Module]:
+    return [m for m in list(_open_modules) if not m.closed]
 
 
 def _current() -> Module | None:
-    return _open_module() if _open_module is not None else None
+    """An open module, None when there is none."""
+    modules = _open_now()
+    return modules[0] if modules else None
+
+
+class _ProcessLink:
+    """The library's functions without a handle: the process's own link (a
+    library without the handle API drives one module this way)."""
+
+    handle = None
+
+    def __init__(self, lib):
+        self._lib = lib
+        self.lock = _library.LOCK
+
+    def __getattr__(self, name):
+        return getattr(self._lib, name)
+
+    def has(self, name):
+        return _library.has(name)
+
+    def close(self):
+        self._lib.CloseUsb()
+
+    def fault(self):
+        function = getattr(self._lib, "LinkBridgeLinkFault", None)
+        return (function() if function is not None else None), _library.last_error()
+
+
+class _HandleLink:
+    """One module's own link: ``link.SetDevAdd(1)`` calls
+    ``LinkBridgeSetDevAdd(handle, 1)``. Its calls hold only ``lock``."""
+
+    def __init__(self, lib, handle):
+        self._lib = lib
+        self.handle = handle
+        self.lock = threading.RLock()
+
+    def __getattr__(self, name):
+        return functools.partial(getattr(self._lib, "LinkBridge" + name), self.handle)
+
+    def has(self, name):
+        return _library.has("LinkBridge" + name)
+
+    def close(self):
+        self._lib.LinkBridgeClose(self.handle)
+        self.handle = None
+
+    def fault(self):
+        text = self._lib.LinkBridgeHandleFaultText(self.handle)
+        return (self._lib.LinkBridgeHandleFault(self.handle),
+                text.decode("utf-8", "replace") if text else "")
 
 
 def list_bridges(simulate: bool = False) -> list[Bridge]:
@@ -62,6 +119,7 @@ def list_bridges(simulate: bool = False) -> list[Bridge]:
     """
     if not isinstance(simulate, bool):
         raise TypeError("simulate is True or False")
+    global _source
     with _library.LOCK:
         module = _current()
         if module is not None:
@@ -71,6 +129,7 @@ def list_bridges(simulate: bool = False) -> list[Bridge]:
                                 + "; close it before listing the other")
             return bridges.listed_bridges(assume_open=True)
         bridges.select_source(simulate)
+        _source = None
         return bridges.listed_bridges()
 
 
@@ -107,6 +166,10 @@ def open(bridge: str | os.PathLike[str] | None = None, *, simulate: bool = False
     ``bridge``: a bridge's serial number or USB port path ("1-4.2"), as
     ``seqtool --bridge`` takes it; ``None`` opens the one module attached and
     raises :class:`SeveralModules` (with the choices) when there are several.
+    Several modules may be open at once, each by its own ``open`` (with
+    ``LINKBRIDGE_SIM_MODULES`` set, simulated modules "SIM1", "SIM2", ...),
+    and threads may drive different modules at the same time; one module is
+    driven by one thread at a time.
     ``simulate=True`` uses the built-in simulated module, its chip at
     ``address`` and its EEPROM kept in ``eeprom_file`` (in memory when
     ``None``). ``address`` is the chip's device address, 0..3 (1..3 simulated).
@@ -116,9 +179,10 @@ def open(bridge: str | os.PathLike[str] | None = None, *, simulate: bool = False
 
     The chip must answer at ``address``; ChipNotFound otherwise. A bridge
     that cannot be opened raises BridgeNotFound, BridgeInUse, BridgeOpenFailed
-    or NoAnswer (all LinkError). One module is open per process at a time: close
-    it (or leave its ``with`` block) before opening another. Use it as a
-    context manager so the link is closed whatever happens::
+    or NoAnswer (all LinkError); a module this process holds already raises
+    BridgeInUse. Modules open at the same time come from the same source:
+    all simulated (with the same ``address`` and ``eeprom_file``) or all USB.
+    Use it as a context manager so the link is closed whatever happens::
 
         with kvr48.open(simulate=True) as module:
             print(module.read("RSTS"))
@@ -156,48 +220,100 @@ def open(bridge: str | os.PathLike[str] | None = None, *, simulate: bool = False
 
 def _open_once(selector: bytes | None, simulate: bool, address: int, eeprom: bytes | None,
                stop_on_error: bool) -> Module:
+    global _source
     with _library.LOCK:
-        current = _current()
-        if current is not None:
-            raise LinkError(f"{current!r} is still open; the library drives one link at a time, "
-                            "close it first")
         lib = _library.library()
-        if selector is not None:
-            select = _library.require("InitUsbBySelector", "opening a bridge by serial or port")
-        bridges.select_source(simulate, address, eeprom)
+        handles = _library.has("LinkBridgeOpen")
+        others = _open_now()
+        if others and not handles:
+            raise LinkError(f"{others[0]!r} is still open; the library drives one link at a time, "
+                            "close it first")
+        if others:
+            if _source != (simulate, address if simulate else None, eeprom):
+                kind = "the simulated module" if others[0].simulated else "USB bridges"
+                raise LinkError(f"{others[0]!r} is open on {kind}"
+                                + (" with another chip address or EEPROM file" if simulate
+                                   and others[0].simulated else "")
+                                + "; modules open at the same time come from one source")
+        else:
+            if selector is not None:
+                _library.require("InitUsbBySelector", "opening a bridge by serial or port")
+            bridges.select_source(simulate, address, eeprom)
+            _source = (simulate, address if simulate else None, eeprom)
         try:
             listing = bridges.listed_bridges() if _library.has("ListBridges") else []
         except LinkError:  # the open says why, in its own words
             listing = []
         modules = _modules_in(listing)
+        if selector is None and len(modules) > 1:
+            choices = ", ".join(repr(_selector_of(b, modules)) + (" (in use)" if b.in_use else "")
+                                for b in modules)
+            raise SeveralModules(f"{len(modules)} modules are attached; name one as "
+                                 f"kvr48.open(bridge): {choices}", candidates=modules)
         if selector is None:
-            if len(modules) > 1:
-                choices = ", ".join(repr(_selector_of(b, modules)) + (" (in use)" if b.in_use else "")
-                                    for b in modules)
-                raise SeveralModules(f"{len(modules)} modules are attached; name one as "
-                                     f"kvr48.open(bridge): {choices}", candidates=modules)
-            result = lib.InitUsb(bridges.CHANNEL_DESCRIPTION.encode())
             failures = {NO_BRIDGE: "no USB bridge is listed",
                         NOT_OPENED: f'the bridge "{bridges.CHANNEL_DESCRIPTION}" could not be opened'}
         else:
-            result = select(selector)
             failures = {NO_BRIDGE: f"no bridge has the serial or port {os.fsdecode(selector)!r}",
                         IN_USE: f"the bridge {os.fsdecode(selector)!r} is in use",
                         NOT_OPENED: f"the bridge {os.fsdecode(selector)!r} could not be opened"}
-        if result != OPENED:
-            raise _library.open_error(result, failures.get(result, f"opening failed ({result})"))
         wanted = os.fsdecode(selector) if selector is not None else None
+        if handles and (selector is not None or modules):
+            chosen = selector if selector is not None else os.fsencode(_selector_of(modules[0], modules))
+            handle = ctypes.c_void_p()
+            why = _library.FailureInfo()
+            result = lib.LinkBridgeOpen(chosen, ctypes.byref(handle), ctypes.byref(why))
+            if result != OPENED:
+                raise _library.handle_open_error(
+                    result, failures.get(result, f"opening failed ({result})"), why)
+            link = _HandleLink(lib, handle)
+        else:
+            if selector is None:
+                result = lib.InitUsb(bridges.CHANNEL_DESCRIPTION.encode())
+            else:
+                result = _library.require("InitUsbBySelector", "opening a bridge by serial or port")(
+                    selector)
+            if result != OPENED:
+                raise _library.open_error(result, failures.get(result, f"opening failed ({result})"))
+            link = _ProcessLink(lib)
         listed = next((b for b in modules if wanted in (None, b.serial, b.port)), None)
         if listed is None and wanted is not None:  # a port path names channel A of its bridge
             listed = next((b for b in listing if wanted in (b.serial, b.port)), None)
-        module = Module(address, simulate, wanted, listed, stop_on_error)
-        try:
+        module = Module(address, simulate, wanted, listed, stop_on_error, link)
+    try:
+        with module._lock:
             module._check_chip()
-        except BaseException:
+    except BaseException:
+        module.close()
+        raise
+    log.info("opened %r", module)
+    return module
+
+
+def open_all(*, simulate: bool = False, address: int = 1,
+             eeprom_file: str | os.PathLike[str] | None = None, stop_on_error: bool = True,
+             wait: float = 0.0) -> list[Module]:
+    """Opens every attached module (every bridge channel "Dual RS232 A"), in
+    listing order, and returns them as a list of :class:`Module`; the
+    arguments are :func:`open`'s. With ``simulate=True`` these are the
+    simulated modules ``LINKBRIDGE_SIM_MODULES`` asks for (one without it).
+    When one cannot be opened, the ones opened before it are closed and the
+    error is raised."""
+    with _library.LOCK:
+        if _current() is None:
+            bridges.select_source(simulate, address, None if eeprom_file is None
+                                  else _path_argument(eeprom_file, "eeprom_file"))
+        listing = _modules_in(bridges.listed_bridges())
+    opened: list[Module] = []
+    try:
+        for bridge in listing:
+            opened.append(open(_selector_of(bridge, listing), simulate=simulate, address=address,
+                               eeprom_file=eeprom_file, stop_on_error=stop_on_error, wait=wait))
+    except BaseException:
+        for module in opened:
             module.close()
-            raise
-        log.info("opened %r", module)
-        return module
+        raise
+    return opened
 
 
 class Module:
@@ -206,13 +322,15 @@ class Module:
     Registers read as the chip's register map gives them: unsigned numbers,
     but the counters RCUN and RDWC signed (RCUN -2000 after 2000 pulses in
     the minus direction). Every failure of the link raises
-    :class:`LinkError` (:class:`LinkLost` for a link that went away); the
-    module stays open, so a caller may retry or close it.
+    :class:`LinkError` (a :class:`LinkLost` subclass naming the fault for a
+    link that went away: :class:`BridgeUnplugged`, :class:`BridgeSilent`,
+    :class:`ShortAnswer`, :class:`EndpointStalled`, :class:`TransferFailed`);
+    the module stays open, so a caller may retry or close it. Each module has
+    its own link: threads may drive different modules at the same time.
     """
 
     def __init__(self, address: int, simulated: bool, bridge: str | None,
-                 listed: Bridge | None, stop_on_error: bool = True):
-        global _open_module
+                 listed: Bridge | None, stop_on_error: bool = True, link=None):
         self._address = address
         self._simulated = simulated
         self._bridge = bridge
@@ -221,8 +339,9 @@ class Module:
         self._open = True
         self._busy: str | None = None  # what holds the module while a call runs on
         self._values = (ctypes.c_int * (len(register_map()) + 1))()
-        self._lib = _library.library()
-        _open_module = weakref.ref(self)
+        self._lib = link if link is not None else _ProcessLink(_library.library())
+        self._lock = self._lib.lock
+        _open_modules.add(self)
 
     def __repr__(self) -> str:
         kind = "simulated module" if self._simulated else "module"
@@ -268,16 +387,14 @@ class Module:
 
     def close(self) -> None:
         """Closes the link. Closing twice does nothing."""
-        global _open_module
-        with _library.LOCK:
+        with self._lock:
             if not self._open:
                 return
             if self._busy is not None:
                 raise LinkError(f"the module cannot be closed now: {self._busy}")
             self._open = False
-            if _current() is self:
-                _open_module = None
-            self._lib.CloseUsb()
+            _open_modules.discard(self)
+            self._lib.close()
         log.info("closed %r", self)
 
     def stop(self) -> None:
@@ -329,7 +446,7 @@ class Module:
         unsent = ctypes.c_int(0)
         status = lib.SpiStatusRead(ctypes.byref(unsent))
         if unsent.value != 0:
-            raise NoAnswer(_library.reason("the bridge opened but does not answer"),
+            raise NoAnswer(self._reason("the bridge opened but does not answer"),
                            code=unsent.value, bridge=self._bridge)
         if status != _PRESENT_CHIP_STATUS:
             raise ChipNotFound(f"no HXM5847 answers at device address {self._address} "
@@ -341,7 +458,7 @@ class Module:
     def _read_all(self) -> ctypes.Array[ctypes.c_int]:
         self._ensure_open()
         lib = self._lib
-        if _library.has("NoCsClkAllRegRead"):
+        if lib.has("NoCsClkAllRegRead"):
             # Both frames in one USB frame; the read goes whatever NoCsClk gave.
             clock_unsent = ctypes.c_int(0)
             result = (lib.NoCsClkAllRegRead(self._values, ctypes.byref(clock_unsent))
@@ -366,7 +483,7 @@ class Module:
         ``name`` is none of them.
         """
         entry = register(name)
-        with _library.LOCK:
+        with self._lock:
             raw = self._read_all()[entry.index]
         return entry.value_of(raw)
 
@@ -374,7 +491,7 @@ class Module:
         """Registers read in one go, as a dict of name to value (signed for
         RCUN and RDWC): all twenty, or the ``names`` given, in that order."""
         entries: Iterable[Register] = [register(n) for n in names] if names else register_map()
-        with _library.LOCK:
+        with self._lock:
             values = self._read_all()
             return {entry.name: entry.value_of(values[entry.index]) for entry in entries}
 
@@ -385,7 +502,7 @@ class Module:
         entry = register(name)
         if not entry.fields:
             entry.field("")  # KeyError naming the registers that have fields
-        with _library.LOCK:
+        with self._lock:
             raw = self._read_all()[entry.index]
         return FieldValues(entry, raw)
 
@@ -395,8 +512,8 @@ class Module:
         names are 0; with both, the fields replace theirs in ``value``).
 
         ValueError when a value does not fit the register's width or a field
-        its bits (nothing is cut off), or the register is read-only (RSTS,
-        RDWC, RSDP); a negative value only for the signed RCUN. TypeError
+        its bits (nothing is cut off), or the register is read-only (RSTS); a
+        negative value only for the signed counters RCUN and RDWC. TypeError
         when it is not an integer, KeyError for an unknown field. Writing RCOM
         starts that command; :meth:`command` says so more plainly.
         """
@@ -414,7 +531,7 @@ class Module:
         if not fields:
             raise TypeError(f"update({entry.name!r}) needs named fields")
         compose(entry.name, 0, **fields)  # refused before anything is read
-        with _library.LOCK:
+        with self._lock:
             raw = compose(entry.name, self._read_all()[entry.index] & entry.max_value, **fields)
             self._write_raw(entry, raw)
         return raw
@@ -423,7 +540,7 @@ class Module:
         if entry.read_only:
             raise ValueError(f"{entry.name} is read-only: the chip does not take writes to it")
         data = raw.to_bytes(entry.width, "big") + bytes(4 - entry.width)
-        with _library.LOCK:
+        with self._lock:
             self._ensure_open()
             lib = self._lib
             result = lib.NoCsClk() or lib.SetRegVal(entry.address, entry.width + 2, *data)
@@ -438,7 +555,7 @@ class Module:
         a code that is no command.
         """
         code = command_code(name_or_code)
-        with _library.LOCK:
+        with self._lock:
             self._ensure_open()
             result = self._lib.SetComVal(code)
             if result != 0:
@@ -456,7 +573,7 @@ class Module:
         rsts, rcun = register("RSTS"), register("RCUN")
         deadline = time.monotonic() + timeout
         while True:
-            with _library.LOCK:
+            with self._lock:
                 values = self._read_all()
                 status = values[rsts.index] & rsts.max_value
                 count = rcun.value_of(values[rcun.index])
@@ -481,7 +598,7 @@ class Module:
         address, count = _eeprom_range(address, count, "count")
         out = bytearray()
         piece_buffer = (ctypes.c_ubyte * _READ_PIECE)()
-        with _library.LOCK:
+        with self._lock:
             self._ensure_open()
             with self._eeprom_address():
                 while len(out) < count:
@@ -506,9 +623,11 @@ class Module:
             raise TypeError(f"data is bytes or bytearray, not {type(data).__name__}")
         data = bytes(data)
         address, count = _eeprom_range(address, len(data), "len(data)")
-        with _library.LOCK:
+        with self._lock:
             self._ensure_open()
-            write = _library.require("WriteToRom", "eeprom_write")
+            if not self._lib.has("WriteToRom"):
+                _library.require("WriteToRom", "eeprom_write")
+            write = self._lib.WriteToRom
             done = 0
             while done < count:
                 at = address + done
@@ -518,11 +637,12 @@ class Module:
                 if result != 0:
                     what = {-2: "the EEPROM did not confirm the write enable",
                             -3: "the page did not go out whole or its write cycle did not end"}
-                    kind = {-2: NoAnswer, -3: LinkLost}.get(result, LinkError)
-                    raise kind(_library.reason(f"the EEPROM could not be written at "
-                                               f"{at:#06x}: "
-                                               + what.get(result, f"result {result}")),
-                               code=result, bridge=self._bridge)
+                    text = (f"the EEPROM could not be written at {at:#06x}: "
+                            + what.get(result, f"result {result}"))
+                    if result == -3:
+                        raise self._lost(text, result)
+                    kind = {-2: NoAnswer}.get(result, LinkError)
+                    raise kind(self._reason(text), code=result, bridge=self._bridge)
                 log.debug("EEPROM %#06x: wrote %d byte(s)", at, piece)
                 done += piece
 
@@ -545,10 +665,11 @@ class Module:
         cannot be read.
         """
         path = _path_argument(project, "project")
-        with _library.LOCK:
+        with self._lock, _library.LOCK:
             self._ensure_open()
             seqtool = _library.seqtool_library()
-            status = seqtool.SeqtoolCompareEeprom(path)
+            with self._lent():
+                status = seqtool.SeqtoolCompareEeprom(path)
             return cast(CompareResult,
                         self._project_result(seqtool, status, path, "the EEPROM could not be compared"))
 
@@ -582,13 +703,13 @@ class Module:
         timeout = _seconds(timeout, "timeout")
         if timeout == 0:
             raise ValueError("timeout must be above 0 seconds")
-        with _library.LOCK:
+        with self._lock, _library.LOCK:
             self._ensure_open()
             seqtool = _library.seqtool_library()
             try:
                 status, interruption = _run_interruptibly(
-                    seqtool, lambda: seqtool.SeqtoolRunProject(path, timeout, int(check),
-                                                               tolerance_ms, tolerance_percent))
+                    seqtool, self._lent_call(lambda: seqtool.SeqtoolRunProject(
+                        path, timeout, int(check), tolerance_ms, tolerance_percent)))
             finally:
                 # The run's chip search leaves the last address it tried.
                 self._lib.SetDevAdd(self._address)
@@ -655,13 +776,14 @@ class Module:
                     handled.set()
 
         callback = _library.SEQTOOL_PROGRESS(report)
-        with _library.LOCK:
+        with self._lock, _library.LOCK:
             self._ensure_open()
             seqtool = _library.seqtool_library()
             self._busy = "write_project is under way"
             try:
                 status, interruption = _run_interruptibly(
-                    seqtool, lambda: seqtool.SeqtoolWriteProject(path, int(verify), callback, None),
+                    seqtool, self._lent_call(
+                        lambda: seqtool.SeqtoolWriteProject(path, int(verify), callback, None)),
                     hand_on, release)
             finally:
                 self._busy = None
@@ -670,7 +792,9 @@ class Module:
                                           interruption, "the write of")
             message = str(result.get("message") or "")
             if result.get("result") == "failed" and message.startswith("the link"):
-                error = LinkLost(message, code=status, bridge=self._bridge)
+                fault, _detail = self._lib.fault()
+                error = lost_error_class(fault)(message, code=status, bridge=self._bridge,
+                                                fault=fault)
                 error.result = result  # type: ignore[attr-defined]
                 raise error
             return cast(WriteResult, result)
@@ -703,12 +827,56 @@ class Module:
                                                   else result.get("end", "differs"))))
         return result
 
+    def _reason(self, text: str) -> str:
+        """``text``, followed by the link's own reason when it has one."""
+        _fault, detail = self._lib.fault()
+        return f"{text}: {detail}" if detail else text
+
     def _lost(self, text: str, result: int) -> LinkLost:
-        """LinkLost for a frame call of the open link that returned ``result``."""
-        return LinkLost(_library.reason(text), code=result, bridge=self._bridge)
+        """The LinkLost subclass naming the link's fault, for a frame call of
+        the open link that returned ``result``."""
+        fault, detail = self._lib.fault()
+        message = f"{text}: {detail}" if detail else text
+        return lost_error_class(fault)(message, code=result, bridge=self._bridge, fault=fault)
+
+    def _lent(self):
+        """While it lasts, libseqtool (which calls the functions without a
+        handle) drives this module's link."""
+        return _LentLink(self._lib)
+
+    def _lent_call(self, call: Callable[[], int]) -> Callable[[], int]:
+        """``call`` made with this module's link lent to libseqtool in the
+        thread that makes it (the link a thread drives is the thread's own);
+        the library is looked up here, not in that thread, which must not
+        wait for the package's lock its caller holds."""
+        lib, handle = _library.library(), self._lib.handle
+
+        def lent() -> int:
+            if handle is None:
+                return call()
+            lib.LinkBridgeMakeCurrent(handle)
+            try:
+                return call()
+            finally:
+                lib.LinkBridgeMakeCurrent(None)
+        return lent
 
     def _eeprom_address(self):
         return _DeviceAddress(self._lib, 0)
+
+
+class _LentLink:
+    def __init__(self, link):
+        self._link = link
+
+    def __enter__(self):
+        if self._link.handle is not None:
+            _library.library().LinkBridgeMakeCurrent(self._link.handle)
+
+    def __exit__(self, *exc_info):
+        if self._link.handle is not None:
+            _library.library().LinkBridgeMakeCurrent(None)
+        return False
 
 
 def _run_interruptibly(seqtool: ctypes.CDLL, call: Callable[[], int],

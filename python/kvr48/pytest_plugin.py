@@ -1,4 +1,6 @@
-"""The pytest plugin of kvr48: a ``module`` fixture for test benches.
+"""The pytest plugin of kvr48: a ``module`` fixture for test benches, and a
+``modules`` fixture with every attached module (several modules tested from
+one pytest process, e.g. one thread each).
 
 Installed with pip, pytest loads it by itself (entry point ``pytest11``);
 otherwise name it with ``-p kvr48.pytest_plugin``. Options:
@@ -15,8 +17,11 @@ with the choices). The fixture opens the module for each test and, at the
 end of the test whatever its outcome, stops the chip (EMGSP, as an
 interrupted ``seqtool run`` does) and closes the link. The module's serial
 number goes into each test's report as the property ``kvr48_serial``
-(``--junitxml``). SIGTERM ends the session as Ctrl+C does, the module
-stopped and closed, with exit status 143.
+(``--junitxml``). ``modules`` opens every attached module (with
+``--kvr48-simulate``, the simulated modules ``LINKBRIDGE_SIM_MODULES``
+lists) as a list, and stops and closes each after the test;
+``--kvr48-bridge`` does not apply to it. SIGTERM ends the session as Ctrl+C
+does, the modules stopped and closed, with exit status 143.
 """
 
 from __future__ import annotations
@@ -108,11 +113,30 @@ def module(request: pytest.FixtureRequest) -> Iterator[kvr48.Module]:
     try:
         yield opened
     finally:
-        try:
-            if not opened.closed:
-                opened.stop_at_once()
-        except kvr48.LinkError as failure:  # the test itself reports the lost link
-            log.warning("%s after the test could not be sent: %s",
-                        kvr48.INTERRUPT_STOP_COMMAND, failure)
-        finally:
-            opened.close()
+        _stop_and_close(opened)
+
+
+@pytest.fixture
+def modules(request: pytest.FixtureRequest) -> Iterator[list[kvr48.Module]]:
+    """Every attached module, open; each stopped and closed after the test."""
+    config = request.config
+    opened = kvr48.open_all(simulate=config.getoption("--kvr48-simulate"),
+                            address=config.getoption("--kvr48-address"),
+                            eeprom_file=config.getoption("--kvr48-eeprom-file"),
+                            wait=config.getoption("--kvr48-wait"))
+    try:
+        yield opened
+    finally:
+        for module in opened:
+            _stop_and_close(module)
+
+
+def _stop_and_close(opened: kvr48.Module) -> None:
+    try:
+        if not opened.closed:
+            opened.stop_at_once()
+    except kvr48.LinkError as failure:  # the test itself reports the lost link
+        log.warning("%s after the test could not be sent: %s",
+                    kvr48.INTERRUPT_STOP_COMMAND, failure)
+    finally:
+        opened.close()

@@ -27,3 +27,12 @@ FAILURE_PIN_SETUP_REFUSED = 10   #: pin and clock set-up not taken
 FAILURE_SYNC_FAILED = 11         #: the bridge failed while synchronising its MPSSE engine
 FAILURE_NO_SYNC_ANSWER = 12      #: the MPSSE engine did not answer a command
 FAILURE_BAD_SIM_MODULES = 13     #: LINKBRIDGE_SIM_MODULES is not a whole number 1..32
+
+# LinkBridgeLinkFault, LinkBridgeHandleFault: why the last frame of a link failed.
+LINK_OK = 0                #: no frame failed
+LINK_NOT_OPEN = 1          #: no bridge was open
+LINK_UNPLUGGED = 2         #: the bridge left the USB bus
+LINK_NO_ANSWER = 3         #: nothing came back within the wait limit
+LINK_SHORT_ANSWER = 4      #: part of the answer came, the rest not within the wait limit
+LINK_STALLED = 5           #: an endpoint stalled and clearing its halt did not help
+LINK_TRANSFER_FAILED = 6   #: a USB transfer failed otherwise, or the bridge took part of a frame

@@ -46,7 +46,7 @@ class Field:
 class Register:
     """One chip register: ``index`` 1..20 (the all-register read's order),
     ``name`` ("RMV"), ``address`` of its first byte, ``width`` in bytes,
-    ``read_only`` (a write does not reach it: RSTS, RDWC, RSDP), ``signed``
+    ``read_only`` (a write does not reach it: RSTS alone), ``signed``
     (a two's complement number: the counters RCUN and RDWC) and its named bit
     ``fields`` (RENV1, RENV2, RMD, RSTS, RIST, RIOP; empty for the others)."""
 

@@ -82,8 +82,8 @@ def test_an_unknown_selector_is_bridge_not_found_naming_it():
     assert caught.value.bridge == "NOPE"
 
 
-def test_a_link_lost_under_an_open_module_is_link_lost(module):
-    _library.library().CloseUsb()  # the link goes away under the module
+def test_a_link_lost_under_an_open_module_is_link_lost(module, lose_link):
+    lose_link(module)  # the link goes away under the module
     for call in (lambda: module.read("RSTS"), lambda: module.write("RMV", 1),
                  lambda: module.command("STOP"), lambda: module.eeprom_read(0, 4),
                  lambda: module.wait_stopped()):

@@ -10,7 +10,7 @@ MOVE = {"RFL": 500, "RFH1": 1000, "RUR": 9829, "RDR": 9829, "RMG": 1199, "RMV": 
 
 def test_the_table_says_which_registers_report_and_which_count_signed():
     registers = {r.name: r for r in kvr48.register_map()}
-    assert {n for n, r in registers.items() if r.read_only} == {"RSTS", "RDWC", "RSDP"}
+    assert {n for n, r in registers.items() if r.read_only} == {"RSTS"}
     assert {n for n, r in registers.items() if r.signed} == {"RCUN", "RDWC"}
     assert {n for n, r in registers.items() if r.fields} == \
         {"RENV1", "RENV2", "RMD", "RSTS", "RIST", "RIOP"}
@@ -69,11 +69,21 @@ def test_a_move_in_minus_direction_reads_negative_and_back_to_zero(module):
     assert module.fields("RSTS").SCM == 0
 
 
+@pytest.mark.parametrize("name", ["RCUN", "RDWC"])
 @pytest.mark.parametrize("value", [-1, -(1 << 31), 0xFFFFFFFF, 5])
-def test_the_signed_counter_takes_negative_values(module, value):
-    module.write("RCUN", value)
+def test_the_signed_counters_take_negative_values(module, name, value):
+    module.write(name, value)
     expected = value - (1 << 32) if value > 0x7FFFFFFF else value
-    assert module.read("RCUN") == expected
+    assert module.read(name) == expected
+
+
+def test_only_rsts_refuses_writes(module):
+    """RDWC and RSDP are written like any other register and read back what
+    was written while the chip stands still."""
+    module.write("RSDP", 0x1234)
+    assert module.read("RSDP") == 0x1234
+    with pytest.raises(ValueError, match="RSTS is read-only"):
+        module.write("RSTS", 0)
 
 
 BAD_WRITES = [
@@ -81,7 +91,7 @@ BAD_WRITES = [
     (("RCUN", -(1 << 31) - 1), {}, ValueError),
     (("RMD", -1), {}, ValueError),                 # negative into an unsigned register
     (("RSTS", 0), {}, ValueError),                 # read-only
-    (("RDWC", 0), {}, ValueError),
+    (("RDWC", 1 << 32), {}, ValueError),
     (("RSDP",), {"SZC": 1}, KeyError),
     (("RSTS",), {"SZC": 1}, ValueError),
     (("RMD",), {"MOD": 16}, ValueError),

@@ -9,11 +9,14 @@ import kvr48
 from kvr48 import _library
 
 
-def test_open_and_close_hold_the_one_link_of_the_process(eeprom_file):
+def test_open_and_close_hold_the_module_of_the_link(eeprom_file):
     with kvr48.open(simulate=True, address=2, eeprom_file=eeprom_file) as module:
         assert (module.address, module.simulated, module.closed) == (2, True, False)
-        with pytest.raises(kvr48.LinkError, match="still open"):
-            kvr48.open(simulate=True)
+        # The one simulated module is held: a second open is refused, not stolen.
+        with pytest.raises(kvr48.BridgeInUse):
+            kvr48.open(simulate=True, address=2, eeprom_file=eeprom_file)
+        with pytest.raises(kvr48.LinkError, match="one source"):
+            kvr48.open(simulate=True, address=3)
         assert module.read("RCOM") == 0  # the second open left the link alone
     assert module.closed
     with pytest.raises(kvr48.LinkError, match="closed"):
@@ -176,13 +179,16 @@ def test_bad_open_arguments_are_refused_before_the_library_is_called(arguments, 
         kvr48.open(**arguments)
 
 
-def test_a_lost_link_raises_link_error_and_the_module_can_be_closed(module):
-    _library.library().CloseUsb()  # the link goes away under the module
+def test_a_lost_link_raises_link_error_and_the_module_can_be_closed(module, lose_link):
+    lose_link(module)  # the link goes away under the module
     for call in (lambda: module.read("RSTS"), lambda: module.write("RMV", 1),
                  lambda: module.command("STOP"), lambda: module.eeprom_read(0, 4),
                  lambda: module.eeprom_write(0, b"\x01"), lambda: module.wait_stopped()):
         with pytest.raises(kvr48.LinkError, match="could not|no answer|does not"):
             call()
+    # The fault is named: no bridge was open.
+    with pytest.raises(kvr48.LinkNotOpen, match="no bridge is open"):
+        module.read("RSTS")
     module.close()
 
 
@@ -195,12 +201,17 @@ def _slow_move(module):
 def _spy_commands(monkeypatch):
     """The command codes sent through the library from now on."""
     lib = _library.library()
-    real, sent = lib.SetComVal, []
+    real, real_on_handle, sent = lib.SetComVal, lib.LinkBridgeSetComVal, []
 
     def recording(code):
         sent.append(code)
         return real(code)
+
+    def recording_on_handle(handle, code):
+        sent.append(code)
+        return real_on_handle(handle, code)
     monkeypatch.setattr(lib, "SetComVal", recording)
+    monkeypatch.setattr(lib, "LinkBridgeSetComVal", recording_on_handle)
     return sent
 
 
@@ -223,10 +234,10 @@ def test_leaving_the_block_by_an_exception_stops_the_move(monkeypatch, caplog):
     assert sent == []
 
 
-def test_a_module_unplugged_inside_the_block_keeps_the_blocks_own_exception(caplog):
+def test_a_module_unplugged_inside_the_block_keeps_the_blocks_own_exception(caplog, lose_link):
     with pytest.raises(KeyError, match="the script's own"):
         with kvr48.open(simulate=True) as module:
-            _library.library().CloseUsb()  # unplugged
+            lose_link(module)  # unplugged
             raise KeyError("the script's own")
     assert module.closed
     assert "EMGSP could not be sent" in caplog.text

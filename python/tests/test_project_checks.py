@@ -55,7 +55,7 @@ def test_a_checked_run_passes_and_fails_without_tolerance(project, module):
     assert "verdict" not in module.run_program(project, timeout=30)
 
 
-def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path):
+def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path, lose_link):
     (tmp_path / "other.vxj").write_text("not a project\n")
     for bad in (tmp_path / "missing.vxj", tmp_path / "other.vxj"):
         with pytest.raises(kvr48.ProjectError, match="missing.vxj|not a KVR48 project"):
@@ -68,7 +68,7 @@ def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path):
     with pytest.raises(ValueError):
         module.run_program(project, check=True, tolerance_ms=-1)
 
-    _library.library().CloseUsb()  # unplugged under the module
+    lose_link(module)  # unplugged under the module
     with pytest.raises(kvr48.LinkLost, match="could not be read"):
         module.compare_eeprom(project)
 

@@ -29,7 +29,8 @@ const char *const kUsage =
     "writes the HXM5847 registers, designs patterns and sequencer programs.\n"
     "\n"
     "  --simulate[=ADDRESS]  use the simulated module instead of USB, with the\n"
-    "                        chip at device address ADDRESS (1..3, default 1);\n"
+    "                        chip at device address ADDRESS (0..3, default 1;\n"
+    "                        at 0 it shares the address with the EEPROM);\n"
     "                        its EEPROM is kept in simulated-module.eeprom in\n"
     "                        the start folder\n"
     "  --bridge SELECTOR     connect to the module with this serial number or\n"
@@ -46,7 +47,7 @@ const char *const kUsage =
     "  --version             show the version\n";
 
 struct Options {
-    int simulateAddress = 0; // 0 = real USB
+    int simulateAddress = -1; // -1 = real USB
     bool reportStartup = false;
     bool userFolder = false;
     std::string bridge;
@@ -71,8 +72,8 @@ int parseArguments(int argc, char **argv, Options *options)
         }
         if (std::strncmp(arg, "--simulate=", 11) == 0) {
             const char *value = arg + 11;
-            if (std::strlen(value) != 1 || value[0] < '1' || value[0] > '3') {
-                std::fprintf(stderr, "seqstudio: --simulate takes a chip address 1, 2 or 3, not '%s'\n",
+            if (std::strlen(value) != 1 || value[0] < '0' || value[0] > '3') {
+                std::fprintf(stderr, "seqstudio: --simulate takes a chip address 0, 1, 2 or 3, not '%s'\n",
                              value);
                 return 2;
             }
@@ -132,7 +133,7 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
     // From here on Ctrl+C and a polite kill wait for the event loop.
     TerminationRequests termination;
 
-    if (options.simulateAddress != 0) {
+    if (options.simulateAddress >= 0) {
         const QByteArray eeprom =
             QDir::current().filePath(QStringLiteral("simulated-module.eeprom")).toLocal8Bit();
         // A LINKBRIDGE_SIM_MODULES out of range would leave real USB selected.
@@ -141,7 +142,7 @@ int runSeqstudio(int argc, char **argv, const MainWindowShown &onShown)
             return 2;
         }
         // The status line says so.
-        app.setProperty(kSimulatedModuleProperty, options.simulateAddress);
+        app.setProperty(kSimulatedModuleProperty, true);
     }
 
     MainWindow window;

@@ -9,13 +9,26 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-BridgeChooserDialog::BridgeChooserDialog(const std::vector<LinkBridgeInfo> &candidates, QWidget *parent)
+BridgeChooserDialog::BridgeChooserDialog(const std::vector<LinkBridgeInfo> &candidates, const std::string &remembered,
+                                         QWidget *parent)
     : QDialog(parent), candidates_(candidates)
 {
     setObjectName(QStringLiteral("BridgeChooser"));
     setWindowTitle(tr("Choose the module"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Several modules are attached. Which one should the program connect to?"), this));
+    bool rememberedAttached = remembered.empty();
+    for (const LinkBridgeInfo &b : candidates_)
+        rememberedAttached = rememberedAttached || bridgechoice::selectorOf(b, candidates_) == remembered ||
+                             remembered == b.serial || remembered == b.port;
+    if (!rememberedAttached) {
+        auto *gone = new QLabel(tr("The module chosen before, %1, is not attached.").arg(QString::fromStdString(remembered)), this);
+        gone->setObjectName(QStringLiteral("RememberedModuleGone"));
+        layout->addWidget(gone);
+    }
+    layout->addWidget(new QLabel(candidates_.size() > 1
+                                     ? tr("Several modules are attached. Which one should the program connect to?")
+                                     : tr("Should the program connect to this module?"),
+                                 this));
 
     list_ = new QTableWidget(int(candidates_.size()), 3, this);
     list_->setObjectName(QStringLiteral("Modules"));

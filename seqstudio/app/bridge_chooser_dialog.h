@@ -14,7 +14,10 @@ class QTableWidget;
 class BridgeChooserDialog : public QDialog {
     Q_OBJECT
 public:
-    BridgeChooserDialog(const std::vector<LinkBridgeInfo> &candidates, QWidget *parent = nullptr);
+    // `remembered`: the module chosen before; the dialog says when it is
+    // not among the candidates.
+    BridgeChooserDialog(const std::vector<LinkBridgeInfo> &candidates, const std::string &remembered = {},
+                        QWidget *parent = nullptr);
 
     // The selector of the chosen module after an accepted exec(), else "".
     std::string chosenSelector() const;

@@ -14,21 +14,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-void WindowTransferUi::showMessage(const QString &text)
-{
-    // A transfer cut off by a lost link says nothing of its own: the next
-    // service tick reports the lost link and how to reconnect, so one fault
-    // gives one message.
-    LinkService &link = state_.link();
-    if (link.linkUp()) {
-        const int unsent = link.device().NoCsClk();
-        if (unsent != 0) {
-            link.reportLinkFault(unsent);
-            return;
-        }
-    }
-    ShowMessage(text);
-}
+// The transfer's own message, always: a link lost on the way is reported by
+// the next service tick from the unsent counts the transfer stored.
+void WindowTransferUi::showMessage(const QString &text) { ShowMessage(text); }
 void WindowTransferUi::showProgress(const QString &text) { ShowProgress(text); }
 void WindowTransferUi::hideProgress() { HideProgress(); }
 void WindowTransferUi::letEventsRun() { QCoreApplication::processEvents(); }
@@ -132,7 +120,14 @@ void EepromMenuCommands::ReaddatafromEEPROMR1Click()
     WindowTransferUi ui(state_);
     if (!eeprom::readEepromToFiles(ui, names, state_.link().versionText()))
         return;
-    project_.readDataFile(names.dataPath);
+    // The EEPROM holds no comments or designer inputs: a pattern the module
+    // holds unchanged keeps those of the project, and a changed one counts as
+    // a change of the project, so the save offer comes.
+    const pattern::PatternTable before = state_.PatternTable;
+    const bool wasModified = state_.patternsModified() != 0;
+    if (project_.readDataFile(names.dataPath) == 0 &&
+        (pattern::keepRecordsWithUnchangedWords(state_.PatternTable, before) || wasModified))
+        state_.setPatternsModified(1);
     // Polling first, so the register set the data file posted is sent.
     pause.restore();
     ShowMessage(QCoreApplication::translate("EepromTransferUi", "Normal end of read data from EEPROM"));

@@ -149,6 +149,7 @@ void MainWindow::connectMenus()
     connect(ui_.InchingOperationM1, &QAction::triggered, this, [this] { showWindow(inchingWindow()); });
     connect(ui_.Initial, &QAction::triggered, this, &MainWindow::InitialClick);
     connect(ui_.SeachHXM5847F1, &QAction::triggered, this, &MainWindow::SeachHXM5847F1Click);
+    connect(ui_.ChooseModule, &QAction::triggered, this, &MainWindow::chooseModuleAgain);
     for (QAction *a : {ui_.Jap, ui_.Eng})
         connect(a, &QAction::triggered, this, [this, a] { JapClick(a); });
     connect(ui_.Version, &QAction::triggered, this, &MainWindow::VersionClick);
@@ -230,6 +231,8 @@ PatternGridDialog &MainWindow::patternGrid()
                                         this);
         connect(w, &PatternGridDialog::loadDataRequested, this, [state] { ReadDataFile(*state); });
         connect(w, &PatternGridDialog::saveDataRequested, this, [state] { SaveDataFileAs(*state); });
+        // Rows keep their cells between uses, but not from one project to the next.
+        connect(state, &AppState::projectChanged, w, &PatternGridDialog::ClearGrid);
         adopt(w, false);
         return w;
     });
@@ -417,7 +420,7 @@ void MainWindow::installRegisterDetails()
     panel_->afterRiopDialog = [this] { portMonitor().RefreshPort(); };
     panel_->showCommandWindow = [this] { showWindow(commandWindow()); };
     panel_->overflowTipFormat = [this] {
-        return tr("Too large for the %2 bytes of %1: %3 (%4) will be written.");
+        return tr("%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.");
     };
 }
 
@@ -434,9 +437,9 @@ void MainWindow::installStatusLine()
     statusBar()->addWidget(label, 1);
     statusBar()->setSizeGripEnabled(false);
     auto update = [this, label] {
-        const bool simulated = qApp->property(kSimulatedModuleProperty).toInt() != 0;
+        const bool simulated = qApp->property(kSimulatedModuleProperty).toBool();
         const QString text = linkStatusText(link().linkUp(), link().chipAddress(), simulated, state_->japanese(),
-                                            QString::fromStdString(link().connectedModule));
+                                            QString::fromStdString(link().connectedModule), link().lostLinkReason());
         if (label->text() != text)
             label->setText(text);
     };
@@ -538,12 +541,12 @@ void MainWindow::Activate()
         firstActivation();
         break;
     case Startup::SecondInstance:
-        ShowMessage(tr("It has already started. "));
+        ShowMessage(QStringLiteral("It has already started. ")); // the same in every language
         ClosingFlag = Closing::WithoutQuestion;
         close();
         break;
     case Startup::NoLanguageFile:
-        ShowMessage(QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage));
+        ShowMessage(QString::fromLatin1(kLanguageFileNotFoundMessage));
         ClosingFlag = Closing::WithoutQuestion;
         close();
         break;
@@ -664,7 +667,7 @@ void MainWindow::moduleNotFound()
 
 std::string MainWindow::chooseModule(const std::vector<LinkBridgeInfo> &candidates)
 {
-    BridgeChooserDialog chooser(candidates, this);
+    BridgeChooserDialog chooser(candidates, link().rememberedBridge, this);
     chooser.exec();
     const std::string selector = chooser.chosenSelector();
     // Remembered for the next start.
@@ -704,6 +707,22 @@ void MainWindow::disableHardwareGroup()
 void MainWindow::InitialClick()
 {
     link().usbSearch(false);
+    if (link().linkUp()) {
+        link().chipSearch();
+        link().readCpuVersion();
+        startPolling();
+    }
+}
+
+void MainWindow::chooseModuleAgain()
+{
+    // Another module is another chip: nothing may go on on the one left.
+    if (state_->programRunning()) {
+        ShowMessage(languageText(langtext::ProgramIsRunning));
+        return;
+    }
+    link().closeLink();
+    link().usbSearch(false, true);
     if (link().linkUp()) {
         link().chipSearch();
         link().readCpuVersion();

@@ -116,6 +116,8 @@ public:
 
     // Menu commands.
     void InitialClick();
+    // Tool > "Choose module...": closes the link and asks which module.
+    void chooseModuleAgain();
     void SeachHXM5847F1Click();
     void AddressClick(int address);
     void EndClick();

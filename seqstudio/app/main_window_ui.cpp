@@ -97,6 +97,10 @@ void MainWindowUi::buildToolMenu(QMainWindow *window)
     Initial = addItem(Tool, "Initial", "Search USB target (&N)");
     SeachHXM5847F1 = addItem(Tool, "SeachHXM5847F1", "Search HXM5847 (&F)");
     SeachHXM5847F1->setEnabled(false);
+    ChooseModule = addItem(Tool, "ChooseModule", "");
+    Retranslated(window, [this] {
+        ChooseModule->setText(QCoreApplication::translate("MainWindowUi", "Choose module..."));
+    });
     SetHXM5847AddressS1 = addMenu(window, nullptr, Tool, "SetHXM5847AddressS1", "Set HXM5847 Address (&S)");
     SetHXM5847AddressS1->menuAction()->setVisible(false);
     const char *names[4] = {"ADD0", "ADD1", "ADD2", "ADD3"};

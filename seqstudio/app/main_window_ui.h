@@ -17,6 +17,8 @@ struct MainWindowUi {
     QAction *v_RSTS = nullptr, *v_RIST = nullptr, *v_PORT = nullptr, *Comsel = nullptr,
             *SimpleoperationO1 = nullptr, *DesignProgram = nullptr, *InchingOperationM1 = nullptr,
             *Initial = nullptr, *SeachHXM5847F1 = nullptr;
+    // Closes the link and asks which attached module to connect to.
+    QAction *ChooseModule = nullptr;
     QAction *ADD[4] = {};
     QAction *WritedatatoEEPROMW1 = nullptr, *WriteFiletoEEPROMF1 = nullptr, *WriteProgramFilrtoEEPROMP1 = nullptr,
             *ReaddatafromEEPROMR1 = nullptr, *WritetoEEPROME1 = nullptr, *ComparewiththemoduleC1 = nullptr;

@@ -54,12 +54,6 @@ ProjectController::ProjectController(AppState &state, ProjectWindows &windows, c
     // Whoever changes a modified flag, Save Project follows.
     connect(&state_, &AppState::patternsModifiedChanged, this, &ProjectController::refreshSaveControls);
     connect(&state_, &AppState::programChangesChanged, this, &ProjectController::refreshSaveControls);
-    // The EEPROM items come back with the chip once a project is open.
-    connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
-        if (enabled && Project.isSet())
-            for (QAction *a : items_.projectTools + items_.eepromItems)
-                a->setEnabled(true);
-    });
     for (int k = 0; k < SettingsFile::kRecentCount; ++k) {
         QAction *item = items_.recentMenu->addAction(QString::number(k));
         item->setObjectName(QStringLiteral("x%1").arg(k));
@@ -261,7 +255,8 @@ void ProjectController::LoadProject()
 
 void ProjectController::OpenProject(const QString &actualFolder, const QString &path)
 {
-    resetWork();
+    // A file that is not a project changes nothing: the open project keeps
+    // its patterns and the editor its program.
     StoredProject stored;
     switch (readProjectFile(path, &stored)) {
     case ProjectReadStatus::NotOpened:
@@ -273,6 +268,7 @@ void ProjectController::OpenProject(const QString &actualFolder, const QString &
     case ProjectReadStatus::Read:
         break;
     }
+    resetWork();
     ProjectInfo opened{stored.folder, stored.name, stored.name + QLatin1String(".vxj")};
     // Moved or renamed: the project file follows its folder.
     const bool moved = stored.folder != actualFolder;

@@ -38,7 +38,7 @@ public:
     // stays as it was when the write was not served.
     bool writeRiopAndWait(double value, int timeoutText);
     // A chip answers on the link: the designer may run patterns.
-    bool chipReady() const { return link_->linkUp() && link_->chipAddress() > 0; }
+    bool chipReady() const { return link_->linkUp() && link_->chipAddress() >= 0; }
 
     // ---- language ----
     MessageCatalog &catalog() { return catalog_; }

@@ -62,22 +62,23 @@ QString readFailedMessage(uint16_t address)
     return QCoreApplication::translate("EepromTransfers", "The EEPROM could not be read at address %1.").arg(hexAddress(address));
 }
 
+// M0001..M0005 are fixed English texts, the same in every language.
 QString setRomMessage(const TransferUi &ui, int result, bool tableWrite)
 {
     switch (result) {
     case 0:
         return ui.languageText(langtext::EepromWriteComplete);
     case -5:
-        return QCoreApplication::translate("EepromTransfers", "M0001 : Failure of EEPROM access mode");
+        return QStringLiteral("M0001 : Failure of EEPROM access mode");
     case -4:
-        return QCoreApplication::translate("EepromTransfers", "M0002 : Not ready for EEPROM access(1)");
+        return QStringLiteral("M0002 : Not ready for EEPROM access(1)");
     case -1:
-        return tableWrite ? QCoreApplication::translate("EepromTransfers", "M0003 :Not ready for EEPROM access(2)")
-                          : QCoreApplication::translate("EepromTransfers", "M0003 : Not ready for EEPROM access(2)");
+        return tableWrite ? QStringLiteral("M0003 :Not ready for EEPROM access(2)")
+                          : QStringLiteral("M0003 : Not ready for EEPROM access(2)");
     case -2:
-        return QCoreApplication::translate("EepromTransfers", "M0004 : Not ready for EEPROM access(3)");
+        return QStringLiteral("M0004 : Not ready for EEPROM access(3)");
     case -3:
-        return QCoreApplication::translate("EepromTransfers", "M0005 : Not ready for EEPROM access(4)");
+        return QStringLiteral("M0005 : Not ready for EEPROM access(4)");
     default:
         return QString();
     }
@@ -140,10 +141,10 @@ int writeProgramBytes(TransferUi &ui, const QByteArray &image)
     const auto *bytes = reinterpret_cast<const unsigned char *>(image.constData());
     SetWEN(0);
     if (WaitRDY() != 0) {
-        ui.showMessage(QCoreApplication::translate("EepromTransfers", "M0001 : Failure of EEPROM access mode"));
+        ui.showMessage(QStringLiteral("M0001 : Failure of EEPROM access mode"));
         result = ProgramEepromBusy;
     } else if (SetWEN(0), WaitWEL() != 0) {
-        ui.showMessage(QCoreApplication::translate("EepromTransfers", "M0002 : Not ready for EEPROM access(1)"));
+        ui.showMessage(QStringLiteral("M0002 : Not ready for EEPROM access(1)"));
         result = ProgramNotWriteEnabled;
     } else {
         unsigned char low = 0;

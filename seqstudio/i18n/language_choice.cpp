@@ -8,7 +8,7 @@ LanguageStartUp StartUpLanguage(MessageCatalog &catalog, const QString &startDir
     LanguageStartUp result;
     result.found = DiscoverLanguages(startDir);
     if (!result.found.anyFound()) {
-        result.messages << QCoreApplication::translate("Messages", kLanguageFileNotFoundMessage);
+        result.messages << QString::fromLatin1(kLanguageFileNotFoundMessage);
         return result;
     }
     result.language = ResolveLanguage(result.found, wanted, startDir);

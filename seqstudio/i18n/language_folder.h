@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-inline constexpr const char *kLanguageFileNotFoundMessage =
-    QT_TRANSLATE_NOOP("Messages", "The language file is not found.");
+// A fixed English text, the same in every language.
+inline constexpr const char *kLanguageFileNotFoundMessage = "The language file is not found.";
 
 // "Japanese" when the user's locale is Japanese, otherwise "English".
 QString DefaultLanguageName();

@@ -278,6 +278,19 @@ bool readEepromDataFile(const QString &path, PatternTable &table, DataFileReadSu
     return true;
 }
 
+bool hasDataFileHeader(const QByteArray &bytes)
+{
+    for (const QString &line : textfile::splitTextLines(textfile::decode(bytes))) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(kTitlePrefix))
+            return true;
+        if (!line.startsWith(u'#') || line.startsWith(kPatternMarker))
+            return false;
+    }
+    return false;
+}
+
 QString eepromDataFileProblem(const QByteArray &bytes)
 {
     // Where the walk through the layout stands: the header, or a block's

@@ -53,6 +53,11 @@ DataFileReadSummary parseEepromDataFile(const QByteArray &bytes, PatternTable &t
 bool readEepromDataFile(const QString &path, PatternTable &table,
                         DataFileReadSummary *summary = nullptr, QString *error = nullptr);
 
+// Whether the decoration before the first pattern holds the title line
+// "#  KVR48 EEPROM set data file": a file without it is some other text,
+// which the lenient reader would otherwise take line by line as values.
+bool hasDataFileHeader(const QByteArray &bytes);
+
 // What makes `bytes` something other than a data file as the program writes
 // it (the header, then 32 blocks "# PATTERN 00".."# PATTERN 31", each with
 // its markers, a comment, six work values, flags and indices of their own

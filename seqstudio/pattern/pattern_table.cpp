@@ -50,4 +50,16 @@ int modeIndexOfCode(int modCode)
     return -1;
 }
 
+bool keepRecordsWithUnchangedWords(PatternTable &readBack, const PatternTable &before)
+{
+    bool changed = false;
+    for (int n = 0; n < kPatternCount; ++n) {
+        if (readBack[n].words == before[n].words || (!PatternInUse(readBack[n]) && !PatternInUse(before[n])))
+            readBack[n] = before[n];
+        else
+            changed = true;
+    }
+    return changed;
+}
+
 } // namespace pattern

@@ -76,6 +76,14 @@ PatternTable initialPatternTable(const DesignRegisters &registers);
 // The table of a new project: as above with every work value "0".
 PatternTable newProjectPatternTable(const DesignRegisters &registers);
 
+// After the module's EEPROM was read back into `readBack`: the EEPROM holds
+// only register words, so a record whose fourteen words are those it had
+// `before` takes its comment, work values and flags back from `before`, and
+// so does one that is in use on neither side (an erased or unused slot reads
+// back with words of its own, which nothing uses); a record whose words
+// changed keeps what was read. True when the table then differs from `before`.
+bool keepRecordsWithUnchangedWords(PatternTable &readBack, const PatternTable &before);
+
 // The MOD code (RMD bits 0-3) of each designer mode index 0..5.
 inline constexpr std::array<int, 6> kModeCodes = {0, 1, 3, 4, 5, 6};
 // Mode index of a MOD code, or -1 for a code no mode writes.

@@ -249,9 +249,6 @@ private:
         else
             r_.RDP = v;
         out_.SetRDP = valid("%03X h", low32(truncate(r_.RDP)));
-        // A ramp-down point the 24-bit register cannot hold is shown red.
-        if (!(r_.RDP >= 0 && r_.RDP <= 0xFFFFFF))
-            out_.SetRDP.valid = false;
     }
 
     void totalPulses()

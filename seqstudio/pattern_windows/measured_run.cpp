@@ -36,17 +36,19 @@ std::optional<QString> MeasuredRun::nextStatus()
 {
     if (statusTicks_ == 0) {
         phase_ = Phase::Idle;
+        statusHint_.clear();
         return std::nullopt;
     }
     const uint32_t rsts = uint32_t(app_.link().registerValue(regmap::RSTS));
     const uint32_t code = regmap::scmCode(rsts);
     const pattern::StatusLine line = pattern::statusLine(code, statusTicks_);
     statusTicks_ = line.ticksLeft;
-    // Waiting for STA names the way out: the AI switch starts without it.
-    if (code == pattern::kScmWaitingForSta)
-        return QCoreApplication::translate("PatternDesignerWindow",
-                                           "%1 - to start without STA: STOP, switch AI on, execute again")
-            .arg(app_.languageText(line.text));
+    // Waiting for STA names the way out beside the text: the AI switch
+    // starts without it.
+    statusHint_ = code == pattern::kScmWaitingForSta
+                      ? QCoreApplication::translate("PatternDesignerWindow",
+                                                    "To start without STA: STOP, switch AI on, execute again")
+                      : QString();
     return app_.languageText(line.text);
 }
 

@@ -30,6 +30,9 @@ public:
     // The next status text, or none when the status has said all it had to
     // (which also ends the sampling).
     std::optional<QString> nextStatus();
+    // A hint beside the last status text (its tooltip): while the chip waits
+    // for STA, how to start without it; otherwise empty.
+    const QString &statusHint() const { return statusHint_; }
     // The run can no longer be followed (the link is lost).
     void abandon();
     // A measured record belongs to the plan it was run with: any change of
@@ -56,6 +59,7 @@ private:
     std::function<int64_t()> clock_;
     Phase phase_ = Phase::Idle;
     int statusTicks_ = 0; // stopped ticks the status line still shows
+    QString statusHint_;
     int64_t positionAtExecute_ = 0;
     int64_t startMs_ = 0;
     int64_t runRmg_ = 0;

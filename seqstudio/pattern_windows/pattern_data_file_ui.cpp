@@ -6,6 +6,7 @@
 #include "i18n/message_service.h"
 #include "pattern/designer_rules.h"
 #include "pattern/eeprom_data_file.h"
+#include "base/text_file.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,12 +52,21 @@ int ReadDataFile(AppState &app, const QString &givenPath)
             return -1;
         path = pattern::withDefaultExtension(path, QStringLiteral("edt"));
     }
-    QString error;
     // Only a regular file: opening a FIFO or a device would block or never end.
-    if (!QFileInfo(path).isFile() || !pattern::readEepromDataFile(path, app.PatternTable, nullptr, &error)) {
+    QByteArray bytes;
+    if (!QFileInfo(path).isFile() || !textfile::readAll(path, &bytes)) {
         ShowMessage(QCoreApplication::translate("PatternDataFile", patternfiles::kNotOpen));
         return -1;
     }
+    // Any other text would be read line by line into the patterns.
+    if (!pattern::hasDataFileHeader(bytes)) {
+        ShowMessage(QCoreApplication::translate("PatternDataFile",
+                                                "%1 is not an EEPROM data file: it has no \"KVR48 EEPROM set data file\" header. "
+                                                "Nothing was read.")
+                        .arg(QFileInfo(path).fileName()));
+        return -1;
+    }
+    pattern::parseEepromDataFile(bytes, app.PatternTable);
     app.notifyPatternTableReplaced();
     app.setPatternsModified(0);
     std::array<int64_t, 15> working = app.link().workingRegisters();

@@ -35,8 +35,9 @@ QString chooseSaveConfirmed(const QString &title, const QString &filter, const Q
 // asks for one ("foo" reads foo.edt). On success: the designer reloads its
 // pattern at its next activation, PatternsModified is cleared, the default
 // RENV1 goes to the chip (service request 2), CurrentFileName becomes the
-// file's name; returns 0. Returns -1 when cancelled or the file cannot be
-// read ("Not open file"; the table is then unchanged).
+// file's name; returns 0. Returns -1 when cancelled, when the file cannot be
+// read ("Not open file") or when it lacks the data file's header (a message
+// naming it); the table is then unchanged.
 int ReadDataFile(AppState &app, const QString &path = QString());
 
 // Writes the whole table to `path` (atomically) and makes its name the

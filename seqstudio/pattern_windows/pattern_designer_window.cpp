@@ -187,7 +187,7 @@ void PatternDesignerWindow::connectAppState()
     connect(&app_, &AppState::aiFlagChanged, this, &PatternDesignerWindow::showAiFlag);
     connect(&app_, &AppState::patternsModifiedChanged, this,
             [this](int value) { ui_.saveData->setEnabled(value != 0); });
-    connect(&app_, &AppState::projectChanged, run_, &MeasuredRun::clear);
+    connect(&app_, &AppState::projectChanged, this, &PatternDesignerWindow::startWithProject);
     connect(&app_, &AppState::patternTableReplaced, this, [this](bool reloadNow) {
         run_->clear();
         reloadOnActivate_ = true;
@@ -304,6 +304,22 @@ void PatternDesignerWindow::selectNumberSilently(int n)
 {
     const QSignalBlocker block(ui_.patternNumber);
     ui_.patternNumber->setCurrentIndex(std::clamp(n, 0, pattern::kPatternCount - 1));
+}
+
+void PatternDesignerWindow::startWithProject()
+{
+    // Nothing of the previous project stays: its comment would otherwise go
+    // with the next save, and its values would pass for this project's.
+    run_->clear();
+    ui_.comment->clear();
+    selectNumberSilently(0);
+    const pattern::DesignerChoices start;
+    loadFields(start);
+    ui_.command->setCurrentIndex(start.commandIndex);
+    ui_.mode->setCurrentIndex(start.modeIndex);
+    direction_ = start.minus ? Direction::Minus : Direction::Plus;
+    showDirection();
+    reloadOnActivate_ = true;
 }
 
 void PatternDesignerWindow::LoadPattern(int n)
@@ -489,6 +505,7 @@ void PatternDesignerWindow::TForm14_Timer1Timer()
     }
     statusTimer_->setInterval(500);
     ui_.status->setText(*status);
+    ui_.status->setToolTip(run_->statusHint());
     setTextColour(ui_.status,
                   ui_.status->palette().color(QPalette::WindowText) == Qt::black ? Qt::gray : Qt::black);
 }

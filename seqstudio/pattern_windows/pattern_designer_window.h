@@ -63,6 +63,8 @@ private:
     void RecomputeProfile();
     void showProfile();
     void setRampColours();
+    // Another project opened: form defaults, no comment, pattern 0 next.
+    void startWithProject();
     void LoadPattern(int n);
     void loadFields(const pattern::DesignerChoices &c);
     void SavePattern(int n);

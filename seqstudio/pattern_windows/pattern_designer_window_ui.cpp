@@ -264,7 +264,7 @@ QLayout *PatternDesignerWindowUi::buildActionRow()
     // Its room stays while hidden, so the buttons do not jump during a run.
     QSizePolicy statusPolicy = status->sizePolicy();
     statusPolicy.setRetainSizeWhenHidden(true);
-    // A long status (the STA hint) wraps instead of widening the window.
+    // A long status text wraps instead of widening the window.
     statusPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
     status->setWordWrap(true);
     status->setSizePolicy(statusPolicy);

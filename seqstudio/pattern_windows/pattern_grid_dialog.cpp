@@ -18,6 +18,9 @@ namespace {
 constexpr int kVisibleRows = 16;
 constexpr int kPanelWidth = 470;
 
+// The direction column's own words, the same in every language.
+QString directionText(bool plus) { return plus ? QStringLiteral("Puls") : QStringLiteral("Minus"); }
+
 } // namespace
 
 PatternGridDialog::PatternGridDialog(Host host, QWidget *parent) : QDialog(parent), host_(std::move(host))
@@ -135,7 +138,7 @@ void PatternGridDialog::FillPatternGrid()
         if (!pattern::PatternInUse(rec))
             continue;
         setCellText(n, ColMode, modeName(int(rec.word(regmap::RMD) & 0xF)));
-        setCellText(n, ColDirection, rec.direction == 'P' ? tr("Plus") : tr("Minus"));
+        setCellText(n, ColDirection, directionText(rec.direction == 'P'));
         setCellText(n, ColComment, rec.comment);
     }
 }
@@ -179,7 +182,7 @@ int PatternGridDialog::ChoosePatternNumber(bool save, const DesignerRow &designe
         setCellText(p, ColMode,
                     host_.languageText ? host_.languageText(knownMode ? 279 + designer.modeIndex : 285)
                                        : QString());
-        setCellText(p, ColDirection, designer.minus ? tr("Minus") : tr("Plus"));
+        setCellText(p, ColDirection, directionText(!designer.minus));
         setCellText(p, ColComment, designer.comment);
     } else {
         Set->setText(QStringLiteral("OK"));

@@ -12,6 +12,7 @@ void RunRecorder::start()
     trace_.clear();
     startMs_ = clockMs_();
     recording_ = true;
+    endedByLostLink_ = false;
 }
 
 void RunRecorder::resume()
@@ -20,12 +21,23 @@ void RunRecorder::resume()
         return;
     startMs_ = clockMs_() - trace_.lastTimeMs();
     recording_ = true;
+    endedByLostLink_ = false;
 }
 
 void RunRecorder::clear()
 {
     trace_.clear();
     recording_ = false;
+    endedByLostLink_ = false;
+}
+
+void RunRecorder::linkLost()
+{
+    if (!recording_)
+        return;
+    trace_.finish(trace_.lastTimeMs());
+    recording_ = false;
+    endedByLostLink_ = true;
 }
 
 void RunRecorder::stop()

@@ -27,6 +27,11 @@ public:
     void clear();
     // The run ended: whatever still runs is closed now.
     void stop();
+    // The link to the module was lost: the record ends where the module
+    // last answered (its last sample or band edge), not when the loss was
+    // noticed, and says so until the record is started or resumed again.
+    void linkLost();
+    bool endedByLostLink() const { return endedByLostLink_; }
     bool recording() const { return recording_; }
     // Milliseconds since the run began.
     int64_t elapsedMs() const;
@@ -44,6 +49,7 @@ private:
     MotionTrace trace_;
     int64_t startMs_ = 0;
     bool recording_ = false;
+    bool endedByLostLink_ = false;
 };
 
 } // namespace seqprog

@@ -209,6 +209,10 @@ void Simulator::dispatch()
                     emit stoppedAtBreakpoint(line);
                     return;
                 }
+                // The line that executes next is current: the next pattern
+                // it starts, or the halt the run rests on.
+                if (line >= 0 && line != s_.currentLine)
+                    showLine(line);
             }
             uint8_t b = byteAt(s_.pc);
             if (b == kHaltByte)

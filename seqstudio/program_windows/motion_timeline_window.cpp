@@ -79,6 +79,10 @@ void MotionTimelineWindow::refresh()
         status_->setText(tr("No run recorded yet: choose Real simulation, then Execution."));
     else if (recorder_.recording())
         status_->setText(tr("Running: %1 s, %n pattern start(s)", nullptr, int(patterns)).arg(now / 1000.0, 0, 'f', 1));
+    else if (recorder_.endedByLostLink())
+        status_->setText(tr("Last run: %1 s, %n pattern start(s); it ended there: the link to the module was lost.",
+                            nullptr, int(patterns))
+                             .arg(now / 1000.0, 0, 'f', 1));
     else
         status_->setText(tr("Last run: %1 s, %n pattern start(s)", nullptr, int(patterns)).arg(now / 1000.0, 0, 'f', 1));
 }

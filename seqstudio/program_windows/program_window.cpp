@@ -186,7 +186,7 @@ void ProgramWindow::connectAppState()
     connect(&state_, &AppState::registersRefreshed, this, &ProgramWindow::explainStaWait);
     connect(&state_, &AppState::hardwareGroupChanged, this, [this](bool enabled) {
         if (!enabled)
-            sim_.linkLost();
+            endRunOnLostLink();
     });
 }
 
@@ -247,6 +247,19 @@ void ProgramWindow::followRunRecord()
     explainStaWait(); // a run that ended waits for nothing
     if (timeline_ && timeline_->isVisible())
         timeline_->refresh();
+}
+
+void ProgramWindow::endRunOnLostLink()
+{
+    // The record ends where the module last answered, and says why.
+    if (recorder_.recording()) {
+        recorder_.linkLost();
+        statusBar()->showMessage(tr("The run ended at %1 s: the link to the module was lost.")
+                                     .arg(recorder_.trace().lastTimeMs() / 1000.0, 0, 'f', 1));
+        if (timeline_ && timeline_->isVisible())
+            timeline_->refresh();
+    }
+    sim_.linkLost();
 }
 
 void ProgramWindow::recordServiceTick()
@@ -595,9 +608,8 @@ void ProgramWindow::toggleBreakpointAtCaret() { toggleBreakpoint(ui_.editor->tex
 
 void ProgramWindow::showInsertMenuAt(const QPoint &viewportPos)
 {
-    // The right click moves the caret first, so that every item of the menu,
-    // the insertions and Break On/Off alike, acts on the line clicked.
-    ui_.editor->setTextCursor(ui_.editor->cursorForPosition(viewportPos));
+    // Only the left button moves the caret: the menu's items, the insertions
+    // and Break On/Off alike, act on the caret's line.
     ui_.insertMenu->popup(ui_.editor->viewport()->mapToGlobal(viewportPos));
 }
 

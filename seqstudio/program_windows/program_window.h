@@ -153,7 +153,7 @@ private:
     void showAiFlag();
     void showMotionTimeline();
     void toggleBreakpoint(int line);
-    // Opens the insert menu at a viewport position, the caret moved there.
+    // Opens the insert menu at a viewport position; the caret stays where it is.
     void showInsertMenuAt(const QPoint &viewportPos);
 
     // Program files.
@@ -178,6 +178,8 @@ private:
 
     // Starts and ends the run record as Go runs; records each service tick.
     void followRunRecord();
+    // The link was lost: the run and its record end there.
+    void endRunOnLostLink();
     void recordServiceTick();
     // A pattern of a run on the chip that waits for STA says so, and how to
     // go on without it, in the status line. The way on assembles again: Go

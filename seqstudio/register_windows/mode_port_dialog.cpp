@@ -135,9 +135,13 @@ MagnificationDialog::MagnificationDialog(AppState &state, QWidget *parent) : Reg
     error->hide();
     grid->addWidget(error, 4, 0, 1, 3);
     grid->setRowMinimumHeight(4, error->sizeHint().height());
+    setOffReason = regui::caption(this, "SetOffReason", QString());
+    setOffReason->setWordWrap(true);
+    setOffReason->hide();
+    grid->addWidget(setOffReason, 5, 0, 1, 3);
     B_cansel = makeCancel("B_cansel", QT_TRANSLATE_NOOP("RegisterDialog", "Cancel"), false);
     B_set = makeConfirm("B_set", QT_TRANSLATE_NOOP("RegisterDialog", "Set"));
-    grid->addLayout(regui::buttonRow(B_cansel, B_set), 5, 0, 1, 3);
+    grid->addLayout(regui::buttonRow(B_cansel, B_set), 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     Recompute();
     regui::placeCentred(this);
@@ -156,12 +160,27 @@ void MagnificationDialog::Recompute()
         error->hide();
     }
     m_ = c.m;
-    // Below 1 (our own check beside the chip's limits) is no magnification at
-    // all: it must not reach the chip as 0000.
-    if (B_set)
-        B_set->setEnabled(!(c.outOfRange && c.m < 1));
+    // An RMG of 0 (or below 1) is no magnification at all: Set is grey, and
+    // the reason is in sight beside it.
+    if (B_set) {
+        B_set->setEnabled(c.settable);
+        showSetOffReason(c.belowOne);
+    }
     rmg->setText(QString::fromStdString(regmap::rmgValueText(m_)));
     RialX->setText(QString::fromStdString(regmap::rmgMultiplicationText(clock, m_)));
+}
+
+void MagnificationDialog::showSetOffReason(bool belowOne)
+{
+    if (B_set->isEnabled()) {
+        setOffReason->hide();
+        return;
+    }
+    setOffReason->setText(belowOne ? tr("Set is off: this clock and multiplication give an RMG below 1, "
+                                        "which is no magnification.")
+                                   : tr("Set is off: the RMG register would receive 0000, "
+                                        "which is no magnification."));
+    setOffReason->show();
 }
 
 bool MagnificationDialog::eventFilter(QObject *watched, QEvent *event)

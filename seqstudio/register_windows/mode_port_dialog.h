@@ -46,12 +46,15 @@ public:
 
     QLineEdit *clk = nullptr, *bai = nullptr;
     QLabel *RialX = nullptr, *rmg = nullptr, *error = nullptr;
+    // Why "Set" is grey, shown while it is.
+    QLabel *setOffReason = nullptr;
     QPushButton *B_cansel = nullptr, *B_set = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showSetOffReason(bool belowOne);
     long m_ = 1199;
 };
 

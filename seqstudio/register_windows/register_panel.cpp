@@ -238,8 +238,13 @@ void RegisterPanel::SelectRegister(int index)
     }
     const int limit = regedit::inputLimit(info->width, hexInput());
     Data_IN->setMaxLength(limit > 0 ? limit : 32767);
+    const regedit::DecimalRange range = regedit::decimalRange(info->width);
     inputTip_ = limit > 0 ? tr("%1: up to %2 hexadecimal digits").arg(QString::fromLatin1(info->name)).arg(limit)
-                          : tr("%1: a decimal number (%2 bytes)").arg(QString::fromLatin1(info->name)).arg(info->width);
+                          : tr("%1: a decimal number from %2 to %3 (%4 bytes)")
+                                .arg(QString::fromLatin1(info->name))
+                                .arg(range.min)
+                                .arg(range.max)
+                                .arg(info->width);
     Data_IN->clear();
     onDataInChanged(QString()); // a clear of an empty field sends no change
     Write->setEnabled(true);
@@ -256,21 +261,12 @@ void RegisterPanel::onDataInChanged(const QString &text)
     const std::array<QString, 4> bytes = regedit::splitBytes(value, width > 0 ? width : 4);
     for (int k = 0; k < 4; ++k)
         ByteLabels[k]->setText(bytes[k]);
-    // A decimal value the register cannot hold is still cut to its bytes;
-    // the user sees which value that is.
+    // A decimal value the register cannot hold is marked, and Write
+    // refuses it (its bytes would write another value).
     const bool overflow = !hexInput() && regedit::decimalOverflows(text, width);
     QString tip;
-    if (overflow) {
-        const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u;
-        const uint32_t written = value & mask;
-        tip = overflowTipFormat ? overflowTipFormat()
-                                : tr("Too large for the %2 bytes of %1: %3 (%4) will be written.");
-        tip = tip.arg(QString::fromLatin1(regmap::registerInfo(SelectedRegister)->name))
-                  .arg(width)
-                  .arg(width >= 4 ? QString::number(static_cast<int32_t>(written))
-                                  : QString::number(written))
-                  .arg(regedit::valueText(SelectedRegister, static_cast<int32_t>(written), false));
-    }
+    if (overflow)
+        tip = rangeText(SelectedRegister);
     for (QLabel *b : ByteLabels) {
         b->setStyleSheet(overflow ? QStringLiteral("color: red") : QString());
         b->setToolTip(tip);
@@ -286,10 +282,26 @@ std::array<QString, 4> RegisterPanel::byteLabelTexts() const
     return texts;
 }
 
+QString RegisterPanel::rangeText(int index) const
+{
+    const int width = regmap::width(index);
+    const regedit::DecimalRange range = regedit::decimalRange(width);
+    const QString format = overflowTipFormat ? overflowTipFormat()
+                                             : tr("%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.");
+    return format.arg(QString::fromLatin1(regmap::registerInfo(index)->name))
+        .arg(width)
+        .arg(range.min)
+        .arg(range.max);
+}
+
 void RegisterPanel::WriteSelected()
 {
     if (SelectedRegister == 0)
         return;
+    if (!hexInput() && regedit::decimalOverflows(Data_IN->text(), regmap::width(SelectedRegister))) {
+        ShowMessage(rangeText(SelectedRegister));
+        return;
+    }
     link_.setPollPeriod(0);
     link_.writeRegister(
         regedit::writeFromByteLabels(SelectedAddress, SelectedFrameLength, byteLabelTexts()));

@@ -61,9 +61,10 @@ public:
     std::function<void()> afterRiopDialog;
     // Language text n, for the "changed but not set" notice.
     std::function<QString(int)> languageText;
-    // The byte labels' tooltip for a decimal value the register cannot hold,
-    // in the current language: %1 register name, %2 its bytes, %3 and %4 the
-    // value written in decimal and hexadecimal. Built-in English without it.
+    // What a decimal value the register cannot hold is told (the byte
+    // labels' tooltip and Write's message), in the current language: %1
+    // register name, %2 its bytes, %3 and %4 the smallest and largest value
+    // it takes. Built-in English without it.
     std::function<QString()> overflowTipFormat;
 
     // The Detail button for the selected register.
@@ -98,6 +99,8 @@ private:
     void restoreTypingLimit();
     void onDataInChanged(const QString &text);
     bool hexInput() const;
+    // What the selected register takes, for a decimal value it cannot hold.
+    QString rangeText(int index) const;
     std::array<QString, 4> byteLabelTexts() const;
 
     LinkService &link_;

@@ -97,7 +97,10 @@ Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::strin
         choice.selector = remembered;
         return choice;
     }
-    choice.kind = choice.candidates.size() > 1 ? Choice::MustChoose : Choice::ByDescription;
+    // The remembered module is gone: another one is not taken silently in
+    // its place (the next write would go into the module not chosen).
+    const bool rememberedGone = !remembered.empty() && !choice.candidates.empty();
+    choice.kind = choice.candidates.size() > 1 || rememberedGone ? Choice::MustChoose : Choice::ByDescription;
     return choice;
 }
 

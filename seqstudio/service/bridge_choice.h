@@ -38,7 +38,8 @@ std::string selectorOf(const LinkBridgeInfo &bridge, const std::vector<LinkBridg
 
 // `requested` (e.g. --bridge) wins and must match; otherwise a `remembered`
 // selector that still names a listed module is taken; otherwise one module or
-// none is opened by its description and several must be chosen from.
+// none is opened by its description and several must be chosen from; when a
+// module was remembered but is gone, even a single other one must be chosen.
 Choice chooseBridge(const std::vector<LinkBridgeInfo> &listing, const std::string &requested,
                     const std::string &remembered = {});
 

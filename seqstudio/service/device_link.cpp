@@ -10,6 +10,7 @@ bool LinkbridgeDevice::listBridges(std::vector<LinkBridgeInfo> *listing, std::st
     return bridgechoice::listBridges(listing, reason);
 }
 int LinkbridgeDevice::CloseUsb() { return ::CloseUsb(); }
+int LinkbridgeDevice::linkFault() { return ::LinkBridgeLinkFault(); }
 int LinkbridgeDevice::NoCsClk() { return ::NoCsClk(); }
 int LinkbridgeDevice::AllRegRead(int *values) { return ::AllRegRead(values); }
 int LinkbridgeDevice::NoCsClkAllRegRead(int *values, int *clockUnsent)

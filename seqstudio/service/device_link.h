@@ -36,6 +36,8 @@ public:
     virtual int AllOperation(const uint8_t *image) = 0;
     virtual int SetFileData4Reg(const uint8_t *image) = 0;
     virtual int ReadFromRom(uint16_t address, uint8_t length, uint8_t *out) = 0;
+    // Why the last frame that failed since the open did so (LINKBRIDGE_LINK_*).
+    virtual int linkFault() { return LINKBRIDGE_LINK_OK; }
 };
 
 class LinkbridgeDevice final : public DeviceLink {
@@ -56,4 +58,5 @@ public:
     int AllOperation(const uint8_t *image) override;
     int SetFileData4Reg(const uint8_t *image) override;
     int ReadFromRom(uint16_t address, uint8_t length, uint8_t *out) override;
+    int linkFault() override;
 };

@@ -55,6 +55,20 @@ public:
         // A code from a newer library.
         return tr("the module could not be opened (failure %1)").arg(f.code);
     }
+
+    static QString fault(int code)
+    {
+        switch (code) {
+        case LINKBRIDGE_LINK_OK: return {};
+        case LINKBRIDGE_LINK_NOT_OPEN: return tr("no bridge was open");
+        case LINKBRIDGE_LINK_UNPLUGGED: return tr("the USB bridge was unplugged");
+        case LINKBRIDGE_LINK_NO_ANSWER: return tr("the bridge did not answer");
+        case LINKBRIDGE_LINK_SHORT_ANSWER: return tr("the bridge's answer came short");
+        case LINKBRIDGE_LINK_STALLED: return tr("the bridge stalled a USB endpoint");
+        case LINKBRIDGE_LINK_TRANSFER_FAILED: return tr("a USB transfer failed");
+        }
+        return tr("the link failed (fault %1)").arg(code);
+    }
 };
 
 } // namespace
@@ -62,4 +76,9 @@ public:
 QString linkFailureText(const LinkBridgeFailure &failure)
 {
     return LinkFailure::text(failure);
+}
+
+QString linkFaultText(int code)
+{
+    return LinkFailure::fault(code);
 }

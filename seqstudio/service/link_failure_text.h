@@ -9,3 +9,8 @@
 #include <QString>
 
 QString linkFailureText(const LinkBridgeFailure &failure);
+
+// Why an open link failed, in the user's language, from the library's link
+// fault code (LINKBRIDGE_LINK_*): "the USB bridge was unplugged", ... Empty
+// for LINKBRIDGE_LINK_OK.
+QString linkFaultText(int code);

@@ -15,8 +15,9 @@
 
 namespace {
 
-const char *const kNoResponseText =
-    QT_TRANSLATE_NOOP("LinkService", "There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
+// The fixed English texts of the link, the same in every language.
+const QString kNoResponseText =
+    QStringLiteral("There is no response from USB.   Please reconnect by [Tool]\u2192[Initial].");
 
 int64_t truncated(double v)
 {
@@ -273,10 +274,12 @@ void LinkService::serveRegisterClear(uint8_t address, uint16_t count, uint8_t fi
 
 void LinkService::handleLostLink()
 {
+    // The library's reason, taken before the link is closed.
+    lostLinkReason_ = linkFaultText(device_.linkFault());
     // Stop polling before the message: its modal loop would run more ticks.
     setPollPeriod(0);
     pollInterval_ = 0;
-    ShowMessage(QCoreApplication::translate("LinkService", kNoResponseText));
+    ShowMessage(kNoResponseText);
     linkUp_ = false;
     emit hardwareGroupChanged(false);
     MessageService::instance().HideBox();
@@ -333,16 +336,29 @@ void LinkService::runPattern(int n)
     post(ServiceRequest::RunPattern);
 }
 
-void LinkService::usbSearch(bool startup)
+void LinkService::closeLink()
+{
+    if (!linkUp_)
+        return;
+    setPollPeriod(0);
+    pollInterval_ = 0;
+    linkUp_ = false;
+    emit hardwareGroupChanged(false);
+    device_.CloseUsb();
+    connectedModule.clear();
+}
+
+void LinkService::usbSearch(bool startup, bool askForModule)
 {
     bool progressShown = false;
     for (int attempt = 0;; ++attempt) {
         QString reason;
         bool stop = false, notChosen = false;
-        if (openBridge(&reason, &stop, &notChosen)) {
+        if (openBridge(&reason, &stop, &notChosen, askForModule)) {
             if (progressShown)
                 HideProgress();
             linkUp_ = true;
+            lostLinkReason_.clear();
             emit moduleFound();
             return;
         }
@@ -356,7 +372,7 @@ void LinkService::usbSearch(bool startup)
                                            "LinkService",
                                            "No module was chosen: the program is not connected.\n"
                                            "Tool > Search USB target shows the modules again.")
-                                     : QCoreApplication::translate("LinkService", "M0017 : USB device is not found.");
+                                     : QStringLiteral("M0017 : USB device is not found.");
             if (!reason.isEmpty())
                 text += QLatin1Char('\n') + reason;
             ShowMessage(text);
@@ -365,7 +381,7 @@ void LinkService::usbSearch(bool startup)
             return;
         }
         if (attempt == 0) {
-            ShowProgress(QCoreApplication::translate("LinkService", "M0016 : Search of USB device...   wait a moment"));
+            ShowProgress(QStringLiteral("M0016 : Search of USB device...   wait a moment"));
             progressShown = true;
         }
         QCoreApplication::processEvents();
@@ -373,7 +389,7 @@ void LinkService::usbSearch(bool startup)
     }
 }
 
-bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
+bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen, bool askForModule)
 {
     connectedModule.clear();
     std::vector<LinkBridgeInfo> listing;
@@ -382,6 +398,8 @@ bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
     if (!device_.listBridges(&listing, &listingFailure) && requestedBridge.empty())
         return device_.InitUsb(kBridgeDescription) >= 0;
     bridgechoice::Choice choice = bridgechoice::chooseBridge(listing, requestedBridge, rememberedBridge);
+    if (askForModule && requestedBridge.empty() && !choice.candidates.empty())
+        choice.kind = bridgechoice::Choice::MustChoose;
     if (choice.kind == bridgechoice::Choice::MustChoose) {
         const std::string picked = needs_.chooseModule(choice.candidates);
         if (picked.empty()) {
@@ -397,8 +415,7 @@ bool LinkService::openBridge(QString *reason, bool *stop, bool *notChosen)
         return device_.InitUsb(kBridgeDescription) >= 0;
     case bridgechoice::Choice::BySelector:
         if (device_.InitUsbBySelector(choice.selector.c_str()) >= 0) {
-            if (choice.candidates.size() > 1)
-                connectedModule = choice.selector;
+            connectedModule = choice.selector;
             return true;
         }
         *reason = QCoreApplication::translate("LinkService", "The module %1 cannot be opened: %2")
@@ -433,7 +450,7 @@ void LinkService::chipSearch()
         chipAddress_ = found;
         emit chipAddressChanged(found);
     } else {
-        ShowMessage(QCoreApplication::translate("LinkService", "M0018 : HXM5847 is not found."));
+        ShowMessage(QStringLiteral("M0018 : HXM5847 is not found."));
         chipAddress_ = -1;
     }
     if (chipAddress_ == -1) {

@@ -164,10 +164,18 @@ public:
     // the end of the next tick.
     int linkFault() const { return linkFault_; }
     void reportLinkFault(int unsent) { linkFault_ = unsent; }
+    // Why the link was last lost, in the user's language ("the USB bridge was
+    // unplugged"); empty while the link is up or when it was closed on purpose.
+    const QString &lostLinkReason() const { return lostLinkReason_; }
 
     // ---- connection steps of the main window ----
     // USB search; `startup` makes up to twelve attempts with a progress box.
-    void usbSearch(bool startup);
+    // `askForModule` shows the chooser for every attached module, even one,
+    // whatever was remembered (unless --bridge named one).
+    void usbSearch(bool startup, bool askForModule = false);
+    // Closes an open link without a message, as a lost link does otherwise:
+    // polling stops and the hardware group is disabled.
+    void closeLink();
     // Chip search on addresses 0..3 with its follow-up (poll period, groups).
     void chipSearch();
     void readCpuVersion();
@@ -184,8 +192,9 @@ public:
     // only module, or the one the user picks (which becomes remembered).
     std::string requestedBridge;
     std::string rememberedBridge;
-    // The selector of the module the link is open on when several modules
-    // are attached (the status line names it); empty otherwise.
+    // The selector of the module the link is open on when it was opened by
+    // one: several modules attached, or one chosen or remembered (the status
+    // line names it); empty otherwise.
     std::string connectedModule;
 
 signals:
@@ -224,7 +233,7 @@ private:
     // One attempt to open the module; false with the reason to show (empty:
     // the usual not-found message), *stop when further attempts are useless,
     // *notChosen when the user closed the module chooser without a choice.
-    bool openBridge(QString *reason, bool *stop, bool *notChosen);
+    bool openBridge(QString *reason, bool *stop, bool *notChosen, bool askForModule);
     void sendWorkingRegisters(bool withCommand);
     void fillFromDesign();
 
@@ -251,6 +260,7 @@ private:
     pattern::DesignRegisters design_ = pattern::defaultDesignRegisters();
 
     bool linkUp_ = false;
+    QString lostLinkReason_;
     int pollInterval_ = 0;
     int chipAddress_ = -1;
     QString versionText_;

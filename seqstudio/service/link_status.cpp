@@ -14,8 +14,13 @@ QString statusText(bool japanese, const char *source)
 
 } // namespace
 
-QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module)
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module,
+                       const QString &lostReason)
 {
+    if (!linkUp && !lostReason.isEmpty())
+        return statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus",
+                                                      "Link lost: %1 (Tool → Search USB target)"))
+            .arg(lostReason);
     if (!linkUp)
         return statusText(japanese, QT_TRANSLATE_NOOP("LinkStatus", "No link to the module (Tool → Search USB target)"));
     const QString bridge = QString::fromLatin1(LinkService::kBridgeDescription);

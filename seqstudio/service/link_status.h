@@ -7,5 +7,7 @@
 inline constexpr const char *kSimulatedModuleProperty = "simulatedModule";
 
 // "No link ...", "Simulated module, chip at address 1", ... `module` names the
-// module (its serial number or port) when several are attached.
-QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module = {});
+// module (its serial number or port) when several are attached; `lostReason`
+// (without a link) says why the link was lost ("the USB bridge was unplugged").
+QString linkStatusText(bool linkUp, int chipAddress, bool simulated, bool japanese, const QString &module = {},
+                       const QString &lostReason = {});

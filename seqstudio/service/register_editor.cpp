@@ -100,14 +100,20 @@ QString dataInText(uint32_t value, bool decimal, int hexDigits)
     return QStringLiteral("%1").arg(value, hexDigits, 16, QChar(u'0')).toUpper();
 }
 
+DecimalRange decimalRange(int width)
+{
+    if (width >= 4)
+        return {-(int64_t(1) << 31), int64_t(0xFFFFFFFF)};
+    return {0, (int64_t(1) << (8 * std::max(width, 1))) - 1};
+}
+
 bool decimalOverflows(const QString &text, int width)
 {
-    const int64_t value = readDecimal(text).capped;
-    if (width >= 4)
-        return value < -(int64_t(1) << 31) || value > int64_t(0xFFFFFFFF);
     if (width < 1)
         return false;
-    return value < 0 || value > (int64_t(1) << (8 * width)) - 1;
+    const int64_t value = readDecimal(text).capped;
+    const DecimalRange range = decimalRange(width);
+    return value < range.min || value > range.max;
 }
 
 bool IndicatorRule::shouldDraw(int32_t current, int32_t previous, int32_t mask)

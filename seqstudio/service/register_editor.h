@@ -53,9 +53,15 @@ QString dataInText(uint32_t value, bool decimal, int hexDigits = 8);
 
 // A typed decimal value that the register cannot hold: beyond its bytes
 // (width 1..3: 0 .. 2^(8 x width) - 1; width 4: -2^31 .. 2^32 - 1, since
-// four-byte registers show signed). The write still sends the low bytes;
-// the panel marks the byte labels so the user sees what will be written.
+// four-byte registers show signed). The panel refuses to write such a value
+// and marks the byte labels.
 bool decimalOverflows(const QString &text, int width);
+// The decimal values a register of `width` bytes takes (the range above).
+struct DecimalRange {
+    int64_t min = 0;
+    int64_t max = 0;
+};
+DecimalRange decimalRange(int width);
 
 // Indicator redraw rule shared by all status monitors: the first 39 draws
 // always happen; afterwards an indicator is redrawn only when its masked

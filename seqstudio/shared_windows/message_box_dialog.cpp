@@ -155,8 +155,9 @@ int MessageBoxDialog::askExecuteCancel(const QString &text)
     answer_ = 0;
     setText(text);
     setQuestionButtons(true);
-    B_YES->setText(tr("Execute"));
-    B_NO->setText(tr("Cancel"));
+    // The question's own captions, the same in every language.
+    B_YES->setText(QStringLiteral("Execute"));
+    B_NO->setText(QStringLiteral("Cansel"));
     runModal();
     setQuestionButtons(false);
     B_YES->setText(tr("YES"));

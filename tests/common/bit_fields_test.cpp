@@ -223,29 +223,36 @@ TEST(BitFields, RmgFromClockAndMultiplication)
         float clockMHz;
         float multiplication;
         long m;
-        bool outOfRange;
+        bool outOfRange, settable;
         const char *text;
     };
+    // A multiplication whose v is just above 65536: d = 62499 / 4096.
+    const float justAbove65536 = 62499.0f / 33554432.0f;
     const Case cases[] = {
-        {9.8304f, 1.0f, 1199, false, "4AF h"},
-        {9.8304f, 0.25f, 4799, true, "12BF h"},  // above 4095
-        {9.8304f, 0.0f, 0, false, "000 h"},      // d = 0: q = 1
-        {0.024576f, 1.0f, 2, false, "002 h"},
-        {0.016384f, 1.0f, 1, true, "001 h"},     // M = 1 is refused by the chip
-        {0.0f, 1.0f, 0, true, "000 h"},          // v = -1: no negative M
-        {9.8304f, 2000.0f, 0, true, "000 h"},    // beyond the clock: -1 < v < 0
-        {1e30f, 1.0f, 0xFFFF, true, "FFFF h"},   // huge values stay in two bytes
-        {1e30f, 1e-30f, 0xFFFF, true, "FFFF h"}, // infinite
+        {9.8304f, 1.0f, 1199, false, true, "4AF h"},
+        {9.8304f, 0.25f, 4799, true, true, "12BF h"},         // above 4095
+        {9.8304f, 0.0f, 0, false, false, "000 h"},            // d = 0: q = 1, v = 0
+        {0.024576f, 1.0f, 2, false, true, "002 h"},
+        {0.016384f, 1.0f, 1, true, true, "001 h"},            // M = 1 is refused by the chip
+        {0.0f, 1.0f, 0xFFFF, false, false, "FFFF h"},         // v = -1: the low 16 bits of -1
+        {9.8304f, 2000.0f, 0, false, false, "000 h"},         // beyond the clock: -1 < v < 0
+        {9.8304f, 0.01f, 119999 & 0xFFFF, true, true, "D4BF h"}, // v = 119999: its low 16 bits
+        {1.0f, justAbove65536, 0, true, false, "000 h"},      // v = 65536.05: low 16 bits 0
+        {1e30f, 1.0f, 0xFFFF, true, true, "FFFF h"},          // beyond 32 bits: 0x7FFFFFFF
+        {1e30f, 1e-30f, 0xFFFF, true, true, "FFFF h"},        // infinite
     };
     for (const Case &c : cases) {
         const RmgChoice r = computeRmg(c.clockMHz, c.multiplication);
         EXPECT_EQ(r.m, c.m) << c.clockMHz << " " << c.multiplication;
         EXPECT_EQ(r.outOfRange, c.outOfRange) << c.clockMHz << " " << c.multiplication;
+        EXPECT_EQ(r.settable, c.settable) << c.clockMHz << " " << c.multiplication;
         EXPECT_EQ(rmgValueText(r.m), c.text);
     }
     const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(computeRmg(inf, inf).m, 0);
-    EXPECT_TRUE(computeRmg(inf, inf).outOfRange); // NaN
+    const RmgChoice nan = computeRmg(inf, inf);
+    EXPECT_EQ(nan.m, 0);
+    EXPECT_FALSE(nan.outOfRange);
+    EXPECT_FALSE(nan.settable);
 }
 
 // The pictures are drawn from these signals; what makes them right is how

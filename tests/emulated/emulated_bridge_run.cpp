@@ -20,6 +20,7 @@
 // EMULATED_BRIDGE_CONTROL. One line per request, answered "ok" or
 // "error: ...", bridges numbered from 1:
 //   unplug K | replug K | stall-in K | stall-out K | short K BYTES
+//   stall-out-always K on|off (clearing the halt does not help)
 //   silent K on|off | claim K INTERFACE on|off | timing on|off
 // Exit status 77 (skipped) when umockdev cannot run here.
 
@@ -78,6 +79,9 @@ std::string serve(emulated::EmulatedUsb &usb, const std::string &line)
         usb.stallIn(b);
     } else if (verb == "stall-out") {
         usb.stallOut(b);
+    } else if (verb == "stall-out-always") {
+        in >> onOff;
+        usb.stallOutAlways(b, onOff == "on");
     } else if (verb == "short") {
         int bytes = 0;
         if (!(in >> bytes) || bytes < 1)

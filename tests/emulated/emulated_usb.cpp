@@ -608,6 +608,16 @@ void EmulatedUsb::stallOut(size_t k)
     withBridge(k, [](Ft2232Bridge &b) { b.haltAtNextTransfer(0x02); });
 }
 
+void EmulatedUsb::stallOutAlways(size_t k, bool on)
+{
+    withBridge(k, [on](Ft2232Bridge &b) {
+        if (on)
+            b.haltAtNextTransfer(0x02, true);
+        else
+            b.stopHalting(0x02);
+    });
+}
+
 void EmulatedUsb::shortAnswer(size_t k, int bytes)
 {
     withBridge(k, [bytes](Ft2232Bridge &b) { b.shortenNextAnswer(bytes); });

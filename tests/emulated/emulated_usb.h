@@ -52,6 +52,9 @@ public:
     // transfer, until the host clears the halt.
     void stallIn(size_t bridge);
     void stallOut(size_t bridge);
+    // The OUT endpoint stalls at every transfer, clearing its halt does not
+    // help, until `on` is false.
+    void stallOutAlways(size_t bridge, bool on);
     // The next answer of channel A comes `bytes` bytes short.
     void shortAnswer(size_t bridge, int bytes);
     // Channel A answers nothing at all (its IN endpoint never completes).

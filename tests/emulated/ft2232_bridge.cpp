@@ -368,17 +368,28 @@ int Ft2232Bridge::bulkIn(uint8_t endpoint, uint8_t *buffer, int length, int64_t 
     return written;
 }
 
-void Ft2232Bridge::haltAtNextTransfer(uint8_t endpoint)
+void Ft2232Bridge::haltAtNextTransfer(uint8_t endpoint, bool always)
 {
-    if (Channel *c = channelOf(endpoint))
+    if (Channel *c = channelOf(endpoint)) {
         (endpoint & 0x80 ? c->haltInNext : c->haltOutNext) = true;
+        (endpoint & 0x80 ? c->haltInAlways : c->haltOutAlways) = always;
+    }
+}
+
+void Ft2232Bridge::stopHalting(uint8_t endpoint)
+{
+    if (Channel *c = channelOf(endpoint)) {
+        (endpoint & 0x80 ? c->haltInAlways : c->haltOutAlways) = false;
+        clearHalt(endpoint);
+    }
 }
 
 void Ft2232Bridge::clearHalt(uint8_t endpoint)
 {
     if (Channel *c = channelOf(endpoint)) {
+        const bool always = endpoint & 0x80 ? c->haltInAlways : c->haltOutAlways;
         (endpoint & 0x80 ? c->haltIn : c->haltOut) = false;
-        (endpoint & 0x80 ? c->haltInNext : c->haltOutNext) = false;
+        (endpoint & 0x80 ? c->haltInNext : c->haltOutNext) = always;
     }
 }
 

@@ -74,8 +74,10 @@ public:
     int64_t inDue(uint8_t endpoint, int64_t submitted) const;
 
     // Faults. The endpoint halts at its next transfer and stays halted until
-    // the host clears it (USBDEVFS_CLEAR_HALT).
-    void haltAtNextTransfer(uint8_t endpoint);
+    // the host clears it (USBDEVFS_CLEAR_HALT); `always`: it halts again at
+    // the transfer after each clear, until stopHalting.
+    void haltAtNextTransfer(uint8_t endpoint, bool always = false);
+    void stopHalting(uint8_t endpoint);
     void clearHalt(uint8_t endpoint);
     // The next answer of channel A loses its last `bytes` bytes.
     void shortenNextAnswer(int bytes) { shortenNext_ = bytes; }
@@ -101,6 +103,7 @@ private:
         std::deque<Part> parts;
         bool haltIn = false, haltOut = false;
         bool haltInNext = false, haltOutNext = false;
+        bool haltInAlways = false, haltOutAlways = false;
     };
     Channel *channelOf(uint8_t endpoint);
     const Channel *channelOf(uint8_t endpoint) const;

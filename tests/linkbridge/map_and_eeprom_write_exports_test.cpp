@@ -65,11 +65,11 @@ TEST(RegisterMapExports, TraitsAndBitFieldsAreCommonsTables)
         }
         EXPECT_EQ(GetFieldInfo(r.index, GetFieldCount(r.index), nullptr, nullptr, nullptr), -1);
     }
-    // The registers that report and the counters.
+    // RSTS alone only reports; the counters are signed.
     int readOnly = -1, isSigned = -1;
-    for (const char *name : {"RSTS", "RDWC", "RSDP"}) {
-        ASSERT_EQ(GetRegisterTraits(regmap::registerIndex(name), &readOnly, nullptr), 0);
-        EXPECT_EQ(readOnly, 1) << name;
+    for (int index = 1; index <= 20; ++index) {
+        ASSERT_EQ(GetRegisterTraits(index, &readOnly, nullptr), 0);
+        EXPECT_EQ(readOnly, index == regmap::RSTS ? 1 : 0) << index;
     }
     for (const char *name : {"RCUN", "RDWC"}) {
         ASSERT_EQ(GetRegisterTraits(regmap::registerIndex(name), nullptr, &isSigned), 0);

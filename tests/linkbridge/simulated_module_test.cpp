@@ -118,8 +118,37 @@ TEST_F(SimulatedModule, TheChipAnswersTheStatusReadOnlyAtItsAddress)
         for (int address = 0; address <= 3; ++address)
             EXPECT_EQ(statusAt(address), address == chip ? 0x70 : 0x00) << address;
     }
-    EXPECT_EQ(UseSimulatedModule(0, nullptr), -1);
     EXPECT_EQ(UseSimulatedModule(4, nullptr), -1);
+    EXPECT_EQ(UseSimulatedModule(-2, nullptr), -1);
+}
+
+// A chip at address 0 shares it with the EEPROM: the chip search finds it
+// there, its registers and the EEPROM's procedures both work.
+TEST_F(SimulatedModule, AChipAtAddressZeroSharesItWithTheEeprom)
+{
+    CloseUsb();
+    open(0);
+    SetWEN(1);
+    for (int address = 0; address <= 3; ++address)
+        EXPECT_EQ(statusAt(address), address == 0 ? 0x70 : 0x00) << address;
+    SetDevAdd(0);
+    NoCsClk();
+    ASSERT_EQ(SetRegVal(0x1F, 6, 0x00, 0x00, 0x07, 0xD0), 0); // RMV 2000
+    int values[21] = {};
+    NoCsClk();
+    ASSERT_EQ(AllRegRead(values), 0);
+    EXPECT_EQ(values[12], 2000);
+
+    const Bytes pattern = image(0x40);
+    int unsent = -1;
+    ASSERT_EQ(SetRom(3, pattern.data(), &unsent), 0);
+    EXPECT_EQ(readRom(3 * 64, 34), pattern);
+    EXPECT_EQ(readRom(0x0910, 1), Bytes{SerialEeprom::CpuVersion});
+    // The EEPROM's frames did not touch the chip's registers.
+    NoCsClk();
+    ASSERT_EQ(AllRegRead(values), 0);
+    EXPECT_EQ(values[12], 2000);
+    EXPECT_EQ(values[1], 0);
 }
 
 TEST_F(SimulatedModule, RegistersWrittenAreReadBackInRegisterOrder)

@@ -149,39 +149,39 @@ TEST(SyncAnswer, FindsFaAbAnywhereUpToTheLastPair)
 }
 
 // A driver that keeps the interface's submission defaults writes each frame
-// when it is submitted and reports it at completion, as a waited write would.
-TEST(DefaultSubmission, WritesEveryFrameInOrderAndWithdrawsOnlyAfterAFailureInItsBatch)
+// when it is submitted and reports it at completion, as a waited write would;
+// after a write that failed it takes the rest of its batch back unsent.
+TEST(DefaultSubmission, WritesEveryFrameInOrderAndTakesBackWhatFollowsAFailure)
 {
-    using linkbridge::AfterFailure;
     RecordingDriver driver;
     const Bytes frame = hex("80 08 0B");
-    const auto submit = [&](int acceptLimit, AfterFailure rule) {
+    const auto submit = [&](int acceptLimit) {
         driver.acceptLimit = acceptLimit;
-        driver.submitWrite(frame.data(), 3, rule);
+        driver.submitWrite(frame.data(), 3);
     };
     std::vector<linkbridge::WriteOutcome> outcomes;
 
-    submit(-1, AfterFailure::Withdraw); // nothing failed yet: it goes
-    submit(1, AfterFailure::Send);      // taken in part
-    submit(-1, AfterFailure::Send);     // goes all the same
-    submit(-1, AfterFailure::Withdraw); // withdrawn
+    submit(-1);
+    submit(1); // taken in part
+    submit(-1);
     driver.completeWrites(outcomes);
-    ASSERT_EQ(outcomes.size(), 4u);
-    EXPECT_EQ(driver.frames.size(), 3u);
-    const uint32_t accepted[] = {3, 1, 3, 0};
-    const bool withdrawn[] = {false, false, false, true};
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(driver.frames.size(), 2u);
+    const uint32_t accepted[] = {3, 1, 0};
+    const bool takenBack[] = {false, false, true};
     for (size_t i = 0; i < outcomes.size(); ++i) {
         EXPECT_EQ(outcomes[i].count, 3u);
         EXPECT_EQ(outcomes[i].accepted, accepted[i]) << i;
-        EXPECT_EQ(outcomes[i].withdrawn, withdrawn[i]) << i;
+        EXPECT_EQ(outcomes[i].takenBack, takenBack[i]) << i;
+        EXPECT_FALSE(outcomes[i].withdrawn) << "withdrawing is the link's decision";
     }
 
     // The failure belonged to the batch that completed.
-    submit(-1, AfterFailure::Withdraw);
+    submit(-1);
     driver.completeWrites(outcomes);
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_FALSE(outcomes[0].withdrawn);
-    EXPECT_EQ(driver.frames.size(), 4u);
+    EXPECT_FALSE(outcomes[0].takenBack);
+    EXPECT_EQ(driver.frames.size(), 3u);
 }
 
 TEST_F(RecordedLink, ReadData2TakesTheRequestedBytesAndTheNextAnswerFrameDropsTheRest)

@@ -112,6 +112,8 @@ TEST_F(ChipTest, PositioningMovesFollowTheComputedProfile)
         {"S-curve with S-ranges", kFormDefaultSRange, 700.0, 950.0, 700.0},
         {"x5, unequal ramps", kFast, 200.24, 4737.45, 299.97},
     };
+    // The moves add up to more than the axis's usual travel.
+    ASSERT_TRUE(chip.setEndLimit(1000000));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         write(Index::RCUN, 0);
@@ -241,6 +243,28 @@ TEST_F(ChipTest, EventBitsClearByWritingOnes)
     EXPECT_FALSE(read(Index::RSTS) & (1u << 31));
 }
 
+// RSTS alone ignores writes; RDWC and RSDP keep what is written until the
+// chip's own counting replaces it.
+TEST_F(ChipTest, WritesReachEveryRegisterButRsts)
+{
+    const uint32_t status = read(Index::RSTS);
+    write(Index::RSTS, 0x0F000000);
+    EXPECT_EQ(read(Index::RSTS), status);
+    write(Index::RDWC, 0xFFFFF830); // -2000
+    write(Index::RSDP, 0x1234);
+    EXPECT_EQ(read(Index::RDWC), 0xFFFFF830u);
+    EXPECT_EQ(read(Index::RSDP), 0x1234u);
+
+    Pattern p = kFormDefault;
+    p.rmv = 10;
+    operate(p, cmd::STAFL);
+    wait(5); // under way at FL 500 pps: RSDP is the speed again
+    EXPECT_EQ(read(Index::RSDP), 500u);
+    runToEnd();
+    EXPECT_EQ(read(Index::RDWC), 0u);
+    EXPECT_EQ(read(Index::RSDP), 0u);
+}
+
 TEST_F(ChipTest, CompletionWithMinpWaitsForInp)
 {
     Pattern p = kFormDefault;
@@ -298,6 +322,62 @@ TEST_F(ChipTest, LimitSensorStopsAMoveTowardsIt)
     EXPECT_EQ(scm(), 2);
     chip.setInput(Hxm5847Chip::Input::PEL, false);
     EXPECT_EQ(scm(), 0);
+}
+
+// The axis has a machine's travel: an origin return that starts past the dog
+// (or heads away from it) ends at the end limit with the chip's limit status,
+// at 60 000 pulses unless the travel was set otherwise.
+TEST_F(ChipTest, ARunawayOriginReturnEndsAtTheEndLimit)
+{
+    struct Case {
+        int64_t endLimit; // 0: as made (default or LINKBRIDGE_SIM_END_LIMIT)
+        int64_t from;     // where an earlier move left the axis
+        uint32_t dir;
+        int32_t stop;
+        uint32_t ristBit, rstsBit;
+    };
+    const Case cases[] = {
+        {0, -21000, kMdirMinus, -60000, 1u << 0, 1u << 17}, // 20 000 past the origin, returning further: MEL
+        {0, 0, 0, 60000, 1u << 1, 1u << 18},                // from power-on away from the dog: PEL
+        {5000, -3000, kMdirMinus, -5000, 1u << 0, 1u << 17},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        chip = Hxm5847Chip{[this] { return now_ns; }}; // at power-on, axis 0
+        if (c.endLimit != 0) {
+            ASSERT_TRUE(chip.setEndLimit(c.endLimit));
+        }
+        EXPECT_EQ(chip.endLimit(), c.endLimit != 0 ? c.endLimit : 60000);
+        Pattern p = kFast;
+        if (c.from != 0) {
+            p.rmv = -c.from;
+            p.rmd = kRmdPositioning | kMdirMinus;
+            operate(p, cmd::STAUD1);
+            runToEnd();
+            ASSERT_EQ(chip.axisPosition(), c.from);
+            write(Index::RIST, 0xFFFF);
+        }
+        p.rmd = 0x01 | c.dir; // origin return at constant high speed
+        operate(p, cmd::STAFH1);
+        runToEnd(60000);
+        EXPECT_EQ(scm(), 0);
+        EXPECT_EQ(chip.axisPosition(), c.stop);
+        EXPECT_EQ(read(Index::RIST), c.ristBit);
+        EXPECT_TRUE(read(Index::RSTS) & c.rstsBit);
+    }
+    EXPECT_FALSE(chip.setEndLimit(100)) << "inside the origin dog";
+    EXPECT_EQ(chip.endLimit(), 5000);
+}
+
+TEST(ChipTravel, EndLimitFromTheEnvironment)
+{
+    const std::pair<const char *, int64_t> cases[] = {
+        {"", 60000}, {"8000", 8000}, {"abc", 60000}, {"100", 60000}, {"12x", 60000}};
+    for (const auto &[value, expected] : cases) {
+        setenv("LINKBRIDGE_SIM_END_LIMIT", value, 1);
+        EXPECT_EQ(Hxm5847Chip().endLimit(), expected) << value;
+    }
+    unsetenv("LINKBRIDGE_SIM_END_LIMIT");
 }
 
 TEST_F(ChipTest, SdInputSlowsDownOrStopsWithMsde)

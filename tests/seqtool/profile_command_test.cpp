@@ -74,18 +74,30 @@ TEST(SeqtoolProfile, AnyInvalidOutputEndsWithStatusOne)
     }
 }
 
-TEST(SeqtoolProfile, RampCountsAreNeverInvalid)
+TEST(SeqtoolProfile, RampCountsAndTheRampDownPointAreNeverInvalid)
 {
-    // FL above FH: the ramp times are invalid, the ramp counts (negative) are not.
+    // FL above FH: the ramp times are invalid, the ramp counts (negative) and
+    // the ramp-down point are not.
     const ToolRun run = seqtool({"profile", "--fh", "500", "--fl", "20000"});
     EXPECT_EQ(run.exitCode, 1);
     const QJsonObject outputs = json(run)["outputs"].toObject();
     EXPECT_EQ(outputs["RealUpSec"].toObject()["text"].toString(), "XXX ms");
+    EXPECT_EQ(outputs["SetRDP"].toObject()["text"].toString(), "FFFFFFF0 h");
+    EXPECT_TRUE(outputs["SetRDP"].toObject()["valid"].toBool());
+    EXPECT_FALSE(run.err.contains("SetRDP")) << run.err.toStdString();
     for (const char *name : {"RealUpCnt", "RealDwCnt"}) {
         EXPECT_TRUE(outputs[name].toObject()["valid"].toBool()) << name;
         EXPECT_TRUE(outputs[name].toObject()["text"].toString().startsWith('-')) << name;
         EXPECT_FALSE(run.err.contains(name)) << run.err.toStdString();
     }
+
+    // A ramp-down point beyond the register's 24 bits alone fails nothing.
+    const ToolRun wide = seqtool({"profile", "--fh", "2457300", "--fl", "300", "--down", "100000", "--pulses",
+                                  "200000000"});
+    EXPECT_EQ(wide.exitCode, 0) << wide.err.toStdString();
+    const QJsonObject o = json(wide);
+    EXPECT_GT(o["registers"].toObject()["RDP"].toDouble(), 0xFFFFFF);
+    EXPECT_TRUE(o["outputs"].toObject()["SetRDP"].toObject()["valid"].toBool());
 }
 
 TEST(SeqtoolProfile, ConstantSpeedStartsFromTheVariableRun)

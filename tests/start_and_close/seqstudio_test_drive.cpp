@@ -5,9 +5,14 @@
 // on an emulated USB bridge (started by emulated_bridge): it unplugs the
 // bridge while the program polls, waits for the lost-link message, plugs it
 // in again and reconnects through Tool > Search USB target
-// (see tests/emulated/seqstudio_on_emulated_bridge.sh).
+// (see tests/emulated/seqstudio_on_emulated_bridge.sh). `--drive
+// emulated-two-modules` runs on two emulated bridges: it chooses the first at
+// start-up, unplugs it, and checks that Search USB target asks before it
+// connects to the second, and that Tool > "Choose module..." returns to the
+// first once it is back.
 
 #include "app/application_entry_ui.h"
+#include "app/bridge_chooser_dialog.h"
 #include "app/main_window.h"
 #include "seqstudio/support/widget_lookup.h"
 #include "common/bit_fields.h"
@@ -28,6 +33,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QString>
 #include <QTimer>
 
@@ -41,7 +47,7 @@
 #include <vector>
 
 // The drives there are; each builds its own steps.
-enum class Drive { AllWindows, EmulatedUnplug };
+enum class Drive { AllWindows, EmulatedUnplug, EmulatedTwoModules };
 
 // TestDrive: drives the real program through its menus, unattended, and
 // closes each modal window (message boxes, file dialogs, detail dialogs) as
@@ -72,6 +78,7 @@ private:
     };
     void buildAllWindowsSteps();
     void buildEmulatedUnplugSteps();
+    void buildEmulatedTwoModulesSteps();
     // A request on the emulated bridge's control socket; fails the step
     // unless it is answered "ok".
     void control(const QString &request);
@@ -102,6 +109,11 @@ private:
     int pollsBefore_ = 0;
     int searches_ = 0;
     qint64 lastSearchMs_ = 0;
+    // The module chooser: the serial number to choose when it opens (empty:
+    // Cancel), the times it opened and the serial numbers it listed last.
+    QString chooseSerial_;
+    int choosers_ = 0;
+    QStringList chooserSerials_;
 };
 
 namespace {
@@ -126,6 +138,8 @@ TestDrive::TestDrive(MainWindow &window, Drive drive, int *failedStatus)
     connect(&modalCloser_, &QTimer::timeout, this, &TestDrive::closeActiveModal);
     if (drive == Drive::EmulatedUnplug)
         buildEmulatedUnplugSteps();
+    else if (drive == Drive::EmulatedTwoModules)
+        buildEmulatedTwoModulesSteps();
     else
         buildAllWindowsSteps();
 }
@@ -141,6 +155,27 @@ void TestDrive::closeActiveModal()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return;
+    if (auto *chooser = qobject_cast<BridgeChooserDialog *>(modal)) {
+        ++choosers_;
+        chooserSerials_.clear();
+        QTableWidget *list = chooser->list();
+        int row = -1;
+        for (int r = 0; r < list->rowCount(); ++r) {
+            chooserSerials_ << list->item(r, 1)->text();
+            if (list->item(r, 1)->text() == chooseSerial_)
+                row = r;
+        }
+        say(QStringLiteral("module chooser lists %1; %2").arg(chooserSerials_.join(QStringLiteral(", ")),
+                                                              row >= 0 ? QStringLiteral("choosing ") + chooseSerial_
+                                                                       : QStringLiteral("cancelling")));
+        if (row >= 0) {
+            list->selectRow(row);
+            chooser->accept();
+        } else {
+            chooser->reject();
+        }
+        return;
+    }
     QStringList texts;
     for (const QLabel *label : modal->findChildren<QLabel *>())
         if (label->isVisible() && !label->text().isEmpty())
@@ -303,11 +338,12 @@ void TestDrive::buildEmulatedUnplugSteps()
     steps_.push_back({QStringLiteral("the status line names the USB bridge"), [] {}, connected});
     polls(QStringLiteral("register polls"));
     steps_.push_back({QStringLiteral("unplug 1"), [this] { control(QStringLiteral("unplug 1")); }, {}});
-    // The tick whose transfer fails reports it once, stops polling and offers the search.
+    // The tick whose transfer fails reports it once, stops polling and offers
+    // the search; the status line says why the link went.
     steps_.push_back({QStringLiteral("the lost-link message"), [] {}, [this, &w, &search, statusLine] {
                           return shown(QStringLiteral("There is no response from USB.")) && !w.link().linkUp()
                                  && !w.link().pollingActive() && search.isEnabled()
-                                 && statusLine().startsWith(QStringLiteral("No link"));
+                                 && statusLine().startsWith(QStringLiteral("Link lost: the USB bridge was unplugged"));
                       }});
     steps_.push_back({QStringLiteral("Tool > Search USB target while unplugged"), searchUsb, [this, &w] {
                           return shown(QStringLiteral("M0017 : USB device is not found.")) && !w.link().linkUp();
@@ -333,6 +369,82 @@ void TestDrive::buildEmulatedUnplugSteps()
     steps_.push_back({QStringLiteral("File > Exit"), [this, &w, statusLine] {
                           say(QStringLiteral("status line \"%1\"").arg(statusLine()));
                           say(QStringLiteral("reconnected after %1 search(es), polling again; exiting").arg(searches_));
+                          poll_.stop();
+                          apptest::child<QAction>(w, "End").trigger();
+                      }, {}});
+}
+
+void TestDrive::buildEmulatedTwoModulesSteps()
+{
+    MainWindow &w = window_;
+    QAction &search = apptest::child<QAction>(w, "Initial");
+    QAction &chooseModule = apptest::child<QAction>(w, "ChooseModule");
+    auto statusLine = [&w] {
+        const QLabel *label = w.findChild<QLabel *>(QStringLiteral("LinkStatus"));
+        return label ? label->text() : QString();
+    };
+    // Connected to module `serial`, polling, and the status line names it.
+    auto connectedTo = [this, &w, statusLine](const QString &serial) {
+        steps_.push_back({QStringLiteral("connected to %1, named in the status line").arg(serial),
+                          [this] { pollsBefore_ = polls_; },
+                          [this, &w, statusLine, serial] {
+                              return w.link().linkUp() && w.link().chipAddress() >= 0 && polls_ - pollsBefore_ >= 3
+                                     && statusLine().contains(QStringLiteral(" (%1), chip at address").arg(serial));
+                          }});
+    };
+    // A menu item as a user picks it, the chooser answered with `serial`.
+    auto pick = [this](QAction &item, const QString &serial) {
+        return [this, &item, serial] {
+            if (!item.isEnabled()) {
+                fail(QStringLiteral("%1 is not available").arg(item.text()));
+                return;
+            }
+            chooseSerial_ = serial;
+            choosers_ = 0;
+            QTimer::singleShot(0, this, &TestDrive::closeActiveModal);
+            item.trigger();
+        };
+    };
+
+    // The module's channel A carries the serial number with its letter.
+    const QString first = QStringLiteral("EMU1A"), second = QStringLiteral("EMU2A");
+    const auto listed = [this] {
+        QStringList serials = chooserSerials_;
+        serials.sort();
+        return serials;
+    };
+    chooseSerial_ = first;
+    steps_.push_back({QStringLiteral("start-up: the chooser lists both modules, the first chosen"), [] {},
+                      [this, &w, listed, first, second] {
+                          return w.StartupState == MainWindow::Startup::Done && choosers_ == 1
+                                 && listed() == QStringList{first, second};
+                      }});
+    connectedTo(first);
+    steps_.push_back({QStringLiteral("unplug 1"), [this] { control(QStringLiteral("unplug 1")); }, {}});
+    steps_.push_back({QStringLiteral("the lost-link message"), [] {}, [this, &w, &search] {
+                          return shown(QStringLiteral("There is no response from USB.")) && !w.link().linkUp()
+                                 && search.isEnabled();
+                      }});
+    // The chosen module is gone: the other one is offered, not taken.
+    steps_.push_back({QStringLiteral("Search USB target asks before it takes the second; Cancel"), pick(search, QString()),
+                      [this, &w, statusLine, second] {
+                          return choosers_ == 1 && chooserSerials_ == QStringList{second}
+                                 && !w.link().linkUp() && statusLine().startsWith(QStringLiteral("No link"))
+                                 && shown(QStringLiteral("No module was chosen"));
+                      }});
+    steps_.push_back({QStringLiteral("Search USB target, the second chosen"), pick(search, second),
+                      [this] { return choosers_ == 1; }});
+    connectedTo(second);
+    steps_.push_back({QStringLiteral("replug 1"), [this] { control(QStringLiteral("replug 1")); }, {}});
+    // Back to the first module without a restart.
+    steps_.push_back({QStringLiteral("Tool > Choose module..., the first chosen"), pick(chooseModule, first),
+                      [this, listed, first, second] {
+                          return choosers_ == 1 && listed() == QStringList{first, second};
+                      }});
+    connectedTo(first);
+    steps_.push_back({QStringLiteral("File > Exit"), [this, &w, statusLine] {
+                          say(QStringLiteral("status line \"%1\"").arg(statusLine()));
+                          say(QStringLiteral("back on the chosen module; exiting"));
                           poll_.stop();
                           apptest::child<QAction>(w, "End").trigger();
                       }, {}});
@@ -403,8 +515,11 @@ int main(int argc, char **argv)
             const char *name = argv[++i];
             if (std::strcmp(name, "emulated-unplug") == 0)
                 drive = Drive::EmulatedUnplug;
+            else if (std::strcmp(name, "emulated-two-modules") == 0)
+                drive = Drive::EmulatedTwoModules;
             else if (std::strcmp(name, "all-windows") != 0) {
-                std::fprintf(stderr, "seqstudio_test_drive: unknown drive '%s' (all-windows, emulated-unplug)\n", name);
+                std::fprintf(stderr, "seqstudio_test_drive: unknown drive '%s' (all-windows, emulated-unplug, "
+                                     "emulated-two-modules)\n", name);
                 return 2;
             }
             continue;
@@ -420,8 +535,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "seqstudio_test_drive: runs on the simulated module only (--simulate)\n");
         return 2;
     }
-    if (drive == Drive::EmulatedUnplug && !std::getenv("EMULATED_BRIDGE_CONTROL")) {
-        std::fprintf(stderr, "seqstudio_test_drive: --drive emulated-unplug runs under emulated_bridge only\n");
+    if (drive != Drive::AllWindows && !std::getenv("EMULATED_BRIDGE_CONTROL")) {
+        std::fprintf(stderr, "seqstudio_test_drive: the emulated drives run under emulated_bridge only\n");
         return 2;
     }
     int failedStatus = 0;

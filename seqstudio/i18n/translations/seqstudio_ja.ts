@@ -46,6 +46,14 @@
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>The module chosen before, %1, is not attached.</source>
+        <translation>前回選んだモジュール %1 は接続されていません。</translation>
+    </message>
+    <message>
+        <source>Should the program connect to this module?</source>
+        <translation>このモジュールに接続しますか？</translation>
+    </message>
 </context>
 <context>
     <name>ChartExport</name>
@@ -216,30 +224,6 @@
         <translation>EEPROM のアドレス %1 を読み出せませんでした。</translation>
     </message>
     <message>
-        <source>M0001 : Failure of EEPROM access mode</source>
-        <translation>M0001 : EEPROM アクセスモードに入れません</translation>
-    </message>
-    <message>
-        <source>M0002 : Not ready for EEPROM access(1)</source>
-        <translation>M0002 : EEPROM にアクセスできる状態になりません(1)</translation>
-    </message>
-    <message>
-        <source>M0003 :Not ready for EEPROM access(2)</source>
-        <translation>M0003 :EEPROM にアクセスできる状態になりません(2)</translation>
-    </message>
-    <message>
-        <source>M0003 : Not ready for EEPROM access(2)</source>
-        <translation>M0003 : EEPROM にアクセスできる状態になりません(2)</translation>
-    </message>
-    <message>
-        <source>M0004 : Not ready for EEPROM access(3)</source>
-        <translation>M0004 : EEPROM にアクセスできる状態になりません(3)</translation>
-    </message>
-    <message>
-        <source>M0005 : Not ready for EEPROM access(4)</source>
-        <translation>M0005 : EEPROM にアクセスできる状態になりません(4)</translation>
-    </message>
-    <message>
         <source>Data number 0 is written to EEPROM</source>
         <translation>データ番号 0 を EEPROM に書き込んでいます</translation>
     </message>
@@ -400,6 +384,34 @@ down OFF</source>
 <context>
     <name>LinkFailure</name>
     <message>
+        <source>no bridge was open</source>
+        <translation>ブリッジが開かれていませんでした</translation>
+    </message>
+    <message>
+        <source>the USB bridge was unplugged</source>
+        <translation>USB ブリッジが取り外されました</translation>
+    </message>
+    <message>
+        <source>the bridge did not answer</source>
+        <translation>ブリッジが応答しませんでした</translation>
+    </message>
+    <message>
+        <source>the bridge&apos;s answer came short</source>
+        <translation>ブリッジの応答が途中までしか届きませんでした</translation>
+    </message>
+    <message>
+        <source>the bridge stalled a USB endpoint</source>
+        <translation>ブリッジが USB エンドポイントをストールさせました</translation>
+    </message>
+    <message>
+        <source>a USB transfer failed</source>
+        <translation>USB 転送に失敗しました</translation>
+    </message>
+    <message>
+        <source>the link failed (fault %1)</source>
+        <translation>リンクに失敗しました（障害 %1）</translation>
+    </message>
+    <message>
         <source>no USB bridge has the serial number or port &quot;%1&quot;</source>
         <translation>シリアル番号またはポートが「%1」の USB ブリッジはありません</translation>
     </message>
@@ -475,22 +487,6 @@ down OFF</source>
 <context>
     <name>LinkService</name>
     <message>
-        <source>There is no response from USB.   Please reconnect by [Tool]→[Initial].</source>
-        <translation>USB から応答がありません。   [ツール]→[USB ターゲット検索] で接続し直してください。</translation>
-    </message>
-    <message>
-        <source>M0017 : USB device is not found.</source>
-        <translation>M0017 : USB デバイスが見つかりません。</translation>
-    </message>
-    <message>
-        <source>M0016 : Search of USB device...   wait a moment</source>
-        <translation>M0016 : USB デバイスを検索中...   しばらくお待ちください</translation>
-    </message>
-    <message>
-        <source>M0018 : HXM5847 is not found.</source>
-        <translation>M0018 : HXM5847 が見つかりません。</translation>
-    </message>
-    <message>
         <source>The module %1 cannot be opened: %2</source>
         <translation>モジュール %1 を開けません: %2</translation>
     </message>
@@ -503,6 +499,10 @@ Tool &gt; Search USB target shows the modules again.</source>
 </context>
 <context>
     <name>LinkStatus</name>
+    <message>
+        <source>Link lost: %1 (Tool → Search USB target)</source>
+        <translation>リンク切断: %1（［ツール］→［USB ターゲット検索］）</translation>
+    </message>
     <message>
         <source>No link to the module (Tool → Search USB target)</source>
         <translation>モジュール未接続（［ツール］→［USB ターゲット検索］）</translation>
@@ -542,6 +542,14 @@ Tool &gt; Search USB target shows the modules again.</source>
         <source>It is not possible to set this value</source>
         <translation>この値は設定できません</translation>
     </message>
+    <message>
+        <source>Set is off: this clock and multiplication give an RMG below 1, which is no magnification.</source>
+        <translation>設定できません: このクロックと逓倍では RMG が 1 未満になり、倍率になりません。</translation>
+    </message>
+    <message>
+        <source>Set is off: the RMG register would receive 0000, which is no magnification.</source>
+        <translation>設定できません: RMG レジスタに 0000 が書き込まれることになり、倍率になりません。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -550,12 +558,8 @@ Tool &gt; Search USB target shows the modules again.</source>
         <translation> KVR48 プログラム開発</translation>
     </message>
     <message>
-        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
-        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
-    </message>
-    <message>
-        <source>It has already started. </source>
-        <translation>すでに起動しています。</translation>
+        <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
+        <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
     </message>
 </context>
 <context>
@@ -563,6 +567,10 @@ Tool &gt; Search USB target shows the modules again.</source>
     <message>
         <source>Compare with the module (&amp;C)</source>
         <translation>モジュールと比較 (&amp;C)</translation>
+    </message>
+    <message>
+        <source>Choose module...</source>
+        <translation>モジュールの選択...</translation>
     </message>
 </context>
 <context>
@@ -583,21 +591,9 @@ Tool &gt; Search USB target shows the modules again.</source>
         <source>NO</source>
         <translation>いいえ</translation>
     </message>
-    <message>
-        <source>Execute</source>
-        <translation>実行</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
 </context>
 <context>
     <name>Messages</name>
-    <message>
-        <source>The language file is not found.</source>
-        <translation>言語ファイルが見つかりません。</translation>
-    </message>
     <message>
         <source>commands\VAZ_COM.kvr file is not found.</source>
         <translation>commands\VAZ_COM.kvr ファイルが見つかりません。</translation>
@@ -716,6 +712,12 @@ Lit while the bit is 1.</source>
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
+    <message numerus="yes">
+        <source>Last run: %1 s, %n pattern start(s); it ended there: the link to the module was lost.</source>
+        <translation>
+            <numerusform>前回の実行: %1 秒、パターン起動 %n 回。モジュールとの接続が切れたため、ここで終了しました。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>NewProjectDialog</name>
@@ -769,6 +771,10 @@ Lit while the bit is 1.</source>
     <message>
         <source>Do you overwrite ?</source>
         <translation>上書きしますか？</translation>
+    </message>
+    <message>
+        <source>%1 is not an EEPROM data file: it has no &quot;KVR48 EEPROM set data file&quot; header. Nothing was read.</source>
+        <translation>%1 は EEPROM データファイルではありません（「KVR48 EEPROM set data file」のヘッダーがありません）。何も読み込みませんでした。</translation>
     </message>
 </context>
 <context>
@@ -978,12 +984,12 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
         <translation>AI: パターン起動時に RMD の MSY をクリアし、STA 入力 (同期スタート信号) を待たずに直ちに起動します</translation>
     </message>
     <message>
-        <source>%1 - to start without STA: STOP, switch AI on, execute again</source>
-        <translation>%1 - STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
-    </message>
-    <message>
         <source>The pattern designer was closed while the chip is still running the pattern; open it again to follow the run or to stop it.</source>
         <translation>パターンデータの設計画面を閉じましたが、チップはまだパターンを実行中です。経過の確認や停止は、設計画面を開き直して行ってください。</translation>
+    </message>
+    <message>
+        <source>To start without STA: STOP, switch AI on, execute again</source>
+        <translation>STA なしで起動するには: 停止、AI をオン、もう一度実行</translation>
     </message>
 </context>
 <context>
@@ -1050,14 +1056,6 @@ The chip runs it in steps of the magnification (1 to 8191 steps, RFL).</source>
     <message>
         <source> Select the pattern number  ( %1 )</source>
         <translation> パターン番号の選択  ( %1 )</translation>
-    </message>
-    <message>
-        <source>Plus</source>
-        <translation>プラス</translation>
-    </message>
-    <message>
-        <source>Minus</source>
-        <translation>マイナス</translation>
     </message>
 </context>
 <context>
@@ -1319,6 +1317,10 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <source>The program still runs; reopen its window to stop it.</source>
         <translation>プログラムは実行中です。画面を開き直すと停止できます。</translation>
     </message>
+    <message>
+        <source>The run ended at %1 s: the link to the module was lost.</source>
+        <translation>モジュールとの接続が切れたため、実行は %1 秒で終了しました。</translation>
+    </message>
 </context>
 <context>
     <name>ProjectController</name>
@@ -1446,16 +1448,8 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
         <translation>詳細</translation>
     </message>
     <message>
-        <source>Too large for the %2 bytes of %1: %3 (%4) will be written.</source>
-        <translation>%1 の %2 バイトに入りません。書き込まれる値は %3 (%4) です。</translation>
-    </message>
-    <message>
         <source>%1: up to %2 hexadecimal digits</source>
         <translation>%1：16 進で %2 桁まで</translation>
-    </message>
-    <message>
-        <source>%1: a decimal number (%2 bytes)</source>
-        <translation>%1：10 進の数値（%2 バイト）</translation>
     </message>
     <message>
         <source>Writes %1 to the chip (Enter in the input does the same)</source>
@@ -1464,6 +1458,14 @@ Blue: the port is an input; yellow: an output. Lit while the level is 1.</source
     <message>
         <source>Written. Double-click %1 to write it again.</source>
         <translation>書き込みました。もう一度書き込むには %1 をダブルクリックしてください。</translation>
+    </message>
+    <message>
+        <source>%1: a decimal number from %2 to %3 (%4 bytes)</source>
+        <translation>%1：10 進で %2 ～ %3（%4 バイト）</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes: a decimal value from %3 to %4. This value is not written.</source>
+        <translation>%1 は %2 バイトです。10 進で %3 ～ %4 の値を入力してください。この値は書き込みません。</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "app/bridge_chooser_dialog.h"
 #include "project/settings_file.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -43,9 +44,10 @@ protected:
         w->setRequestedBridge(requested);
         chooserRows.clear();
         choosers = 0;
-        // Answers the chooser from inside its own loop.
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
+        // Answers the chooser from inside its own loop, for the window's
+        // lifetime (later searches ask again).
+        watcher = std::make_unique<QTimer>();
+        QObject::connect(watcher.get(), &QTimer::timeout, [this, answer] {
             auto *chooser = qobject_cast<BridgeChooserDialog *>(QApplication::activeModalWidget());
             if (!chooser)
                 return;
@@ -59,7 +61,7 @@ protected:
             else
                 chooser->reject();
         });
-        watcher.start(10);
+        watcher->start(10);
         w->Activate();
         return w;
     }
@@ -69,6 +71,7 @@ protected:
     MainWindowOptions options;
     QStringList chooserRows;
     int choosers = 0;
+    std::unique_ptr<QTimer> watcher;
 };
 
 TEST_F(BridgeChooserTest, AsksOnceRemembersTheChoiceAndOpensItNextTime)
@@ -98,6 +101,51 @@ TEST_F(BridgeChooserTest, AsksOnceRemembersTheChoiceAndOpensItNextTime)
     EXPECT_EQ(choosers, 0);
     EXPECT_TRUE(device->calls.contains("InitUsbBySelector SIM2"));
     EXPECT_TRUE(w->link().linkUp());
+}
+
+// Tool > "Choose module..." closes the link and asks again, even with the
+// remembered module attached; the chosen one is opened, named and remembered.
+TEST_F(BridgeChooserTest, ChooseModuleChangesTheModuleWhileConnected)
+{
+    QString pick = "SIM1";
+    auto w = start({}, [&pick](BridgeChooserDialog &d) {
+        if (pick.isEmpty()) {
+            d.reject();
+            return;
+        }
+        for (int r = 0; r < d.list()->rowCount(); ++r)
+            if (d.list()->item(r, 1)->text() == pick)
+                d.list()->selectRow(r);
+        EXPECT_EQ(d.findChild<QLabel *>("RememberedModuleGone"), nullptr);
+        d.accept();
+    });
+    ASSERT_TRUE(w->link().linkUp());
+    QAction &choose = apptest::child<QAction>(*w, "ChooseModule");
+    EXPECT_EQ(choose.text(), "Choose module...");
+    EXPECT_TRUE(choose.isEnabled());
+    auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
+    ASSERT_NE(line, nullptr);
+
+    pick = "SIM3";
+    chooserRows.clear();
+    device->calls.clear();
+    choose.trigger();
+    EXPECT_EQ(chooserRows.size(), 3);
+    EXPECT_EQ(device->calls.mid(0, 2), (QStringList{"CloseUsb", "InitUsbBySelector SIM3"}));
+    EXPECT_TRUE(w->link().linkUp());
+    EXPECT_TRUE(w->link().pollingActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(line->text().contains(" (SIM3), chip at address")) << line->text().toStdString();
+    EXPECT_EQ(w->settings().bridge, "SIM3");
+
+    // Cancel leaves the program unconnected, with Search USB target offered.
+    pick.clear();
+    choose.trigger();
+    EXPECT_FALSE(w->link().linkUp());
+    EXPECT_TRUE(apptest::child<QAction>(*w, "Initial").isEnabled());
+    EXPECT_EQ(w->settings().bridge, "SIM3");
+    w->ClosingFlag = MainWindow::Closing::WithoutQuestion;
+    w->close();
 }
 
 TEST_F(BridgeChooserTest, RequestedBridgeWinsAndAWrongOneOrNoChoiceEndsWithAMessage)

@@ -12,6 +12,7 @@
 #include "base/text_file.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -122,6 +123,50 @@ TEST_F(EepromMenuTest, WritesTheProjectAndReadsItBackIntoFiles)
     EXPECT_EQ(asked, 2);
 }
 
+// The EEPROM holds no comments or designer inputs: reading it back keeps
+// those of each pattern the module holds unchanged, and a pattern the module
+// holds otherwise takes the module's values and offers the save.
+TEST_F(EepromMenuTest, ReadingBackKeepsTheCommentsOfPatternsTheModuleHoldsUnchanged)
+{
+    pattern::PatternTable &table = form->state().PatternTable;
+    table[3] = table[7];
+    table[3].setWord(regmap::RMV, 500);
+    table[3].comment = "back";
+    table[7].comment = "feed";
+    table[7].workValues = {"1000", "1234", "9.8304", "500", "100", "100"};
+    c->SaveProject();
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
+    ASSERT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
+    const pattern::PatternTable written = table;
+    QAction &saveProject = apptest::child<QAction>(*form, "SaveProjectK1");
+    const auto readBack = [&](const char *name) {
+        messages().clearRecords();
+        nextFile = folder.path() + "/" + name;
+        apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").trigger();
+        EXPECT_EQ(messages().lastText(), "Normal end of read data from EEPROM");
+    };
+
+    readBack("same");
+    EXPECT_EQ(table, written);
+    EXPECT_EQ(form->state().patternsModified(), 0);
+    EXPECT_FALSE(saveProject.isEnabled());
+
+    // The module's pattern 7 was written from another project meanwhile.
+    table[7].setWord(regmap::RMV, 999);
+    apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
+    table = written;
+    readBack("other");
+    EXPECT_EQ(table[3], written[3]);
+    EXPECT_EQ(table[7].word(regmap::RMV), 999u);
+    EXPECT_TRUE(table[7].comment.isEmpty());
+    EXPECT_EQ(form->state().patternsModified(), 1);
+    EXPECT_TRUE(saveProject.isEnabled());
+    c->SaveProject();
+    const QByteArray edt = apptest::fileBytes(c->Project.filePath(".edt"));
+    EXPECT_TRUE(edt.contains("\r\nback\r\n"));
+    EXPECT_TRUE(edt.contains("\r\n999\r\n"));
+}
+
 TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
 {
     QFile::remove(c->Project.filePath(".sdc"));
@@ -134,22 +179,55 @@ TEST_F(EepromMenuTest, MissingImageAndUnpluggedModuleEndWithTheirMessages)
     messages().clearRecords();
     sim::injectFault(sim::Fault::Unplugged, 40);
     apptest::child<QAction>(*form, "WritetoEEPROME1").trigger();
-    // The transfer's own failure text stays unsaid: the lost link is the news.
-    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+    // The transfer's own failure message, as after any transfer.
+    QStringList shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("M000")) << shown[0].toStdString();
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
-    // Polling resumes and reports the lost link, once.
+    // Polling resumes and the next tick reports the lost link.
     EXPECT_TRUE(form->link().pollingActive());
     form->link().tick();
     EXPECT_FALSE(form->link().pollingActive());
-    EXPECT_EQ(messages().texts(Kind::Message).size(), 1);
-    EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
+    shown = messages().texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].startsWith("There is no response from USB."));
     EXPECT_FALSE(apptest::child<QAction>(*form, "WritetoEEPROME1").isEnabled());
+}
 
-    // Reconnected: the open project can reach the module again.
+// A lost link turns off the items that need the module and a project; the
+// chip search brings back the hardware group only, and opening the project
+// again the rest.
+TEST_F(EepromMenuTest, ItemsOffAfterALostLinkComeBackWithTheProjectNotTheChipSearch)
+{
+    const QStringList withProject = {"InchingOperationM1", "ReaddatafromEEPROMR1", "WritetoEEPROME1",
+                                     "ComparewiththemoduleC1"};
+    for (const QString &name : withProject)
+        ASSERT_TRUE(apptest::child<QAction>(*form, name.toLatin1().constData()).isEnabled()) << name.toStdString();
+    sim::injectFault(sim::Fault::Unplugged);
+    form->link().tick();
+    ASSERT_FALSE(form->link().linkUp());
+    for (const QString &name : withProject + QStringList{"Comsel", "v_RSTS"})
+        EXPECT_FALSE(apptest::child<QAction>(*form, name.toLatin1().constData()).isEnabled()) << name.toStdString();
+
     sim::clearFaults();
-    form->InitialClick();
-    EXPECT_TRUE(apptest::child<QAction>(*form, "WritetoEEPROME1").isEnabled());
-    EXPECT_TRUE(apptest::child<QAction>(*form, "ReaddatafromEEPROMR1").isEnabled());
+    apptest::child<QAction>(*form, "Initial").trigger();
+    ASSERT_TRUE(form->link().pollingActive());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "Comsel").isEnabled());
+    EXPECT_TRUE(apptest::child<QAction>(*form, "v_RSTS").isEnabled());
+    for (const QString &name : withProject)
+        EXPECT_FALSE(apptest::child<QAction>(*form, name.toLatin1().constData()).isEnabled()) << name.toStdString();
+    // The same after Search HXM5847 and an address choice.
+    form->link().chipSearch();
+    apptest::child<QAction>(*form, "ADD1").trigger();
+    for (const QString &name : withProject)
+        EXPECT_FALSE(apptest::child<QAction>(*form, name.toLatin1().constData()).isEnabled()) << name.toStdString();
+
+    // Opening the project again (from the recent list) brings them back.
+    messages().clearRecords();
+    apptest::child<QAction>(*form, "x0").trigger();
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty()) << messages().lastText().toStdString();
+    for (const QString &name : withProject)
+        EXPECT_TRUE(apptest::child<QAction>(*form, name.toLatin1().constData()).isEnabled()) << name.toStdString();
 }
 
 TEST_F(EepromMenuTest, CompareTellsWhetherTheModuleHoldsTheProject)
@@ -183,9 +261,9 @@ TEST_F(EepromMenuTest, CompareTellsWhetherTheModuleHoldsTheProject)
     EXPECT_EQ(answer(), form->languageText(12));
     form->state().setPatternsModified(0);
 
-    // Unplugged while reading: the lost link is the one message.
+    // Unplugged while reading: the comparison's own message, then the lost link.
     sim::injectFault(sim::Fault::Unplugged, 10);
-    EXPECT_EQ(answer(), "");
+    EXPECT_NE(answer(), "");
     form->link().tick();
     EXPECT_TRUE(messages().lastText().startsWith("There is no response from USB."));
     EXPECT_FALSE(compare.isEnabled());
@@ -222,6 +300,42 @@ TEST_F(EepromMenuTest, DataNumberDialogAndTheServiceTicksPatternWrite)
     QTimer::singleShot(0, d, [d] { d->Cancel->click(); });
     apptest::child<QAction>(*form, "WritedatatoEEPROMW1").trigger();
     EXPECT_EQ(form->link().pendingPatternWrite(), -1);
+}
+
+// The message of a transfer comes after its last frame, with no frame of its
+// own: the wire trace of the service tick's pattern write ends with the
+// write's own frames, not with an extra NoCsClk.
+TEST_F(EepromMenuTest, ATransfersMessageSendsNoFrameOfItsOwn)
+{
+    const QString trace = folder.path() + "/wire.trace";
+    qputenv("LINKBRIDGE_TRACE", QFile::encodeName(trace));
+    form->InitialClick(); // the trace starts with the next open
+    qunsetenv("LINKBRIDGE_TRACE");
+    ASSERT_TRUE(form->link().pollingActive());
+    form->link().tick(); // what the start-up left for the first tick
+    const auto lastSent = [&] {
+        QFile f(trace);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray last;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf(" TX "); at >= 0)
+                last = line.mid(at + 1); // without the time stamp
+        return last;
+    };
+    form->link().device().NoCsClk();
+    const QByteArray noCsClkFrame = lastSent();
+    ASSERT_FALSE(noCsClkFrame.isEmpty());
+
+    form->link().writePatternFromImage(3);
+    messages().clearRecords();
+    device.calls.clear();
+    form->link().tick();
+    EXPECT_EQ(messages().texts(Kind::Message), QStringList{form->languageText(2)});
+    EXPECT_NE(lastSent(), noCsClkFrame);
+    EXPECT_EQ(device.calls, (QStringList{"NoCsClk", "AllRegRead"})) << "the tick's own read, nothing after the write";
+
+    // The trace ends for the tests after this one.
+    form->InitialClick();
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The module unplugged in the middle of real work, on the real windows: the
 // designer's execute, a program running in real simulation, and "Write to
-// EEPROM" from the menu. Each ends with one clear message and no hang, the
-// windows come back usable after Tool > Search USB target, and no file of
-// the project is damaged.
+// EEPROM" from the menu. Each ends with the lost-link message (the EEPROM
+// write with its own failure message before it) and no hang, the windows come
+// back usable after Tool > Search USB target, and no file of the project is
+// damaged.
 
 #include "seqstudio/support/app_test_support.h"
 #include "seqstudio/support/widget_lookup.h"
@@ -18,11 +19,15 @@
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/pattern_designer_window.h"
 #include "program_windows/program_editor_widget.h"
+#include "program_windows/motion_timeline_window.h"
 #include "program_windows/program_window.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -92,12 +97,12 @@ protected:
 
     // Unplugs the module once `started` holds, then waits for the link to be
     // reported lost; returns the messages shown from the fault on.
-    QStringList unplugWhen(const std::function<bool()> &started)
+    QStringList unplugWhen(const std::function<bool()> &started, sim::Fault fault = sim::Fault::Unplugged)
     {
         EXPECT_TRUE(waitFor(started, 10000)) << "the work never started";
         messages().clearRecords();
-        sim::injectFault(sim::Fault::Unplugged);
-        EXPECT_TRUE(waitFor([this] { return !w->link().linkUp(); }, 2000)) << "the lost link went unnoticed";
+        sim::injectFault(fault);
+        EXPECT_TRUE(waitFor([this] { return !w->link().linkUp(); }, 5000)) << "the lost link went unnoticed";
         // Whatever else would still come, comes now.
         waitFor([] { return false; }, 300);
         return messages().texts(Kind::Message);
@@ -168,6 +173,24 @@ TEST_F(FaultsDuringWork, UnpluggedWhileAProgramRunsInRealSimulation)
     // The run ends: nothing waits for a chip that is gone.
     EXPECT_TRUE(waitFor([&] { return !pw.runActive() && !w->state().programRunning(); }, 2000));
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
+    // Its record ends where the module last answered and says why, in the
+    // timeline and in the program window's status line.
+    const seqprog::MotionTrace &trace = pw.runRecorder().trace();
+    EXPECT_FALSE(pw.runRecorder().recording());
+    ASSERT_FALSE(trace.samples().empty());
+    const int64_t lastAnswer = trace.samples().back().timeMs;
+    EXPECT_EQ(trace.lastTimeMs(), lastAnswer);
+    for (const seqprog::TimelineBand &band : trace.bands())
+        EXPECT_TRUE(band.endMs >= 0 && band.endMs <= lastAnswer) << band.startMs << ".." << band.endMs;
+    const QString seconds = QString::number(lastAnswer / 1000.0, 'f', 1);
+    EXPECT_EQ(pw.statusBar()->currentMessage(),
+              QStringLiteral("The run ended at %1 s: the link to the module was lost.").arg(seconds));
+    apptest::child<QAction>(pw, "MotionTimeline1").trigger();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(apptest::child<QLabel>(pw.motionTimeline(), "TimelineStatus").text(),
+              QStringLiteral("Last run: %1 s, 1 pattern start(s); it ended there: the link to the module was lost.")
+                  .arg(seconds));
+    pw.motionTimeline().close();
 
     reconnect();
     // Go starts the chip again from the interrupted pattern.
@@ -198,14 +221,20 @@ TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
     apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
     waitFor([this] { return !w->link().linkUp(); }, 2000);
     waitFor([] { return false; }, 300);
+    // The transfer's own failure message, then the lost link.
     const QStringList shown = messages().texts(Kind::Message);
-    ASSERT_EQ(shown.size(), 1) << shown.join(" / ").toStdString();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" / ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("M000")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith("There is no response from USB.")) << shown[1].toStdString();
     EXPECT_FALSE(messages().texts(Kind::HideProgress).isEmpty());
     EXPECT_FALSE(w->link().linkUp());
     EXPECT_FALSE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
     EXPECT_EQ(filesUnder(projectFolder.path()), before);
 
+    // Reconnected, the write item waits for the project to be opened again.
     reconnect();
+    EXPECT_FALSE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
+    apptest::child<QAction>(*w, "x0").trigger();
     ASSERT_TRUE(apptest::child<QAction>(*w, "WritetoEEPROME1").isEnabled());
     apptest::child<QAction>(*w, "WritetoEEPROME1").trigger();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{w->languageText(2)});
@@ -215,3 +244,27 @@ TEST_F(FaultsDuringWork, UnpluggedDuringWriteToEeprom)
 }
 
 } // namespace
+
+// A lost link keeps its message, and the status line says why, in the
+// library's terms, until the link is back.
+TEST_F(FaultsDuringWork, TheStatusLineNamesWhyTheLinkWasLost)
+{
+    struct Case {
+        const char *name;
+        sim::Fault fault;
+        const char *reason;
+    };
+    auto &status = apptest::child<QLabel>(*w, "LinkStatus");
+    for (const Case &c : {Case{"unplugged", sim::Fault::Unplugged, "the USB bridge was unplugged"},
+                          Case{"silent", sim::Fault::SilentReads, "the bridge did not answer"},
+                          Case{"frames taken in part", sim::Fault::PartialWrites, "a USB transfer failed"}}) {
+        SCOPED_TRACE(c.name);
+        const QStringList shown = unplugWhen([] { return true; }, c.fault);
+        EXPECT_TRUE(shown.join('\n').contains(kLinkLost)) << shown.join('\n').toStdString();
+        EXPECT_TRUE(waitFor([&] { return status.text().contains(QLatin1String(c.reason)); }, 2000))
+            << status.text().toStdString();
+        reconnect();
+        EXPECT_TRUE(waitFor([&] { return !status.text().contains(QLatin1String(c.reason)); }, 2000))
+            << status.text().toStdString();
+    }
+}

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -67,6 +68,55 @@ TEST_F(LanguageSwitchTest, WithoutTheTranslationFileJapaneseStillStartsWithEngli
     EXPECT_TRUE(w->state().japanese());
     EXPECT_EQ(apptest::child<QPushButton>(w->patternDesigner(), "B_GO").text(), "execute");
     EXPECT_TRUE(scriptedMessages().texts(ScriptedMessages::Kind::Message).isEmpty());
+}
+
+// The messages with fixed English texts read the same in Japanese: the
+// EEPROM write's M000x, the lost link, M0017, M0018 and the second instance.
+TEST_F(LanguageSwitchTest, FixedEnglishMessagesStayEnglishInJapanese)
+{
+    using Kind = ScriptedMessages::Kind;
+    w->SelectLanguage(QStringLiteral("Japanese"));
+    ASSERT_EQ(w->windowTitle(), QString::fromUtf8(" KVR48 プログラム開発"));
+    ASSERT_TRUE(w->link().pollingActive());
+    ScriptedMessages &messages = scriptedMessages();
+
+    // The service tick's pattern write on an unplugged module, then its report.
+    messages.clearRecords();
+    w->link().writePatternFromImage(2);
+    sim::injectFault(sim::Fault::Unplugged);
+    w->link().tick();
+    const QStringList shown = messages.texts(Kind::Message);
+    ASSERT_EQ(shown.size(), 2) << shown.join(" / ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^M000[1-5] : ?Not ready for EEPROM access\\([1-4]\\)$|"
+                                   "^M0001 : Failure of EEPROM access mode$")
+                    .match(shown[0])
+                    .hasMatch())
+        << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QString::fromUtf8("There is no response from USB.   Please reconnect by [Tool]→[Initial]."));
+
+    messages.clearRecords();
+    w->InitialClick();
+    EXPECT_EQ(messages.texts(Kind::Message), QStringList{"M0017 : USB device is not found."});
+
+    sim::clearFaults();
+    w->InitialClick();
+    ASSERT_TRUE(w->link().pollingActive());
+    messages.clearRecords();
+    sim::injectFault(sim::Fault::SilentReads);
+    w->SeachHXM5847F1Click();
+    sim::clearFaults();
+    EXPECT_EQ(messages.texts(Kind::Message), QStringList{"M0018 : HXM5847 is not found."});
+
+    messages.clearRecords();
+    MainWindowOptions second = options;
+    apptest::RecordingDevice secondDevice;
+    second.device = &secondDevice;
+    {
+        MainWindow another(second);
+        ASSERT_EQ(another.StartupState, MainWindow::Startup::SecondInstance);
+        another.Activate();
+    }
+    EXPECT_EQ(messages.texts(Kind::Message), QStringList{"It has already started. "});
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include "app/main_window.h"
 #include "pattern/eeprom_data_file.h"
+#include "pattern/speed_profile.h"
+#include "pattern_windows/pattern_designer_window.h"
+#include "pattern_windows/pattern_grid_dialog.h"
 #include "app/new_project_dialog.h"
 #include "app/project_ui.h"
 #include "project/register_set_file.h"
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 
 #include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
@@ -145,7 +149,10 @@ TEST_F(ProjectUiTest, NewProjectMakesItsFilesAndMovedProjectsFollowTheirFolder)
     EXPECT_EQ(c->Project.name, "M2");
 }
 
-TEST_F(ProjectUiTest, BadProjectFilesKeepTheProjectAndResetTheTable)
+// A file that is not a project, after "no" to the save offer, changes
+// nothing: the project, its patterns, the unsaved program in the editor and
+// the save controls stay as they were.
+TEST_F(ProjectUiTest, BadProjectFilesChangeNothing)
 {
     newProject("Keep");
     const QByteArray good = fileBytes(work + "/Keep/Keep.vxj");
@@ -158,25 +165,97 @@ TEST_F(ProjectUiTest, BadProjectFilesKeepTheProjectAndResetTheTable)
         {"garbage.vxj", QByteArray("\x00\x01\xfe\xff garbage", 12), text(7)},
         {"blank.vxj", QByteArray(good).replace("Project file\r\n", "Project file \r\n"), text(7)},
         {"cut.vxj", good.left(60), text(7)},
+        {"missing.vxj", QByteArray(), "Not open file"},
     };
+    ProgramWindow &program = form->programWindow();
+    QString source;
+    for (int i = 0; i < 5001; ++i)
+        source += QStringLiteral("REG1 %1\n").arg(i % 200);
+    program.editor()->setPlainText(source);
+    form->state().PatternTable[3].setWord(regmap::RCOM, 0x41);
+    form->state().PatternTable[3].comment = "three";
+    form->state().setPatternsModified(1);
+    const pattern::PatternTable table = form->state().PatternTable;
+    ASSERT_EQ(form->state().programChanges(), seqprog::ProgramChanges::Edited);
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        ASSERT_TRUE(textfile::writeAtomically(work + "/" + k.name, k.bytes));
-        form->state().PatternTable[3].setWord(regmap::RCOM, 0x41);
+        if (!k.bytes.isEmpty())
+            ASSERT_TRUE(textfile::writeAtomically(work + "/" + k.name, k.bytes));
         messages().clearRecords();
+        messages().queueAnswer(0); // do not save
         nextFile = work + "/" + k.name;
         c->LoadProject();
+        EXPECT_EQ(messages().texts(Kind::YesNo), QStringList{text(6)});
         EXPECT_EQ(messages().texts(Kind::Message), QStringList{k.message});
         EXPECT_EQ(c->Project.name, "Keep");
-        EXPECT_EQ(form->state().PatternTable[3].word(regmap::RCOM), 0u);
+        EXPECT_EQ(form->state().PatternTable, table);
+        EXPECT_EQ(program.editor()->toPlainText(), source);
+        EXPECT_EQ(form->state().programChanges(), seqprog::ProgramChanges::Edited);
+        EXPECT_EQ(form->state().patternsModified(), 1);
+        EXPECT_TRUE(apptest::child<QAction>(*form, "SaveProjectK1").isEnabled());
+        EXPECT_TRUE(apptest::child<QToolButton>(program, "BT_sv").isEnabled());
     }
     messages().clearRecords();
+    messages().queueAnswer(0);
     nextFile = work; // a folder
     c->LoadProject();
     EXPECT_EQ(messages().texts(Kind::Message), QStringList{"Not open file"});
+    messages().queueAnswer(0);
     nextFile.clear(); // cancelled
     c->LoadProject();
     EXPECT_EQ(c->Project.name, "Keep");
+    EXPECT_EQ(program.editor()->toPlainText(), source);
+}
+
+// The pattern list, the designer and the modified flags follow the project
+// that is open: nothing of a project with four patterns shows in a new one,
+// nothing asks to save what was not edited, and opening it again lists them.
+TEST_F(ProjectUiTest, PatternListAndDesignerFollowTheOpenProject)
+{
+    newProject("Four");
+    apptest::putFormDefaultPattern(*form);
+    pattern::PatternTable &table = form->state().PatternTable;
+    for (int n = 0; n < 4; ++n) {
+        table[n] = table[0];
+        table[n].comment = QStringLiteral("four %1").arg(n);
+    }
+    form->state().setPatternsModified(1);
+    c->SaveProject();
+    PatternDesignerWindow &designer = form->patternDesigner();
+    PatternGridDialog &grid = form->patternGrid();
+    QLineEdit &comment = apptest::child<QLineEdit>(designer, "E_com");
+    const auto listed = [&] {
+        grid.FillPatternGrid(); // as each use of the list does
+        QStringList comments;
+        for (int n = 0; n < pattern::kPatternCount; ++n)
+            if (!grid.cellText(n, PatternGridDialog::ColComment).isEmpty())
+                comments << grid.cellText(n, PatternGridDialog::ColComment);
+        return comments;
+    };
+    const QStringList four = {"four 0", "four 1", "four 2", "four 3"};
+    EXPECT_EQ(listed(), four);
+    apptest::child<QComboBox>(designer, "SelNum").setCurrentIndex(2);
+    emit apptest::child<QComboBox>(designer, "SelNum").activated(2);
+    EXPECT_EQ(comment.text(), "four 2");
+
+    newProject("Empty");
+    EXPECT_EQ(listed(), QStringList{});
+    EXPECT_TRUE(comment.text().isEmpty());
+    EXPECT_EQ(apptest::child<QComboBox>(designer, "SelNum").currentIndex(), 0);
+    EXPECT_EQ(apptest::child<QLineEdit>(designer, "AllPulse").text(), pattern::ProfileInputs{}.AllPulse);
+    EXPECT_EQ(form->state().patternsModified(), 0);
+    EXPECT_EQ(form->state().programChanges(), seqprog::ProgramChanges::None);
+
+    messages().clearRecords();
+    nextFile = work + "/Four/Four.vxj";
+    c->LoadProject();
+    EXPECT_TRUE(messages().records().isEmpty()) << messages().lastText().toStdString();
+    EXPECT_EQ(listed(), four);
+    nextFile = work + "/Empty/Empty.vxj";
+    c->LoadProject();
+    EXPECT_TRUE(messages().records().isEmpty()) << messages().lastText().toStdString();
+    EXPECT_EQ(listed(), QStringList{});
+    EXPECT_TRUE(comment.text().isEmpty());
 }
 
 TEST_F(ProjectUiTest, BusyRuleAndSaveOffer)

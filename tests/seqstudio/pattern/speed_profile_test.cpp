@@ -115,7 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ProfileInputs &i) { i.FHpps = "500"; i.FLpps = "20000"; },
                     {{"bairitu", "x 5", true}, {"SetRUR", "XXX h", false},
                      {"RealDwSec", "XXX ms", false}, {"RealUpCnt", "-16 pulse", true},
-                     {"RealDwCnt", "-16 pulse", true}}},
+                     {"RealDwCnt", "-16 pulse", true},
+                     // RDP is never red: the low 32 bits of its negative value.
+                     {"SetRDP", "FFFFFFF0 h", true}}},
+        ProfileCase{"RDP beyond 24 bits is still shown as it is",
+                    [](ProfileInputs &i) {
+                        i.FHpps = "2457300"; i.FLpps = "300"; i.DwSec = "100000";
+                        i.AllPulse = "200000000";
+                    },
+                    {{"bairitu", "x 300", true}, {"SetRDR", "EA6E h", true},
+                     {"SetRDP", "75302C8 h", true}, {"RealTopCnt", "75890788 pulse", true}}},
         ProfileCase{"FH empty", [](ProfileInputs &i) { i.FHpps = ""; },
                     {{"SetRFH1", "XXX h", false}, {"RealFHpps", "XXX pps", false},
                      {"RealFLpps", "500 pps", true}}},

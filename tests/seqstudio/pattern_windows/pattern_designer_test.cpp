@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "common/register_map.h"
 #include "i18n/program_translation.h"
+#include "pattern/eeprom_data_file.h"
 #include "pattern/profile_chart.h"
 #include "pattern_windows/pattern_controls_widget.h"
 #include "pattern_windows/comment_box_dialog.h"
@@ -324,9 +325,10 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
     EXPECT_TRUE(apptest::child<ClickLabel>(*d, "AIm").toolTip().contains("STA")) << apptest::child<ClickLabel>(*d, "AIm").toolTip().toStdString();
     ASSERT_FALSE(link().aiFlag());
     designertest::execute(*d); // RMD 1085h: MSY set, the chip waits for STA
-    ASSERT_TRUE(waitFor([&] { return apptest::child<QLabel>(*d, "MessSts").text().startsWith(text(216)); }, 5000))
+    // Text 216 as it stands; the way out is the status's tooltip.
+    ASSERT_TRUE(waitFor([&] { return apptest::child<QLabel>(*d, "MessSts").text() == text(216); }, 5000))
         << apptest::child<QLabel>(*d, "MessSts").text().toStdString();
-    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").text().contains("AI")) << "names the way out";
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").toolTip().contains("AI")) << "names the way out";
     pumpFor(1500);
     EXPECT_TRUE(designertest::run(*d).samples().empty()) << "nothing recorded while the chip waits";
     EXPECT_FALSE(apptest::child<QAction>(*d, "SaveSamplesCsv").isEnabled());
@@ -342,6 +344,7 @@ TEST_F(DesignerTest, WaitingForStaSaysHowToStartAndAStopEndsTheRun)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], text(215));
     EXPECT_EQ(shown.back(), text(258));
+    EXPECT_TRUE(apptest::child<QLabel>(*d, "MessSts").toolTip().isEmpty()) << "no hint once the chip stopped";
     EXPECT_EQ(link().registerValue(regmap::RCUN), 0);
     EXPECT_TRUE(designertest::run(*d).samples().empty());
 }
@@ -703,6 +706,45 @@ TEST_F(DesignerTest, DataFileReadAndSaveThroughTheirDialogs)
     EXPECT_EQ(ReadDataFile(w->state()), -1); // cancelled: the chooser has no names left
 }
 
+// Import takes data files only: any other text, even one that starts like a
+// data file's decoration, is refused with its name and leaves table and
+// save state alone; a data file read back from a module imports.
+TEST_F(DesignerTest, ImportRefusesATextWithoutTheDataFileHeader)
+{
+    const QString readBack = folder.path() + "/module.edt";
+    ASSERT_TRUE(pattern::writeEepromDataFile(readBack, pattern::newProjectPatternTable(pattern::defaultDesignRegisters()),
+                                             "PCver 1.04"));
+    QByteArray bytes = apptest::fileBytes(readBack).replace("#    Orvante", pattern::kReadBackOriginLine);
+    ASSERT_TRUE(textfile::writeAtomically(readBack, bytes));
+    const std::pair<const char *, QByteArray> others[] = {
+        {"hello.txt", "hello world\n"},
+        {"hashes.txt", "#######\n# notes\n\n12\n"},
+        {"blocks.edt", "# PATTERN 00 ---\n#COMMENT-----\nhello\n"},
+    };
+    QString next;
+    patternfiles::setFileChooser([&](bool, const QString &, const QString &, const QString &) { return next; });
+    QAction &import = apptest::child<QAction>(*d, "LoadEEPROMdataE1");
+    const pattern::PatternTable before = w->state().PatternTable;
+    for (const auto &[name, content] : others) {
+        next = folder.path() + "/" + name;
+        ASSERT_TRUE(textfile::writeAtomically(next, content));
+        messages().clearRecords();
+        import.trigger();
+        EXPECT_EQ(messages().texts(Kind::Message),
+                  QStringList{QStringLiteral("%1 is not an EEPROM data file: it has no \"KVR48 EEPROM set data file\" "
+                                             "header. Nothing was read.")
+                                  .arg(QString::fromLatin1(name))});
+        EXPECT_EQ(w->state().PatternTable, before) << name;
+        EXPECT_EQ(w->state().patternsModified(), 0) << name;
+        EXPECT_FALSE(apptest::child<QAction>(*d, "SaveEEPROMdataD1").isEnabled()) << name;
+    }
+    next = readBack;
+    messages().clearRecords();
+    import.trigger();
+    EXPECT_TRUE(messages().texts(Kind::Message).isEmpty());
+    EXPECT_EQ(w->state().patternsModified(), 1);
+}
+
 TEST_F(DesignerTest, ChartOfARunSavesAsPngAndSvgAndCopies)
 {
     connectModule();
@@ -803,6 +845,32 @@ TEST_F(DesignerTest, ClosingTheDesignerWhileTheChipRunsSaysSoInTheMainStatusLine
     d->show();
     apptest::child<QPushButton>(*d, "B_Close").click();
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
+// A chip found at address 0 (it shares the address with the EEPROM) is a chip
+// like any other: execute runs on it and closing during the run says so.
+TEST_F(DesignerTest, AChipAtAddressZeroRunsPatternsLikeAnyOther)
+{
+    w.reset();
+    w = apptest::startSimulatedWindow(device, options, "designer", testClockNs, 0);
+    d = &w->patternDesigner();
+    inching = &w->inchingWindow();
+    d->msClock = [] { return testClockNs() / 1000000; };
+    connectModule();
+    ASSERT_EQ(link().chipAddress(), 0);
+    EXPECT_TRUE(apptest::child<QAction>(*w, "ADD0").isChecked());
+    EXPECT_TRUE(w->link().versionText().endsWith(" / CPUver 21")) << w->link().versionText().toStdString();
+    d->show();
+    EXPECT_TRUE(apptest::child<QPushButton>(*d, "B_GO").isEnabled());
+    designertest::press(apptest::child<ClickLabel>(*d, "AIm"));
+    apptest::child<QLineEdit>(*d, "AllPulse").setText("20000");
+    apptest::child<QPushButton>(*d, "B_GO").click();
+    ASSERT_TRUE(waitFor([&] { return link().registerValue(regmap::RCUN) > 0; }, 5000));
+    w->statusBar()->clearMessage();
+    apptest::child<QPushButton>(*d, "B_Close").click();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("still running"))
+        << w->statusBar()->currentMessage().toStdString();
+    link().requestStop();
 }
 
 TEST_F(DesignerTest, InchingWaitingForStaShowsTheWayOn)

@@ -4,6 +4,7 @@
 
 #include "seqstudio/support/app_test_support.h"
 
+#include "i18n/program_translation.h"
 #include "pattern_windows/comment_box_dialog.h"
 #include "pattern_windows/pattern_grid_dialog.h"
 
@@ -53,7 +54,7 @@ TEST_F(PatternGridTest, FillListsOnlyPatternsInUseWithModeDirectionAndComment)
 {
     grid.FillPatternGrid();
     EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColMode), "t283");
-    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Plus");
+    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Puls");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColMode), "t279");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColDirection), "Minus");
     EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColComment), "c7");
@@ -65,6 +66,16 @@ TEST_F(PatternGridTest, FillListsOnlyPatternsInUseWithModeDirectionAndComment)
     table[2].setWord(regmap::RMD, 0x1082); // MOD 2: no mode writes it
     grid.FillPatternGrid();
     EXPECT_EQ(grid.cellText(2, PatternGridDialog::ColMode), "t285");
+}
+
+// The direction column's words are the grid's own, the same in Japanese.
+TEST_F(PatternGridTest, DirectionWordsAreTheSameInEveryLanguage)
+{
+    ASSERT_TRUE(i18n::UseProgramTranslation(true, {QStringLiteral(TEST_BINARY_DIR "/bin")}));
+    grid.FillPatternGrid();
+    EXPECT_EQ(grid.cellText(4, PatternGridDialog::ColDirection), "Puls");
+    EXPECT_EQ(grid.cellText(7, PatternGridDialog::ColDirection), "Minus");
+    i18n::UseProgramTranslation(false, {});
 }
 
 TEST_F(PatternGridTest, SelectByDoubleClickChoosesTheRowAndStoresEveryComment)

@@ -228,6 +228,36 @@ TEST_F(ProgramRealSimulation, ABreakpointRightAfterAPatternStopsTheRun)
     EXPECT_EQ(w->simulator().state().reg[1], 7);
 }
 
+// The run timer completes each pattern (the pattern-completion timer is
+// stopped here): the current line, the line label and the record follow the
+// line that executes, the second pattern and then the halt.
+TEST_F(ProgramRealSimulation, TheCurrentLineFollowsEachPatternAndTheHalt)
+{
+    apptest::child<QToolButton>(*w, "AIm").click();
+    w->editor()->setPlainText("EX_ON\nP0\nP0\nHALT");
+    w->assemble();
+    apptest::child<QTimer>(*w, "Timer2").stop();
+    const seqprog::MotionTrace &trace = w->runRecorder().trace();
+    w->go();
+    ASSERT_TRUE(waitFor([&] { return trace.patternBands().size() == 2; }));
+    EXPECT_EQ(w->simulator().state().currentLine, 2) << "the second P0 runs";
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 2) << "the caret, which the Line label shows";
+    ASSERT_TRUE(waitFor([&] { return w->simulator().restingOnHalt(); }));
+    EXPECT_EQ(w->simulator().state().currentLine, 3);
+    EXPECT_EQ(w->statusBar()->currentMessage(), "The program rests on its HALT at line 3; Stop ends the run.");
+    const seqprog::TimelineBand second = trace.patternBands()[1];
+    EXPECT_EQ(second.line, 2);
+    int samplesOfSecond = 0;
+    for (const seqprog::TraceSample &s : trace.samples()) {
+        if (s.timeMs <= second.startMs || (second.endMs >= 0 && s.timeMs >= second.endMs))
+            continue;
+        ++samplesOfSecond;
+        EXPECT_EQ(s.line, 2) << "at " << s.timeMs << " ms";
+    }
+    EXPECT_GT(samplesOfSecond, 0);
+    apptest::child<QToolButton>(*w, "BT_brk").click();
+}
+
 // The motion record of a program lasts across Go after a breakpoint and Go
 // after the HALT; the next assembly starts it afresh.
 TEST_F(ProgramRealSimulation, TheMotionRecordLastsAcrossResumedRuns)

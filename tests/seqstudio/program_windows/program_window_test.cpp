@@ -14,6 +14,8 @@
 #include "program_windows/register_viewer_window.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QContextMenuEvent>
@@ -73,6 +75,24 @@ protected:
     void caretToLine(int line)
     {
         w->editor()->setTextCursor(QTextCursor(w->editor()->document()->findBlockByNumber(line)));
+    }
+
+    // A right click with the mouse on `line`: the press, then the context
+    // menu the editor opens; the menu is closed again.
+    void rightClickOnLine(int line)
+    {
+        QWidget *viewport = w->editor()->viewport();
+        const QTextBlock block = w->editor()->document()->findBlockByNumber(line);
+        const QPoint at = w->editor()->cursorRect(QTextCursor(block)).center();
+        const QPoint global = viewport->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &release);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, global);
+        QCoreApplication::sendEvent(viewport, &click);
+        ASSERT_TRUE(apptest::child<QMenu>(*w, "PopupMenu1").isVisible());
+        apptest::child<QMenu>(*w, "PopupMenu1").hide();
     }
 
     void typeKey(int key, const QString &text = QString())
@@ -264,23 +284,20 @@ TEST_F(ProgramWindowTest, BreakOnOffActsOnTheCaretLineAndEveryAssemblyClearsBrea
     apptest::child<QMenu>(*w, "PopupMenu1").hide();
     apptest::child<QAction>(*w, "BreakOnOff1").trigger();
     EXPECT_TRUE(w->simulator().breakpoint(1));
-    // A right click on line 4 puts the caret there first: the menu's items
-    // all act on that line.
-    const QTextBlock block = w->editor()->document()->findBlockByNumber(4);
-    const QPoint at = w->editor()->cursorRect(QTextCursor(block)).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->editor()->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(w->editor()->viewport(), &click);
-    ASSERT_TRUE(apptest::child<QMenu>(*w, "PopupMenu1").isVisible());
-    apptest::child<QMenu>(*w, "PopupMenu1").hide();
-    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 4);
+    // A right click on line 4 leaves the caret on line 5: Break On/Off acts
+    // on the caret's line, not on the one clicked.
+    caretToLine(5);
+    rightClickOnLine(4);
+    EXPECT_EQ(w->editor()->textCursor().blockNumber(), 5);
     apptest::child<QAction>(*w, "BreakOnOff1").trigger();
-    EXPECT_TRUE(w->simulator().breakpoint(4));
+    EXPECT_TRUE(w->simulator().breakpoint(5));
+    EXPECT_FALSE(w->simulator().breakpoint(4));
     EXPECT_TRUE(w->simulator().breakpoint(1));
 
     // A successful assembly clears them, the text unchanged.
     w->assemble();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-    for (int line : {1, 4}) {
+    for (int line : {1, 5}) {
         EXPECT_FALSE(w->simulator().breakpoint(line)) << line;
         EXPECT_EQ(colours().at(line).first, line == 1 ? kCurrent : kCode) << line;
     }
@@ -321,6 +338,19 @@ TEST_F(ProgramWindowTest, CtrlZRestoresNothingAndTheKeysAreInTheMenus)
     }
     EXPECT_EQ(w->editorLines().value(0), "#REG0 1");
     EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Coloured);
+    EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
+
+    // Ctrl+C copies the plain text and changes nothing: the program stays
+    // assembled and coloured, as unedited as it was.
+    const seqprog::ProgramChanges before = w->programChanges();
+    QTextCursor line(w->editor()->document()->findBlockByNumber(1));
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    w->editor()->setTextCursor(line);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w->editor(), &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "HALT");
+    EXPECT_EQ(w->editorState(), ProgramWindow::EditorState::Coloured);
+    EXPECT_EQ(w->programChanges(), before);
     EXPECT_TRUE(apptest::child<QToolButton>(*w, "BT_go").isEnabled());
 
     const std::pair<QAction *, QKeySequence> keys[] = {
@@ -397,6 +427,14 @@ TEST_F(ProgramWindowTest, InsertMenuItemsStackTheirLinesAboveTheCaret)
     EXPECT_EQ(int(w->editorLines().size()), lines);
     EXPECT_EQ(w->inputBox()->minimum, 1);
     EXPECT_EQ(w->inputBox()->maximum, 255);
+
+    // From a right click on the last line the item still goes above the caret.
+    w->show();
+    caretToLine(0);
+    rightClickOnLine(lines - 1);
+    apptest::child<QAction>(*w, "DEC0").trigger();
+    EXPECT_EQ(w->editorLines().at(0), "DEC0");
+    EXPECT_EQ(w->editorLines().at(lines), "HALT");
 }
 
 TEST_F(ProgramWindowTest, InputBoxChecksTheRangeAndItsCloseBoxCancels)

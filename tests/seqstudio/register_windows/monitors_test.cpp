@@ -7,7 +7,9 @@
 
 #include "register_windows/command_window.h"
 #include "i18n/program_translation.h"
+#include "service/link_failure_text.h"
 #include "service/link_status.h"
+#include "service/register_editor.h"
 #include "register_windows/status_monitor_window.h"
 
 #include <QAction>
@@ -209,8 +211,22 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     };
     for (const Case &c : cases)
         EXPECT_EQ(linkStatusText(c.up, c.address, c.simulated, c.japanese), c.text);
+    // A lost link says why, each link fault of the library in its own words.
+    const std::pair<int, const char *> faults[] = {
+        {LINKBRIDGE_LINK_UNPLUGGED, "Link lost: the USB bridge was unplugged (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_NO_ANSWER, "Link lost: the bridge did not answer (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_SHORT_ANSWER, "Link lost: the bridge's answer came short (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_STALLED, "Link lost: the bridge stalled a USB endpoint (Tool \u2192 Search USB target)"},
+        {LINKBRIDGE_LINK_TRANSFER_FAILED, "Link lost: a USB transfer failed (Tool \u2192 Search USB target)"},
+    };
+    for (const auto &[fault, text] : faults)
+        EXPECT_EQ(linkStatusText(false, 1, false, false, {}, linkFaultText(fault)), QString::fromUtf8(text));
+    EXPECT_EQ(linkStatusText(false, 1, false, false, {}, linkFaultText(LINKBRIDGE_LINK_OK)),
+              "No link to the module (Tool \u2192 Search USB target)");
     ASSERT_TRUE(i18n::UseProgramTranslation(true, {QStringLiteral(TEST_BINARY_DIR "/bin")}));
     EXPECT_TRUE(linkStatusText(true, 1, true, true).contains(QStringLiteral("シミュレーション")));
+    EXPECT_TRUE(linkStatusText(false, 1, false, true, {}, linkFaultText(LINKBRIDGE_LINK_UNPLUGGED))
+                    .contains(QStringLiteral("USB ブリッジが取り外されました")));
     i18n::UseProgramTranslation(false, {});
 
     auto *line = w->statusBar()->findChild<QLabel *>("LinkStatus");
@@ -218,26 +234,53 @@ TEST_F(MonitorTest, StatusLineSaysWhatTheProgramTalksTo)
     EXPECT_TRUE(line->text().endsWith("chip at address 1")) << line->text().toStdString();
     sim::injectFault(sim::Fault::Unplugged);
     w->link().tick();
-    EXPECT_TRUE(line->text().startsWith("No link")) << line->text().toStdString();
+    EXPECT_TRUE(line->text().startsWith("Link lost: the USB bridge was unplugged")) << line->text().toStdString();
 }
 
-TEST_F(MonitorTest, PanelEnterWritesAndAnOverflowingDecimalIsMarked)
+// A decimal value the register cannot hold is refused with its range, by
+// Write and by Enter alike, instead of writing its low bytes; the input's
+// tooltip gives the range; a value that fits writes.
+TEST_F(MonitorTest, PanelRefusesADecimalThatDoesNotFitAndEnterWritesOneThatDoes)
 {
-    panel().DecimalDisplay[regmap::RFL] = 1;
-    select(regmap::RFL);
-    panel().Data_IN->setText("70000"); // RFL holds two bytes
-    for (QLabel *b : panel().ByteLabels) {
-        EXPECT_TRUE(b->styleSheet().contains("red"));
-        EXPECT_EQ(b->toolTip(), "Too large for the 2 bytes of RFL: 4464 (1170 h) will be written.");
-    }
-    device.calls.clear();
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(panel().Data_IN, &enter);
-    EXPECT_EQ(device.actions(), QStringList{"SetRegVal 19 4 11 70 00 00"});
+    struct Case {
+        int index;
+        const char *typed;
+        const char *range;
+        const char *fits;
+        const char *written;
+    };
+    const Case cases[] = {
+        {regmap::RFL, "70000", "RFL holds 2 bytes: a decimal value from 0 to 65535. This value is not written.",
+         "65535", "SetRegVal 19 4 FF FF 00 00"},
+        {regmap::RENV1, "99999999999",
+         "RENV1 holds 4 bytes: a decimal value from -2147483648 to 4294967295. This value is not written.",
+         "-1", "SetRegVal 08 6 FF FF FF FF"},
+    };
+    for (const Case &c : cases) {
+        panel().DecimalDisplay[c.index] = 1;
+        select(c.index);
+        const regedit::DecimalRange range = regedit::decimalRange(regmap::width(c.index));
+        EXPECT_TRUE(panel().Data_IN->toolTip().contains(QStringLiteral("from %1 to %2").arg(range.min).arg(range.max)))
+            << panel().Data_IN->toolTip().toStdString();
+        panel().Data_IN->setText(QString::fromLatin1(c.typed));
+        for (QLabel *b : panel().ByteLabels) {
+            EXPECT_TRUE(b->styleSheet().contains("red"));
+            EXPECT_EQ(b->toolTip(), c.range);
+        }
+        device.calls.clear();
+        scriptedMessages().clearRecords();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel().Data_IN, &enter);
+        apptest::child<QPushButton>(panel(), "Write").click();
+        EXPECT_EQ(device.actions(), QStringList{}) << c.typed;
+        EXPECT_EQ(scriptedMessages().texts(Kind::Message), QStringList(2, QString::fromLatin1(c.range)));
 
-    panel().Data_IN->setText("65535");
-    EXPECT_TRUE(panel().ByteLabels[0]->toolTip().isEmpty());
-    EXPECT_FALSE(panel().ByteLabels[0]->styleSheet().contains("red"));
+        panel().Data_IN->setText(QString::fromLatin1(c.fits));
+        EXPECT_TRUE(panel().ByteLabels[0]->toolTip().isEmpty());
+        EXPECT_FALSE(panel().ByteLabels[0]->styleSheet().contains("red"));
+        QCoreApplication::sendEvent(panel().Data_IN, &enter);
+        EXPECT_EQ(device.actions(), QStringList{QString::fromLatin1(c.written)});
+    }
 }
 
 } // namespace

@@ -227,16 +227,20 @@ TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
         const char *clock, *mult, *rmg, *realX;
         bool error, settable;
     };
-    // The chip's limits are flagged but may be set; a value below 1 (no
-    // clock, or a multiplication beyond the clock) may not.
+    // The chip's limits are flagged but may be set, v above 65535 as its low
+    // 16 bits; an M of 0 (v below 1, or low 16 bits all 0) may not, and the
+    // reason stands beside the grey Set.
     const Case cases[] = {
         {"9.8304", "1", "4AF h", "1.00 X", false, true},
         {"9.8304", "0.25", "12BF h", "0.25 X", true, true},
-        {"9.8304", "0", "000 h", "0.00 X", false, true},
+        {"9.8304", "0.01", "D4BF h", "0.02 X", true, true},   // v = 119999
+        {"9.8304", "0", "000 h", "0.00 X", false, false},     // v = 0
+        {"9.8304", "1000", "000 h", "0.00 X", false, false},  // v = 0.2
         {"0.024576", "1", "002 h", "1.00 X", false, true},
         {"0.016384", "1", "001 h", "1.00 X", true, true},
-        {"", "1", "000 h", "0.00 X", true, false},      // no clock: flagged, never negative
-        {"9.8304", "5000", "000 h", "0.00 X", true, false},
+        {"", "1", "FFFF h", "0.00 X", false, false},          // no clock: v = -1
+        {"9.8304", "5000", "000 h", "0.00 X", false, false},  // beyond the clock
+        {"1", "0.0018626", "000 h", "0.00 X", true, false},   // v = 65536.59
         {"9.8304 MHz", "1x", "4AF h", "1.00 X", false, true}, // pasted: the leading number counts
     };
     whileOpen(d, [&] {
@@ -247,6 +251,7 @@ TEST_F(RegisterDialogTest, RmgComputesInSinglePrecision)
             EXPECT_EQ(d->RialX->text(), c.realX) << c.clock << " " << c.mult;
             EXPECT_EQ(d->error->isVisibleTo(d), c.error) << c.clock << " " << c.mult;
             EXPECT_EQ(d->B_set->isEnabled(), c.settable) << c.clock << " " << c.mult;
+            EXPECT_EQ(d->setOffReason->isVisibleTo(d), !c.settable) << c.clock << " " << c.mult;
         }
         EXPECT_EQ(d->error->text(), "It is not possible to set this value");
         // Typing: digits and the point only.
@@ -289,24 +294,44 @@ TEST_F(RegisterDialogTest, RmgSetWritesFourDigitsAndCancelRestoresTheTexts)
     EXPECT_TRUE(!w->link().registerDialogConfirmed() && !w->link().selectedRegisterWritePending());
 }
 
-TEST_F(RegisterDialogTest, RmgBelowOneNeverReachesTheChip)
+TEST_F(RegisterDialogTest, RmgOfZeroNeverReachesTheChipAndLargeValuesKeepTheirLowBits)
 {
     auto *d = dialog<MagnificationDialog>("TForm6");
     detail(regmap::RMG, d, [&] { d->B_set->click(); }); // x 1 on the chip
     w->link().tick();
     w->link().tick();
     ASSERT_EQ(image(regmap::RMG), 0x4AFu);
-    device.calls.clear();
+    // No clock (v = -1), and 9.8304 MHz at x1000 (0 <= v = 0.2 < 1).
+    for (const char *mult : {"", "1000"}) {
+        device.calls.clear();
+        detail(regmap::RMG, d, [&] {
+            if (*mult)
+                d->bai->setText(QString::fromLatin1(mult));
+            else
+                d->clk->clear();
+            EXPECT_TRUE(d->setOffReason->isVisible());
+            EXPECT_TRUE(d->setOffReason->text().contains("below 1")) << d->setOffReason->text().toStdString();
+            d->B_set->click(); // grey: the dialog stays open
+            EXPECT_TRUE(d->isVisible());
+            d->B_cansel->click();
+        });
+        EXPECT_FALSE(w->link().selectedRegisterWritePending());
+        w->link().tick();
+        EXPECT_EQ(writes(), QStringList()) << mult;
+        EXPECT_EQ(image(regmap::RMG), 0x4AFu);
+    }
+
+    // v above 65535 is handed over as its low 16 bits, flagged.
     detail(regmap::RMG, d, [&] {
-        d->clk->clear();
-        d->B_set->click(); // grey: the dialog stays open
-        EXPECT_TRUE(d->isVisible());
-        d->B_cansel->click();
+        d->clk->setText("9.8304");
+        d->bai->setText("0.01");
+        EXPECT_TRUE(d->error->isVisible());
+        EXPECT_FALSE(d->setOffReason->isVisible());
+        d->B_set->click();
     });
-    EXPECT_FALSE(w->link().selectedRegisterWritePending());
+    device.calls.clear();
     w->link().tick();
-    EXPECT_EQ(writes(), QStringList());
-    EXPECT_EQ(image(regmap::RMG), 0x4AFu);
+    EXPECT_EQ(writes(), QStringList{"SetRegVal 14 4 D4 BF 00 00"});
 }
 
 TEST_F(RegisterDialogTest, RmgValueIsWrittenInTheBaseTheInputReads)

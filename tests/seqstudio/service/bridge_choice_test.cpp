@@ -47,6 +47,8 @@ TEST(BridgeChoice, SelectorRememberedChoiceAndSeveralModules)
         {"selector of a held module", two, "1-4.3", "", Kind::InUse, ""},
         {"remembered module still there", two, "", "1-4.2", Kind::BySelector, "1-4.2"},
         {"remembered module gone", two, "", "KV7A", Kind::MustChoose, ""},
+        {"remembered module gone, one other attached", one, "", "1-4.3", Kind::MustChoose, ""},
+        {"remembered module gone, none attached", {}, "", "1-4.3", Kind::ByDescription, ""},
         {"remembered foreign channel is no module", two, "", "FT1A", Kind::MustChoose, ""},
         {"two modules, nothing chosen", two, "", "", Kind::MustChoose, ""},
         {"one module and a foreign adapter", one, "", "", Kind::ByDescription, ""},

@@ -3,6 +3,7 @@
 
 #include "seqstudio/support/app_test_support.h"
 
+#include "i18n/program_translation.h"
 #include "shared_windows/message_box_dialog.h"
 #include "shared_windows/version_dialog.h"
 
@@ -89,20 +90,27 @@ TEST_F(MessageBoxTest, LosingTheFocusAnswers255)
     EXPECT_EQ(box().askYesNo("End?"), 0);
 }
 
-TEST_F(MessageBoxTest, ExecuteCancelCaptionsAreRestoredAfterwards)
+// "Execute" and "Cansel" are the question's own captions, the same in every
+// language; YES and NO come back afterwards in the program's language.
+TEST_F(MessageBoxTest, ExecuteCancelCaptionsInBothLanguagesAreRestoredAfterwards)
 {
-    whenOpen([&] {
-        EXPECT_EQ(box().B_YES->text(), "Execute");
-        EXPECT_EQ(box().B_NO->text(), "Cancel");
-        box().B_YES->click();
-    });
-    EXPECT_EQ(box().askExecuteCancel("Write the EEPROM?"), 1);
-    whenOpen([&] {
-        EXPECT_EQ(box().B_YES->text(), "YES");
-        EXPECT_EQ(box().B_NO->text(), "NO");
-        box().B_NO->click();
-    });
-    EXPECT_EQ(box().askYesNo("Again?"), 0);
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        ASSERT_EQ(i18n::UseProgramTranslation(japanese, {QStringLiteral(TEST_BINARY_DIR "/bin")}), japanese);
+        whenOpen([&] {
+            EXPECT_EQ(box().B_YES->text(), "Execute");
+            EXPECT_EQ(box().B_NO->text(), "Cansel");
+            box().B_YES->click();
+        });
+        EXPECT_EQ(box().askExecuteCancel("Write the EEPROM?"), 1);
+        whenOpen([&] {
+            EXPECT_EQ(box().B_YES->text(), japanese ? QString::fromUtf8("はい") : QStringLiteral("YES"));
+            EXPECT_EQ(box().B_NO->text(), japanese ? QString::fromUtf8("いいえ") : QStringLiteral("NO"));
+            box().B_NO->click();
+        });
+        EXPECT_EQ(box().askYesNo("Again?"), 0);
+    }
+    i18n::UseProgramTranslation(false, {});
 }
 
 TEST_F(MessageBoxTest, ProgressThenMessageHasItsCloseButton)

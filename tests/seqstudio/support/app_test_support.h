@@ -62,6 +62,7 @@ public:
     }
     bool listBridges(std::vector<LinkBridgeInfo> *l, std::string *r) override { return real.listBridges(l, r); }
     int CloseUsb() override { calls << "CloseUsb"; return real.CloseUsb(); }
+    int linkFault() override { return real.linkFault(); }
     int NoCsClk() override { calls << "NoCsClk"; return real.NoCsClk(); }
     int AllRegRead(int *v) override { calls << "AllRegRead"; return real.AllRegRead(v); }
     int SetRegVal(uint8_t a, uint16_t n, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) override
@@ -138,15 +139,16 @@ private:
     QString previous;
 };
 
-// A main window on a fresh simulated module (chip at address 1) with
-// scripted message boxes, a lock of its own and no waits at start-up.
-// `chipClock` (nanoseconds) replaces the chip's wall clock.
+// A main window on a fresh simulated module (chip at address 1, or at
+// `chipAddress`) with scripted message boxes, a lock of its own and no waits
+// at start-up. `chipClock` (nanoseconds) replaces the chip's wall clock.
 inline std::unique_ptr<MainWindow> startSimulatedWindow(DeviceLink &device, MainWindowOptions &options,
-                                                   const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {})
+                                                   const char *lockPurpose, sim::Hxm5847Chip::Clock chipClock = {},
+                                                   int chipAddress = 1)
 {
     app();
     scriptedMessages().start();
-    EXPECT_TRUE(sim::useSimulatedModule(1, nullptr, std::move(chipClock)));
+    EXPECT_TRUE(sim::useSimulatedModule(chipAddress, nullptr, std::move(chipClock)));
     options.device = &device;
     options.lockName = QStringLiteral("seqstudio-%1-test-%2")
                            .arg(QLatin1String(lockPurpose))
