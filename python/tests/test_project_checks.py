@@ -73,7 +73,7 @@ def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path, lose_link
         module.compare_eeprom(project)
 
 
-def test_write_project_gives_what_seqtool_gives_with_its_progress(project, tmp_path):
+def test_write_project_gives_what_seqtool_gives_with_its_progress(project, tmp_path, lose_link):
     written = subprocess.run([SEQTOOL, "eeprom", "write", str(project), "--simulate", "--verify"],
                              cwd=tmp_path, check=True, capture_output=True, text=True)
     steps = []
@@ -90,7 +90,7 @@ def test_write_project_gives_what_seqtool_gives_with_its_progress(project, tmp_p
         with pytest.raises(kvr48.ProjectError):
             fresh.write_project(tmp_path / "missing.vxj")
 
-        _library.library().CloseUsb()  # unplugged under the module
+        lose_link(fresh)  # unplugged under the module
         with pytest.raises(kvr48.LinkLost) as lost:
             fresh.write_project(project)
     first = result["patterns_written"][0]

@@ -585,3 +585,21 @@ TEST_F(SeqtoolEeprom, AnInterruptedWriteSaysWhatItWroteAndLeavesNoTemporaryFile)
     for (const QString &name : left)
         EXPECT_TRUE(name.endsWith(".eeprom") || name.endsWith(".lock")) << name.toStdString();
 }
+
+// Sixteen processes start together, each listing all sixteen modules (the
+// listing tests each module's lock) and opening its own: none may take
+// another's in-use test for a holder. A few rounds, as a line starts them.
+TEST_F(SeqtoolEeprom, ManyProcessesOpeningAtOnceAreNotRefusedAsInUse)
+{
+    makeProject();
+    QProcessEnvironment env = modules(16);
+    env.insert("LINKBRIDGE_SIM_USB_TIMING", "1");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(run({"write", "proj/P.vxj", "--simulate", "--every-module"}, env), 0) << out.toStdString();
+        const QJsonArray results = QJsonDocument::fromJson(out.toUtf8()).array();
+        EXPECT_EQ(results.size(), 16);
+        for (const QJsonValue v : results)
+            EXPECT_EQ(v.toObject()["result"].toString(), "written") << v.toObject()["message"].toString().toStdString();
+    }
+}
