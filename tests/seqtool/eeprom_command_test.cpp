@@ -13,10 +13,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -602,4 +604,39 @@ TEST_F(SeqtoolEeprom, ManyProcessesOpeningAtOnceAreNotRefusedAsInUse)
         for (const QJsonValue v : results)
             EXPECT_EQ(v.toObject()["result"].toString(), "written") << v.toObject()["message"].toString().toStdString();
     }
+}
+
+// Another program's listing tests the module's lock (takes it for an
+// instant) again and again while seqtool opens the module: the open tries
+// again past those instants instead of refusing a module nobody holds. The
+// lock file is there from the start, as one left by a killed holder is.
+TEST_F(SeqtoolEeprom, AnotherProgramsInUseTestsDoNotMakeAModuleInUse)
+{
+    makeProject();
+    const std::string lock = dir.filePath("simulated-module.eeprom.lock").toStdString();
+    ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    std::atomic<bool> done{false};
+    std::thread listing([&] {
+        while (!done.load()) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    QThread::usleep(20); // a listing descheduled while it tests
+                    ::flock(fd, LOCK_UN);
+                }
+                ::close(fd);
+            }
+            QThread::usleep(200);
+        }
+    });
+    int refused = 0;
+    for (int k = 0; k < 30; ++k) {
+        const int status = run({"compare", "proj/P.vxj", "--simulate"});
+        refused += err.contains("in use") ? 1 : 0;
+        EXPECT_TRUE(status == 0 || status == 4) << err.toStdString();
+        ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)); // its holder removes it
+    }
+    done.store(true);
+    listing.join();
+    EXPECT_EQ(refused, 0);
 }
