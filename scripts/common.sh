@@ -3,7 +3,7 @@ set -euo pipefail
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev qt6-svg-dev
           libftdi1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk
-          python3-pytest python3-venv python3-setuptools python3-wheel qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+          python3-pytest python3-venv mypy python3-setuptools python3-wheel qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
           umockdev libumockdev-dev gir1.2-umockdev-1.0 tcpdump)
 
 install_missing_packages() {

@@ -5,6 +5,9 @@
 #include "commands.h"
 #include "command_line.h"
 #include "every_module.h"
+#include "project_write.h"
+#include "failure_report.h"
+#include "interruption.h"
 #include "module_link.h"
 #include "program_input.h"
 #include "project_checks.h"
@@ -20,6 +23,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <optional>
@@ -66,8 +72,10 @@ void printUsage(FILE *out)
         "  --verify              after a write, read the written areas back and compare\n"
         "  --every-module        write (or compare) every module attached, all at once,\n"
         "                        one process each; prints a JSON array with one object\n"
-        "                        per module (serial, port, result \"written\" or\n"
-        "                        \"failed\", exit, message; a compare: result \"same\",\n"
+        "                        per module (serial, port, result \"written\",\n"
+        "                        \"failed\" or \"interrupted\", exit, message, and the\n"
+        "                        members of the module's own write object below;\n"
+        "                        a compare: result \"same\",\n"
         "                        \"different\" or \"failed\", then the members of the\n"
         "                        module's comparison); exit status 1 when any module\n"
         "                        failed or none is attached, else for a compare 4\n"
@@ -77,41 +85,26 @@ void printUsage(FILE *out)
         "                        {\"exit\": 2, \"message\": M, \"result\": \"refused\"}\n"
         "                        and exits with status 2\n"
         "  --help                show this text\n\n"
+        "A write of one module prints one JSON object:\n"
+        "  {\"message\": M, \"patterns_written\": [numbers], \"program\": P,\n"
+        "   \"result\": \"written\"|\"failed\"|\"interrupted\", \"verified\": B}\n"
+        "P is \"written\", \"not-written\", \"failed\" (cut off) or \"none\" (no\n"
+        "program in the file); verified is true when --verify read everything back\n"
+        "the same, false without --verify; M says what failed (null when nothing did).\n"
+        "Ctrl+C or SIGTERM ends a write between two patterns: result \"interrupted\",\n"
+        "the patterns written until then listed, exit status 130.\n\n"
         "Messages go to standard error. Exit status: 0 done (a compare: the same),\n"
         "1 a device, transfer or verify failure (also: no module, an unknown --bridge,\n"
         "a module in use after --wait, a module lost during a compare, which prints\n"
         "no JSON), 2 bad usage, an unreadable or invalid file (before the link is\n"
         "opened), several modules attached and no --bridge, or a\n"
         "LINKBRIDGE_SIM_MODULES that is not a whole number from 1 to 32, 4 a compare\n"
-        "found a difference.\n",
+        "found a difference, 130 a write interrupted by Ctrl+C or SIGTERM.\n",
         out);
 }
 
 // The last refusal of a file, for --every-module's JSON.
 QString lastFileRefusal;
-
-// Messages on standard error; the progress box has no counterpart.
-class ConsoleUi : public eeprom::TransferUi {
-public:
-    explicit ConsoleUi(const MessageCatalog &catalog) : catalog_(catalog) {}
-    void showMessage(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        ++messages;
-    }
-    void showProgress(const QString &) override {}
-    void hideProgress() override {}
-    void letEventsRun() override {} // no event loop to serve
-    QString languageText(int n) const override
-    {
-        const QString &t = catalog_.text(n);
-        return t.isEmpty() ? QStringLiteral("(message %1)").arg(n) : t;
-    }
-    int messages = 0;
-
-private:
-    const MessageCatalog &catalog_;
-};
 
 struct Options {
     QString action;
@@ -179,7 +172,7 @@ int openLink(const LinkOptions &link)
     return 0;
 }
 
-int runWrite(const Options &o, ConsoleUi &ui)
+int runWrite(const Options &o, ToolTransferUi &ui)
 {
     eeprom::EepromImage job;
     if (const int status = prepareImage(o, &job)) {
@@ -195,27 +188,33 @@ int runWrite(const Options &o, ConsoleUi &ui)
             arguments << QStringLiteral("--verify");
         return everyModule(EveryModuleAction::Write, arguments, o.link);
     }
-    if (const int status = openLink(o.link))
-        return status;
-    int status = 0;
-    if (job.patterns && eeprom::writeDefinedPatterns(ui, job.table, false) != 0)
-        status = 1;
-    if (status == 0 && job.program && eeprom::writeProgramBytes(ui, job.image) != eeprom::ProgramWritten)
-        status = 1;
-    if (status == 0 && o.verify) {
-        if ((job.patterns && !eeprom::verifyPatterns(ui, job.table)) ||
-            (job.program && !eeprom::verifyProgram(ui, job.image)))
-            status = 1;
+    WriteReport report;
+    {
+        // From the open on: a Ctrl+C while it waits for a module in use ends
+        // the wait, one during the write ends it between two patterns.
+        InterruptScope interrupts;
+        if (const int status = openLink(o.link))
+            return interruptionFlag().load() && status == 1 ? kInterruptedStatus : status;
+        report = writeProjectOnOpenLink(job, o.verify, ui, &interruptionFlag());
     }
-    if (status == 0)
-        ui.showMessage(ui.languageText(2));
     CloseUsb();
-    if (status != 0)
-        reportLinkFault("eeprom");
-    return status;
+    const QString what = QFileInfo(o.path).fileName();
+    if (report.result == QLatin1String("interrupted")) {
+        std::fprintf(stderr, "seqtool eeprom: interrupted (Ctrl+C or SIGTERM) while writing %s: %s\n"
+                             "  next: write it again; the module holds part of it\n",
+                     what.toLocal8Bit().constData(), doneText(report).toLocal8Bit().constData());
+    } else if (!report.linkFault.isEmpty()) {
+        printLinkFailure("eeprom", QStringLiteral("the link to the module failed: %1 (while writing %2)").arg(report.linkFault, what),
+                         doneText(report),
+                         QStringLiteral("check the module's cable and power, then write it again (it is written whole)"));
+    }
+    std::printf("%s\n", writeReportJson(report).constData());
+    if (report.result == QLatin1String("interrupted"))
+        return kInterruptedStatus;
+    return report.result == QLatin1String("written") ? 0 : 1;
 }
 
-int runRead(const Options &o, ConsoleUi &ui)
+int runRead(const Options &o, ToolTransferUi &ui)
 {
     const eeprom::ReadBackNames names = eeprom::readBackNames(o.path);
     if (const int status = openLink(o.link))
@@ -246,11 +245,16 @@ int runCompare(const Options &o)
     if (const int status = openLink(o.link))
         return status;
     const ToolOutcome outcome = compareOnOpenLink(project);
+    const QString fault = linkFaultText(outcome.message); // before the close forgets it
     CloseUsb();
-    if (!outcome.message.isEmpty())
-        std::fprintf(stderr, "seqtool eeprom: %s\n", outcome.message.toLocal8Bit().constData());
     if (outcome.status == 1)
-        reportLinkFault("eeprom");
+        printLinkFailure("eeprom",
+                         QStringLiteral("the link to the module failed: %1 (while comparing it with %2)")
+                             .arg(fault, QFileInfo(o.path).fileName()),
+                         QStringLiteral("nothing written (a compare only reads); %1").arg(outcome.message),
+                         QStringLiteral("check the module's cable and power, then compare again"));
+    else if (!outcome.message.isEmpty())
+        std::fprintf(stderr, "seqtool eeprom: %s\n", outcome.message.toLocal8Bit().constData());
     std::fwrite(outcome.json.constData(), 1, size_t(outcome.json.size()), stdout);
     return outcome.status;
 }
@@ -268,7 +272,7 @@ int runEepromCommand(int argc, char **argv)
     }
     MessageCatalog catalog;
     LoadLanguageFile(catalog, datalocations::LanguageDataFolder(QDir::currentPath()), QStringLiteral("English"));
-    ConsoleUi ui(catalog);
+    ToolTransferUi ui(catalog, "seqtool eeprom: ");
     if (o.action == QLatin1String("read"))
         return runRead(o, ui);
     if (o.action == QLatin1String("compare"))

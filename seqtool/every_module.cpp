@@ -1,4 +1,5 @@
 #include "every_module.h"
+#include "interruption.h"
 #include "module_link.h"
 #include "project_checks.h"
 
@@ -13,7 +14,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,9 +38,50 @@ struct ModuleJob {
     bool timedOut = false;
 };
 
+pid_t childPids[LINKBRIDGE_SIM_MODULES_MAX * 4];
+volatile sig_atomic_t childCount = 0;
+
+// SIGTERM reaches only this process; Ctrl+C reaches every process of the
+// group already. Either way each module's process hears of it and ends its
+// write between two patterns with its own "interrupted" result.
+void passOnInterruption()
+{
+    for (sig_atomic_t k = 0; k < childCount; ++k)
+        ::kill(childPids[k], SIGTERM);
+}
+
+// Ports in the order a person counts them: "1-2" before "1-10".
+bool portBefore(const LinkBridgeInfo &a, const LinkBridgeInfo &b)
+{
+    const char *x = a.port, *y = b.port;
+    while (*x && *y) {
+        if (std::isdigit(uchar(*x)) && std::isdigit(uchar(*y))) {
+            char *xEnd = nullptr, *yEnd = nullptr;
+            const unsigned long m = std::strtoul(x, &xEnd, 10), n = std::strtoul(y, &yEnd, 10);
+            if (m != n)
+                return m < n;
+            x = xEnd;
+            y = yEnd;
+            continue;
+        }
+        if (*x != *y)
+            return uchar(*x) < uchar(*y);
+        ++x;
+        ++y;
+    }
+    if (*x || *y)
+        return !*x;
+    return std::strcmp(a.serial, b.serial) < 0;
+}
+
+// The last message line; the indented lines of a message (its "done:" and
+// "next:") belong to the line before them.
 QString lastLine(const QString &text)
 {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!lines[i].startsWith(u' '))
+            return lines[i].trimmed();
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
@@ -66,7 +114,8 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
         std::fprintf(stderr, "seqtool eeprom: %s\n", reason.c_str());
         return 1;
     }
-    const std::vector<LinkBridgeInfo> modules = bridgechoice::chooseBridge(listing, {}).candidates;
+    std::vector<LinkBridgeInfo> modules = bridgechoice::chooseBridge(listing, {}).candidates;
+    std::stable_sort(modules.begin(), modules.end(), portBefore);
     if (modules.empty()) {
         std::fprintf(stderr, "seqtool eeprom: no module attached\n");
         std::fputs("[]\n", stdout);
@@ -74,6 +123,8 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
     }
 
     std::vector<ModuleJob> jobs(modules.size());
+    InterruptScope interrupts(passOnInterruption);
+    childCount = 0;
     QEventLoop loop;
     size_t running = 0;
     for (size_t i = 0; i < modules.size(); ++i) {
@@ -98,7 +149,14 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
         });
         ++running;
         job.process->start(QCoreApplication::applicationFilePath(), childArguments);
+        if (job.process->processId() > 0 && size_t(childCount) < std::size(childPids)) {
+            childPids[childCount] = pid_t(job.process->processId());
+            childCount = childCount + 1;
+        }
     }
+    // A signal that came while they started: each hears of it now.
+    if (interruptionFlag().load())
+        passOnInterruption();
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
@@ -112,6 +170,8 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
     if (running > 0)
         loop.exec();
 
+    childCount = 0;
+    const bool interrupted = interruptionFlag().load();
     bool allWritten = true;
     bool anyDifferent = false;
     std::fputs("[", stdout);
@@ -136,11 +196,19 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
             message = QStringLiteral("ended by a signal");
         QByteArray text;
         if (action == EveryModuleAction::Write) {
-            const QJsonObject entry{{"serial", QString::fromUtf8(job.bridge.serial)},
-                                    {"port", QString::fromUtf8(job.bridge.port)},
-                                    {"result", written ? "written" : "failed"},
-                                    {"exit", exitCode},
-                                    {"message", message}};
+            // The process's own account: what it wrote, whether it verified.
+            const QJsonObject report = QJsonDocument::fromJson(job.process->readAllStandardOutput().trimmed()).object();
+            const bool stopped = exitCode == kInterruptedStatus || (!normal && interrupted);
+            if (report.value(QLatin1String("message")).isString())
+                message = report.value(QLatin1String("message")).toString();
+            QJsonObject entry{{"serial", QString::fromUtf8(job.bridge.serial)},
+                              {"port", QString::fromUtf8(job.bridge.port)},
+                              {"result", written ? "written" : stopped ? "interrupted" : "failed"},
+                              {"exit", exitCode},
+                              {"message", message}};
+            for (const char *member : {"patterns_written", "program", "verified"})
+                if (report.contains(QLatin1String(member)))
+                    entry.insert(QLatin1String(member), report.value(QLatin1String(member)));
             text = QJsonDocument(entry).toJson(QJsonDocument::Compact);
         } else {
             QList<JsonMember> members{{"serial", jsonText(QString::fromUtf8(job.bridge.serial))},
@@ -158,6 +226,8 @@ int everyModule(EveryModuleAction action, const QStringList &arguments, const Li
     }
     std::fputs("\n]\n", stdout);
     std::fflush(stdout);
+    if (interrupted)
+        return kInterruptedStatus;
     if (!allWritten)
         return 1;
     return anyDifferent ? kDifferentStatus : 0;

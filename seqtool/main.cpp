@@ -34,7 +34,9 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!std::strcmp(command, "--version")) {
-        std::printf("seqtool %s\n", appinfo::kVersion);
+        // The release's version, as the Python package and liblinkbridge
+        // give it; the window program's own number beside it.
+        std::printf("seqtool %s (%s)\n", KVR48_TOOLS_VERSION, appinfo::kPcVersion);
         return 0;
     }
     if (!std::strcmp(command, "profile"))

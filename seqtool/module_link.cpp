@@ -1,4 +1,5 @@
 #include "module_link.h"
+#include "interruption.h"
 
 #include "service/bridge_choice.h"
 #include "linkbridge/linkbridge.h"
@@ -131,7 +132,7 @@ int openModuleLink(const char *command, const LinkOptions &options)
     // A module another program holds: wait for it, listing again now and then.
     QElapsedTimer waited;
     waited.start();
-    while (busy(choice) && waited.elapsed() < qint64(options.waitSeconds * 1000)) {
+    while (busy(choice) && waited.elapsed() < qint64(options.waitSeconds * 1000) && !interruptionFlag().load()) {
         QThread::msleep(kWaitPollMs);
         if (!choose(command, options, &choice))
             return 1;

@@ -46,7 +46,7 @@ ToolOutcome compareOnOpenLink(const eeprom::EepromImage &project)
 }
 
 RunOutcome runOnOpenLink(DeviceLink &device, const ProgramInput &in, const seqprog::AssemblyResult &assembled,
-                         const RunRequest &request, seqprog::ProgramRun *volatile *active)
+                         const RunRequest &request)
 {
     RunOutcome out;
     seqprog::ProgramRun run(device, in.patterns, seqprog::RunClock::steady());
@@ -55,11 +55,15 @@ RunOutcome runOnOpenLink(DeviceLink &device, const ProgramInput &in, const seqpr
         out.status = 1;
         return out;
     }
-    if (active)
-        *active = &run;
+    // The flag is looked at on every service tick, within the run: nothing
+    // outside holds a pointer to the run, and an interruption that came
+    // before the run began still ends it at its first tick.
+    if (request.interrupt)
+        run.sampled = [&run, flag = request.interrupt](const seqprog::TraceSample &) {
+            if (flag->load())
+                run.interrupt();
+        };
     const seqprog::RunResult result = run.run(assembled.image, assembled.addressLines, request.timeoutMs);
-    if (active)
-        *active = nullptr;
 
     out.status = runStatus(result.end);
     out.message = result.message;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,6 +37,9 @@ struct RunRequest {
     int64_t timeoutMs = 600'000;
     bool intOn = false;
     std::optional<seqprog::RunTolerance> check; // set: judge the run
+    // Set (from a signal handler or another thread, also before the run
+    // starts): the run ends at its next service tick as "interrupted".
+    const std::atomic<bool> *interrupt = nullptr;
 };
 
 struct RunOutcome : ToolOutcome {
@@ -45,7 +49,6 @@ struct RunOutcome : ToolOutcome {
 // Finds the chip on the open link and runs the assembled program. Status: 0
 // halted (and passed, when checked), 1 the chip not found or the link lost,
 // 3 time-out or end of image (unchecked), 4 a checked run that failed,
-// 130 interrupted. While the run goes on, *active is the run (for a signal
-// handler); nullptr before and after.
+// 130 interrupted (request.interrupt set).
 RunOutcome runOnOpenLink(DeviceLink &device, const ProgramInput &in, const seqprog::AssemblyResult &assembled,
-                         const RunRequest &request, seqprog::ProgramRun *volatile *active = nullptr);
+                         const RunRequest &request);

@@ -4,6 +4,8 @@
 
 #include "commands.h"
 #include "command_line.h"
+#include "failure_report.h"
+#include "interruption.h"
 #include "module_link.h"
 #include "program_input.h"
 #include "project_checks.h"
@@ -15,10 +17,12 @@
 #include "service/link_service.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -84,8 +88,11 @@ void printUsage(FILE *out)
         "With --check the object gains \"verdict\": \"pass\" or \"fail\" and \"reason\"\n"
         "(why it failed, null on a pass) after \"steps\", and each pattern gains\n"
         "\"verdict\" and \"reason\" (what was measured against what).\n\n"
-        "A run that does not halt by itself (time-out, end of image, Ctrl+C) stops the\n"
-        "chip with the STOP command before seqtool ends.\n\n"
+        "A run that does not halt by itself (time-out, end of image, Ctrl+C, SIGTERM)\n"
+        "stops the chip with its EMGSP command (0x30, immediate stop) before seqtool\n"
+        "ends, as the program window does: the pulses end at once instead of after a\n"
+        "deceleration ramp that nobody is left to watch. The Python package sends the\n"
+        "same command when a script or a bench test is interrupted.\n\n"
         "Exit status: 0 the program halted, 1 it does not assemble, the module\n"
         "failed (no module, the chip not found, the link lost during the run) or the\n"
         "trace could not be written at the end, 2 bad usage, an unreadable file, a\n"
@@ -154,36 +161,6 @@ std::optional<int> parseOptions(int argc, char **argv, Options *o)
     return std::nullopt;
 }
 
-seqprog::ProgramRun *volatile activeRun = nullptr;
-
-extern "C" void onInterrupt(int)
-{
-    if (activeRun)
-        activeRun->interrupt();
-}
-
-// Ctrl+C (and a polite kill) end the run through its own loop, which stops
-// the chip; the previous handlers come back afterwards.
-class InterruptScope {
-public:
-    InterruptScope()
-    {
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~InterruptScope()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
-};
-
 // Whether the trace can be written where it is asked for: a file is made and
 // dropped in its folder, as the final write will, so that a missing or
 // read-only folder is refused before the run instead of after it.
@@ -201,6 +178,30 @@ bool traceWritable(const QString &path, QString *error)
     }
     probe.cancelWriting(); // an existing trace stays as it is until the run ends
     return true;
+}
+
+// The link failed during the run: what ran until then comes from the run's
+// own record, the window program's advice (its menus) is left out.
+void reportLostLink(const QString &project, const RunOutcome &outcome, const QString &fault)
+{
+    const QJsonObject run = QJsonDocument::fromJson(outcome.json).object();
+    const QJsonArray patterns = run.value(QLatin1String("patterns")).toArray();
+    int finished = 0;
+    for (const QJsonValue &p : patterns)
+        finished += p.toObject().value(QLatin1String("done")).toBool() ? 1 : 0;
+    QString done = QStringLiteral("the program ran %1 ms (%2 instructions); %3 pattern(s) started, %4 finished")
+                       .arg(run.value(QLatin1String("duration_ms")).toInteger())
+                       .arg(run.value(QLatin1String("steps")).toInteger())
+                       .arg(patterns.size())
+                       .arg(finished);
+    if (finished < patterns.size())
+        done += QStringLiteral("; the chip could not be sent a stop and may still move");
+    printLinkFailure("run",
+                     QStringLiteral("the link to the module failed: %1 (while running %2)")
+                         .arg(fault, QFileInfo(project).fileName()),
+                     done,
+                     QStringLiteral("check the module's cable and power, then run it again (it starts from the "
+                                    "program's first instruction)"));
 }
 
 } // namespace
@@ -245,16 +246,22 @@ int runRunCommand(int argc, char **argv)
     }
     RunOutcome outcome;
     {
+        // Ctrl+C (and a polite kill) end the run through its own loop,
+        // which stops the chip.
         InterruptScope interrupts;
-        outcome = runOnOpenLink(device, in, assembled, request, &activeRun);
+        request.interrupt = &interruptionFlag();
+        outcome = runOnOpenLink(device, in, assembled, request);
     }
+    const QString fault = linkFaultText(outcome.message); // before the close forgets it
     device.CloseUsb();
 
     int status = outcome.status;
-    if (!outcome.message.isEmpty())
+    if (status == 1 && !outcome.json.isEmpty())
+        reportLostLink(o.project, outcome, fault);
+    else if (!outcome.message.isEmpty())
         std::fprintf(stderr, "seqtool run: %s\n", outcome.message.toLocal8Bit().constData());
-    if (status == 1)
-        reportLinkFault("run");
+    if (status == 1 && outcome.json.isEmpty())
+        reportLinkFault("run"); // a link that failed before the run began
     if (outcome.json.isEmpty())
         return status; // the chip was not found: nothing ran
     if (!o.trace.isEmpty()) {

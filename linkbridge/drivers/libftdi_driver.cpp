@@ -1,5 +1,6 @@
 #include "linkbridge/drivers/libftdi_driver.h"
 
+#include "linkbridge/drivers/try_briefly.h"
 #include "linkbridge/wire_trace.h"
 
 #include <ftdi.h>
@@ -91,25 +92,6 @@ std::string portPath(libusb_device *device)
         path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
     return path;
 }
-
-// Calls `attempt` up to `tries` times, `pause` apart, for as long as
-// `passing(result)` says its failure may be gone a moment later.
-template <typename Attempt, typename Passing>
-auto tryBriefly(int tries, std::chrono::milliseconds pause, Attempt attempt, Passing passing)
-{
-    for (int i = 1;; ++i) {
-        auto result = attempt();
-        if (i == tries || !passing(result))
-            return result;
-        std::this_thread::sleep_for(pause);
-    }
-}
-
-// Another program listing at the same moment holds each channel for the
-// instant of its in-use test (libusbReason): a claim is tried this often
-// before the channel counts as held.
-constexpr int kClaimTries = 5;
-constexpr std::chrono::milliseconds kClaimPause{10};
 
 // libusb's name for why this channel cannot be taken ("LIBUSB_ERROR_ACCESS",
 // "LIBUSB_ERROR_BUSY"), "" when it could be: libftdi1's own error text does

@@ -1,5 +1,6 @@
 #include "linkbridge/drivers/simulated_driver.h"
 
+#include "linkbridge/drivers/try_briefly.h"
 #include "linkbridge/link_clock.h"
 
 #include <algorithm>
@@ -91,8 +92,14 @@ int tryLock(const std::string &path, std::string &why)
         // flock belongs to the open file: it is released when the process
         // ends, however it ends, so a lock is never left stale (a file a
         // killed process leaves behind is free and taken over).
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            why = errno == EWOULDBLOCK ? inUseText(holderIn(fd)) : "lock file " + path + ": " + std::strerror(errno);
+        // Another program's listing holds the lock for the instant of its
+        // in-use test (heldElsewhere): tried again briefly before the module
+        // counts as held, or opens starting together fail each other.
+        const int refused = tryBriefly(
+            kClaimTries, kClaimPause, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; },
+            [](int error) { return error == EWOULDBLOCK; });
+        if (refused != 0) {
+            why = refused == EWOULDBLOCK ? inUseText(holderIn(fd)) : "lock file " + path + ": " + std::strerror(refused);
             ::close(fd);
             return -1;
         }

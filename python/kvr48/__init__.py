@@ -24,10 +24,14 @@ import logging
 
 from .bridges import Bridge
 from .errors import (BridgeInUse, BridgeNotFound, BridgeOpenFailed, BridgeSilent, BridgeUnplugged,
-                     ChipNotFound, EndpointStalled, LinkError, LinkLost, LinkNotOpen, NoAnswer,
-                     ProjectError, SeveralModules, ShortAnswer, TransferFailed)
-from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, Module, list_bridges, open,  # noqa: A004
+                     ChipNotFound, EndpointStalled, Interrupted, LinkError, LinkLost, LinkNotOpen,
+                     NoAnswer, ProjectError, SeveralModules, ShortAnswer, TransferFailed)
+from .module import (EEPROM_PAGE_SIZE, EEPROM_SIZE, INTERRUPT_STOP_COMMAND, Module, list_bridges,
                      open_all)
+# "as open" exports it explicitly (type checkers' strict mode) while __all__
+# leaves it out of `import *`.
+from .module import open as open  # noqa: A004
+from .reports import CompareResult, RunResult, WriteResult
 from .tables import (Field, FieldValues, Register, command_table, compose, decode,
                      register_map)
 
@@ -44,9 +48,10 @@ def library_version() -> str:
 
 __all__ = [
     "Bridge", "BridgeInUse", "BridgeNotFound", "BridgeOpenFailed", "BridgeSilent",
-    "BridgeUnplugged", "ChipNotFound", "EEPROM_PAGE_SIZE", "EEPROM_SIZE", "EndpointStalled",
-    "Field", "FieldValues", "LinkError", "LinkLost", "LinkNotOpen", "Module", "NoAnswer",
-    "ProjectError", "Register", "SeveralModules", "ShortAnswer", "TransferFailed",
+    "BridgeUnplugged", "ChipNotFound", "CompareResult", "EEPROM_PAGE_SIZE", "EEPROM_SIZE",
+    "EndpointStalled", "Field", "FieldValues", "INTERRUPT_STOP_COMMAND", "Interrupted",
+    "LinkError", "LinkLost", "LinkNotOpen", "Module", "NoAnswer", "ProjectError", "Register",
+    "RunResult", "SeveralModules", "ShortAnswer", "TransferFailed", "WriteResult",
     "command_table", "compose", "decode", "library_version", "list_bridges", "open_all",
     "register_map",
 ]

@@ -169,6 +169,11 @@ def library():
         return _loaded[0]
 
 
+#: void (*)(int done, int total, const char *step, void *context)
+SEQTOOL_PROGRESS = ctypes.CFUNCTYPE(None, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
+                                    ctypes.c_void_p)
+
+
 def seqtool_library():
     """libseqtool (the project compare and the checked run), loaded on first
     use from the folder liblinkbridge came from, else by the loader's search.
@@ -192,6 +197,11 @@ def seqtool_library():
             lib.SeqtoolRunProject.restype = ctypes.c_int
             lib.SeqtoolRunProject.argtypes = [ctypes.c_char_p, ctypes.c_double, ctypes.c_int,
                                               ctypes.c_double, ctypes.c_double]
+            lib.SeqtoolInterrupt.restype = None
+            lib.SeqtoolInterrupt.argtypes = []
+            lib.SeqtoolWriteProject.restype = ctypes.c_int
+            lib.SeqtoolWriteProject.argtypes = [ctypes.c_char_p, ctypes.c_int, SEQTOOL_PROGRESS,
+                                                ctypes.c_void_p]
             for name in ("SeqtoolLastJson", "SeqtoolLastMessage"):
                 getattr(lib, name).restype = ctypes.c_char_p
                 getattr(lib, name).argtypes = []

@@ -154,3 +154,15 @@ class ProjectError(ValueError):
     def __init__(self, message, *, path=None):
         super().__init__(message)
         self.path = path
+
+
+class Interrupted(KeyboardInterrupt):
+    """Ctrl+C ended :meth:`kvr48.Module.run_program` or
+    :meth:`kvr48.Module.write_project`: a run was stopped (the chip sent
+    EMGSP), a write ended between two patterns. ``result`` holds what it did
+    until then, the dict the call returns ("end": "interrupted" for a run,
+    "result": "interrupted" and the patterns written for a write)."""
+
+    def __init__(self, what, result):
+        super().__init__(f"{what} was interrupted")
+        self.result = result

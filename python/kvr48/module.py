@@ -8,16 +8,20 @@ import json
 import logging
 import math
 import os
+import queue
+import signal
 import threading
 import time
 import weakref
-from collections.abc import Iterable
+from collections.abc import Callable, Iterable
+from typing import Any, cast
 
 from . import _library
 from . import bridges
 from .bridges import Bridge
-from .errors import (BridgeInUse, ChipNotFound, LinkError, LinkLost, NoAnswer, ProjectError,
-                     SeveralModules, lost_error_class)
+from .errors import (BridgeInUse, ChipNotFound, Interrupted, LinkError, LinkLost, NoAnswer,
+                     ProjectError, SeveralModules, lost_error_class)
+from .reports import CompareResult, RunResult, WriteResult
 from .results import IN_USE, NO_BRIDGE, NOT_OPENED, OPENED
 from .tables import (FieldValues, Register, command_code, compose, integer, register,
                      register_map)
@@ -32,6 +36,13 @@ _POLL_INTERVAL = 0.005
 _BUSY_POLL_INTERVAL = 0.2  # how often a module in use is tried again
 # libseqtool's results, as seqtool's exit status.
 _SAME, _LINK_FAILED, _BAD_PROJECT, _ENDED_EARLY, _DIFFERENT = 0, 1, 2, 3, 4
+#: The command that stops the chip when a script is interrupted (Ctrl+C,
+#: SIGTERM, an exception leaving a ``with`` block, the end of a bench test) or
+#: a run times out, in the package as in ``seqtool run`` and the program
+#: window: EMGSP ends the pulses at once, where STOP would first ramp down over
+#: a deceleration that nobody is left to watch.
+INTERRUPT_STOP_COMMAND = "EMGSP"
+_TERMINATED_STATUS = 128 + signal.SIGTERM
 
 log = logging.getLogger("kvr48")
 
@@ -326,6 +337,7 @@ class Module:
         self._listed = listed
         self._stop_on_error = stop_on_error
         self._open = True
+        self._busy: str | None = None  # what holds the module while a call runs on
         self._values = (ctypes.c_int * (len(register_map()) + 1))()
         self._lib = link if link is not None else _ProcessLink(_library.library())
         self._lock = self._lib.lock
@@ -378,6 +390,8 @@ class Module:
         with self._lock:
             if not self._open:
                 return
+            if self._busy is not None:
+                raise LinkError(f"the module cannot be closed now: {self._busy}")
             self._open = False
             _open_modules.discard(self)
             self._lib.close()
@@ -387,22 +401,30 @@ class Module:
         """Stops a move: the chip's STOP command (deceleration stop)."""
         self.command("STOP")
 
+    def stop_at_once(self) -> None:
+        """Stops a move at once: the chip's EMGSP command, what an interrupted
+        script or run sends (:data:`INTERRUPT_STOP_COMMAND`)."""
+        self.command(INTERRUPT_STOP_COMMAND)
+
     def __enter__(self) -> Module:
+        self._term_handler = _stop_on_sigterm()
         return self
 
-    def __exit__(self, exc_type, exc, traceback) -> bool:
+    def __exit__(self, exc_type: type[BaseException] | None, exc: BaseException | None,
+                 traceback: object) -> None:
         try:
             if exc_type is not None and self._stop_on_error and self._open:
                 # A move must not run on after the script that started it failed.
                 try:
-                    self.stop()
-                    log.warning("the block ended by %s: the chip was sent STOP", exc_type.__name__)
+                    self.stop_at_once()
+                    log.warning("the block ended by %s: the chip was sent %s", exc_type.__name__,
+                                INTERRUPT_STOP_COMMAND)
                 except LinkError as failure:
-                    log.warning("the block ended by %s; STOP could not be sent: %s",
-                                exc_type.__name__, failure)
+                    log.warning("the block ended by %s; %s could not be sent: %s",
+                                exc_type.__name__, INTERRUPT_STOP_COMMAND, failure)
         finally:
+            _restore_sigterm(getattr(self, "_term_handler", None))
             self.close()
-        return False
 
     def __del__(self) -> None:
         try:
@@ -413,6 +435,8 @@ class Module:
     def _ensure_open(self) -> None:
         if not self._open:
             raise LinkError("the module is closed")
+        if self._busy is not None:
+            raise LinkError(f"the module is busy: {self._busy}")
 
     def _check_chip(self) -> None:
         lib = self._lib
@@ -624,7 +648,7 @@ class Module:
 
     # Projects: the end-of-line test
 
-    def compare_eeprom(self, project: str | os.PathLike[str]) -> dict:
+    def compare_eeprom(self, project: str | os.PathLike[str]) -> CompareResult:
         """Does the module hold ``project`` (a .vxj file)? Reads the EEPROM's
         pattern area, program area and end marker and compares them with the
         project's patterns in use and program image (its .edt and .sdc files),
@@ -646,11 +670,12 @@ class Module:
             seqtool = _library.seqtool_library()
             with self._lent():
                 status = seqtool.SeqtoolCompareEeprom(path)
-            return self._project_result(seqtool, status, path, "the EEPROM could not be compared")
+            return cast(CompareResult,
+                        self._project_result(seqtool, status, path, "the EEPROM could not be compared"))
 
     def run_program(self, project: str | os.PathLike[str], *, check: bool = False,
                     tolerance_ms: float = 100.0, tolerance_percent: float = 5.0,
-                    timeout: float = 600.0) -> dict:
+                    timeout: float = 600.0) -> RunResult:
         """Runs the program of ``project`` (a .vxj file; its .vaz assembled
         with its .edt) on the module in real simulation, as ``seqtool run``
         does, and returns its JSON as a dict: ``end`` ("halt", "end-of-image",
@@ -682,28 +707,124 @@ class Module:
             self._ensure_open()
             seqtool = _library.seqtool_library()
             try:
-                with self._lent():
-                    status = seqtool.SeqtoolRunProject(path, timeout, int(check), tolerance_ms,
-                                                       tolerance_percent)
+                status, interruption = _run_interruptibly(
+                    seqtool, self._lent_call(lambda: seqtool.SeqtoolRunProject(
+                        path, timeout, int(check), tolerance_ms, tolerance_percent)))
             finally:
                 # The run's chip search leaves the last address it tried.
                 self._lib.SetDevAdd(self._address)
-            return self._project_result(seqtool, status, path, "the program could not be run")
+            result = self._project_result(seqtool, status, path, "the program could not be run",
+                                          interruption)
+            return cast(RunResult, result)
 
-    def _project_result(self, seqtool, status: int, path: bytes, what: str) -> dict:
+    def write_project(self, project: str | os.PathLike[str], *, verify: bool = True,
+                      progress: Callable[[int, int, str], object] | None = None) -> WriteResult:
+        """Writes ``project`` (a .vxj file) into the module's EEPROM, as
+        ``seqtool eeprom write`` does: its patterns in use one at a time, then
+        its program image (its .edt and .sdc files); with ``verify`` both are
+        read back and compared. Returns that command's JSON as a dict::
+
+            {"result": "written", "patterns_written": [2], "program": "written",
+             "verified": True, "message": None}
+
+        ``program`` is "written", "not-written", "failed" (cut off) or "none"
+        (the project has no program); ``verified`` is True when the read-back
+        was the same. A read-back that differs returns ``result`` "failed"
+        with the difference in ``message``.
+
+        ``progress(done, total, step)`` is called before each step ("pattern
+        2", "program", "verify"; ``done`` of ``total`` steps) and once at the
+        end (``done == total``, ``step`` ""), in the calling thread; the
+        module refuses other calls until the write ends (LinkError), and an
+        exception from ``progress`` ends the write between two patterns and
+        goes on, the dict so far in its ``result``.
+
+        ProjectError when the project's files are missing or malformed
+        (nothing is written); LinkLost when the link fails, its message what
+        was written and ``result`` the dict. Ctrl+C ends the write between
+        two patterns: :class:`Interrupted` with the dict so far.
+        """
+        path = _path_argument(project, "project")
+        if not isinstance(verify, bool):
+            raise TypeError("verify is True or False")
+        if progress is not None and not callable(progress):
+            raise TypeError("progress is a function of (done, total, step)")
+
+        # The library reports from the helper thread and waits there while
+        # ``progress`` runs in the caller's thread, so that an exception from
+        # it ends the write before the step it was told of.
+        steps: queue.SimpleQueue[tuple[int, int, str, threading.Event]] = queue.SimpleQueue()
+        release = threading.Event()
+
+        def report(done: int, total: int, step: bytes | None, context: object) -> None:
+            if progress is None:
+                return
+            handled = threading.Event()
+            steps.put((done, total, (step or b"").decode("utf-8", "replace"), handled))
+            while not handled.wait(_POLL_INTERVAL * 4) and not release.is_set():
+                pass
+
+        def hand_on() -> None:
+            while progress is not None and not steps.empty():
+                done, total, step, handled = steps.get()
+                try:
+                    progress(done, total, step)
+                except BaseException:
+                    _library.seqtool_library().SeqtoolInterrupt()
+                    raise
+                finally:
+                    handled.set()
+
+        callback = _library.SEQTOOL_PROGRESS(report)
+        with self._lock, _library.LOCK:
+            self._ensure_open()
+            seqtool = _library.seqtool_library()
+            self._busy = "write_project is under way"
+            try:
+                status, interruption = _run_interruptibly(
+                    seqtool, self._lent_call(
+                        lambda: seqtool.SeqtoolWriteProject(path, int(verify), callback, None)),
+                    hand_on, release)
+            finally:
+                self._busy = None
+                self._lib.SetDevAdd(self._address)
+            result = self._project_result(seqtool, status, path, "the project could not be written",
+                                          interruption, "the write of")
+            message = str(result.get("message") or "")
+            if result.get("result") == "failed" and message.startswith("the link"):
+                fault, _detail = self._lib.fault()
+                error = lost_error_class(fault)(message, code=status, bridge=self._bridge,
+                                                fault=fault)
+                error.result = result  # type: ignore[attr-defined]
+                raise error
+            return cast(WriteResult, result)
+
+    def _project_result(self, seqtool: ctypes.CDLL, status: int, path: bytes, what: str,
+                        interruption: BaseException | None = None,
+                        doing: str = "the run of") -> dict[str, Any]:
         message = (seqtool.SeqtoolLastMessage() or b"").decode("utf-8", "replace")
         text = (seqtool.SeqtoolLastJson() or b"").decode("utf-8", "replace")
         if status == _BAD_PROJECT:
             raise ProjectError(message or f"{os.fsdecode(path)}: not a usable project",
                                path=os.fsdecode(path))
-        if status == _LINK_FAILED or not text:
+        if not text:
+            if interruption is not None:
+                raise interruption
             if message.startswith("M0018"):
                 raise ChipNotFound(message, bridge=self._bridge)
             raise LinkLost(f"{what}: {message or 'no answer from the module'}",
                            code=status, bridge=self._bridge)
-        result = json.loads(text)
+        result: dict[str, Any] = json.loads(text)
+        if interruption is not None:
+            log.warning("%s interrupted by %s: %s", os.fsdecode(path), type(interruption).__name__,
+                        message or result.get("end"))
+            if isinstance(interruption, KeyboardInterrupt):
+                raise Interrupted(f"{doing} {os.fsdecode(path)}", result) from interruption
+            interruption.result = result  # type: ignore[attr-defined]
+            raise interruption
         log.info("%s: %s", os.fsdecode(path),
-                 result.get("verdict", "same" if result.get("same") else result.get("end", "differs")))
+                 result.get("verdict", result.get("result", "same" if result.get("same")
+                                                  else result.get("end", "differs"))))
         return result
 
     def _reason(self, text: str) -> str:
@@ -723,6 +844,23 @@ class Module:
         handle) drives this module's link."""
         return _LentLink(self._lib)
 
+    def _lent_call(self, call: Callable[[], int]) -> Callable[[], int]:
+        """``call`` made with this module's link lent to libseqtool in the
+        thread that makes it (the link a thread drives is the thread's own);
+        the library is looked up here, not in that thread, which must not
+        wait for the package's lock its caller holds."""
+        lib, handle = _library.library(), self._lib.handle
+
+        def lent() -> int:
+            if handle is None:
+                return call()
+            lib.LinkBridgeMakeCurrent(handle)
+            try:
+                return call()
+            finally:
+                lib.LinkBridgeMakeCurrent(None)
+        return lent
+
     def _eeprom_address(self):
         return _DeviceAddress(self._lib, 0)
 
@@ -739,6 +877,78 @@ class _LentLink:
         if self._link.handle is not None:
             _library.library().LinkBridgeMakeCurrent(None)
         return False
+
+
+def _run_interruptibly(seqtool: ctypes.CDLL, call: Callable[[], int],
+                       between: Callable[[], None] | None = None,
+                       release: threading.Event | None = None
+                       ) -> tuple[int, BaseException | None]:
+    """Calls ``call`` (a run or a write of libseqtool) in a helper thread so
+    that this thread stays free for Ctrl+C and SIGTERM: either asks it to end
+    (a run stops the chip, a write ends between two patterns) and it keeps
+    its result so far. ``between`` is called in this thread every few
+    milliseconds while it lasts and once after (a write's progress); an
+    exception from it ends the call as an interruption does; ``release`` is
+    set then (what waits for ``between`` stops waiting). Returns the call's
+    status and what interrupted it (None when nothing did)."""
+    outcome: list[int] = []
+    finished = threading.Event()
+
+    def work() -> None:
+        try:
+            outcome.append(call())
+        finally:
+            finished.set()
+
+    # An Event, not join(): a join that Ctrl+C interrupts may take the
+    # thread for ended while it still runs.
+    threading.Thread(target=work, name="kvr48 call", daemon=True).start()
+    interruption: BaseException | None = None
+    while True:
+        ended = finished.is_set()  # before the last look at ``between``
+        try:
+            if interruption is None and between is not None:
+                between()
+            if not ended:
+                finished.wait(None if interruption is None and between is None
+                              else _POLL_INTERVAL * 4)
+        except BaseException as caught:  # KeyboardInterrupt, SystemExit (SIGTERM), pytest's exit
+            interruption = interruption or caught
+            seqtool.SeqtoolInterrupt()
+            if release is not None:
+                release.set()
+        if ended:
+            break
+        if interruption is not None and not finished.is_set():
+            # Asked again until it ends: a request made before the run or
+            # the write began is forgotten when it begins.
+            seqtool.SeqtoolInterrupt()
+    return (outcome[0] if outcome else _LINK_FAILED), interruption
+
+
+def _on_sigterm(signum: int, frame: object) -> None:
+    log.warning("SIGTERM: leaving the module's block")
+    raise SystemExit(_TERMINATED_STATUS)
+
+
+def _stop_on_sigterm() -> object:
+    """Lets SIGTERM end the program as an exception (exit status 143), so
+    that a ``with`` block stops the chip and closes the link on its way out.
+    Only where SIGTERM would kill the process outright (its default handler)
+    and only from the main thread; returns what to put back, or None."""
+    if threading.current_thread() is not threading.main_thread():
+        return None
+    if signal.getsignal(signal.SIGTERM) is not signal.SIG_DFL:
+        return None
+    signal.signal(signal.SIGTERM, _on_sigterm)
+    return signal.SIG_DFL
+
+
+def _restore_sigterm(previous: object) -> None:
+    if previous is None or threading.current_thread() is not threading.main_thread():
+        return
+    if signal.getsignal(signal.SIGTERM) is _on_sigterm:
+        signal.signal(signal.SIGTERM, previous)  # type: ignore[arg-type]
 
 
 class _DeviceAddress:

@@ -221,8 +221,10 @@ def test_leaving_the_block_by_an_exception_stops_the_move(monkeypatch, caplog):
         with kvr48.open(simulate=True) as module:
             _slow_move(module)
             1 / 0
-    assert module.closed and sent[-1] == kvr48.command_table()["STOP"]
-    assert "ZeroDivisionError: the chip was sent STOP" in caplog.text
+    # The stop seqtool sends for an interrupted run: EMGSP, at once.
+    assert kvr48.INTERRUPT_STOP_COMMAND == "EMGSP"
+    assert module.closed and sent[-1] == kvr48.command_table()["EMGSP"]
+    assert "ZeroDivisionError: the chip was sent EMGSP" in caplog.text
 
     sent.clear()
     with kvr48.open(simulate=True) as module:  # a block that ends well sends nothing
@@ -238,7 +240,7 @@ def test_a_module_unplugged_inside_the_block_keeps_the_blocks_own_exception(capl
             lose_link(module)  # unplugged
             raise KeyError("the script's own")
     assert module.closed
-    assert "STOP could not be sent" in caplog.text
+    assert "EMGSP could not be sent" in caplog.text
 
 
 @pytest.mark.skipif(not _library.has("ListBridges"), reason="no bridge listing")

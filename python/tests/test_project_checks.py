@@ -1,6 +1,7 @@
 """compare_eeprom and run_program on the simulated module, with the example
 project written by seqtool, as a production line programs its modules."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -70,3 +71,47 @@ def test_bad_projects_and_a_lost_link_raise(project, module, tmp_path, lose_link
     lose_link(module)  # unplugged under the module
     with pytest.raises(kvr48.LinkLost, match="could not be read"):
         module.compare_eeprom(project)
+
+
+def test_write_project_gives_what_seqtool_gives_with_its_progress(project, tmp_path, lose_link):
+    written = subprocess.run([SEQTOOL, "eeprom", "write", str(project), "--simulate", "--verify"],
+                             cwd=tmp_path, check=True, capture_output=True, text=True)
+    steps = []
+    with kvr48.open(simulate=True, eeprom_file=tmp_path / "fresh.eeprom") as fresh:
+        assert not fresh.compare_eeprom(project)["same"]
+        result = fresh.write_project(project, progress=lambda *step: steps.append(step))
+        assert result == json.loads(written.stdout)
+        assert result["result"] == "written" and result["verified"] is True
+        assert fresh.compare_eeprom(project)["same"]
+        assert fresh.write_project(project, verify=False)["verified"] is False
+        total = len(result["patterns_written"]) + 2  # the patterns, the program, the read-back
+        assert steps == [(k, total, name) for k, name in enumerate(
+            [f"pattern {n}" for n in result["patterns_written"]] + ["program", "verify", ""])]
+        with pytest.raises(kvr48.ProjectError):
+            fresh.write_project(tmp_path / "missing.vxj")
+
+        lose_link(fresh)  # unplugged under the module
+        with pytest.raises(kvr48.LinkLost) as lost:
+            fresh.write_project(project)
+    first = result["patterns_written"][0]
+    assert lost.value.result["result"] == "failed"
+    assert lost.value.result["patterns_written"] == []
+    assert str(lost.value).startswith("the link to the module failed: ")
+    assert f"pattern{'s' if total > 3 else ''} {first}" in str(lost.value)
+    assert "and the program not written" in str(lost.value)
+
+
+def test_progress_runs_in_the_caller_and_can_end_the_write(project, tmp_path):
+    with kvr48.open(simulate=True, eeprom_file=tmp_path / "fresh.eeprom") as fresh:
+        def impatient(done, total, step):
+            with pytest.raises(kvr48.LinkError, match="busy: write_project"):
+                fresh.read("RSTS")  # the write holds the module
+            if step == "program":
+                raise RuntimeError("enough")
+
+        with pytest.raises(RuntimeError, match="enough") as ended:
+            fresh.write_project(project, progress=impatient)
+        result = ended.value.result
+        assert result["result"] == "interrupted" and result["program"] == "not-written"
+        assert result["patterns_written"]
+        assert fresh.read("RSTS") is not None  # free again

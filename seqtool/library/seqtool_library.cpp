@@ -2,6 +2,7 @@
 
 #include "program_input.h"
 #include "project_checks.h"
+#include "project_write.h"
 
 #include "core/data_locations.h"
 #include "eeprom/project_image.h"
@@ -10,11 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cmath>
 #include <dlfcn.h>
 
 namespace {
 
+std::atomic<bool> interruptRequested{false};
 QByteArray lastJson;
 QByteArray lastMessage;
 
@@ -70,6 +73,7 @@ int SeqtoolCompareEeprom(const char *projectPath)
 int SeqtoolRunProject(const char *projectPath, double timeoutSeconds, int check, double toleranceMs,
                       double tolerancePercent)
 {
+    interruptRequested.store(false);
     if (!projectPath || !*projectPath)
         return finish(2, {}, QStringLiteral("no project file given"));
     if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0 || timeoutSeconds > 1e7)
@@ -96,10 +100,39 @@ int SeqtoolRunProject(const char *projectPath, double timeoutSeconds, int check,
     request.timeoutMs = int64_t(timeoutSeconds * 1000);
     if (check)
         request.check = seqprog::RunTolerance{toleranceMs, tolerancePercent};
+    request.interrupt = &interruptRequested;
     LinkbridgeDevice device;
     const RunOutcome outcome = runOnOpenLink(device, in, assembled, request);
     return finish(outcome.status, outcome.json, outcome.message);
 }
+
+int SeqtoolWriteProject(const char *projectPath, int verify, SeqtoolProgress progress, void *context)
+{
+    interruptRequested.store(false);
+    if (!projectPath || !*projectPath)
+        return finish(2, {}, QStringLiteral("no project file given"));
+    eeprom::EepromImage job;
+    QString error;
+    if (!eeprom::loadProjectImage(QString::fromUtf8(projectPath), &job, &error))
+        return finish(2, {}, error);
+    MessageCatalog catalog;
+    const QString english = shippedFile(QStringLiteral("Language/English.mes"));
+    if (!english.isEmpty())
+        LoadLanguageFile(catalog, english);
+    ToolTransferUi ui(catalog, nullptr);
+    WriteProgress report;
+    if (progress)
+        report = [progress, context](int done, int total, const QString &step) {
+            progress(done, total, step.toUtf8().constData(), context);
+        };
+    const WriteReport written = writeProjectOnOpenLink(job, verify != 0, ui, &interruptRequested, report);
+    const int status = written.result == QLatin1String("written") ? 0
+                       : written.result == QLatin1String("interrupted") ? kInterruptedStatus
+                                                                         : 1;
+    return finish(status, writeReportJson(written), written.message);
+}
+
+void SeqtoolInterrupt(void) { interruptRequested.store(true); }
 
 const char *SeqtoolLastJson(void) { return lastJson.constData(); }
 const char *SeqtoolLastMessage(void) { return lastMessage.constData(); }

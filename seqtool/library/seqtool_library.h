@@ -25,9 +25,30 @@ SEQTOOL_API int SeqtoolCompareEeprom(const char *projectPath);
  * 0 halted (passed), 1 the chip not found or the link lost, 2 the project's
  * files are missing or bad or its program does not assemble (nothing sent;
  * seqtool run gives 1 for the latter), 3 time-out or end of image
- * (unchecked), 4 a checked run failed. */
+ * (unchecked), 4 a checked run failed, 130 interrupted by
+ * SeqtoolInterrupt. */
 SEQTOOL_API int SeqtoolRunProject(const char *projectPath, double timeoutSeconds, int check, double toleranceMs,
                                   double tolerancePercent);
+
+/* Writes the project's patterns in use and program image into the module's
+ * EEPROM, as `seqtool eeprom write` does, then with verify != 0 reads both
+ * back and compares them. progress, when not NULL, is called before each
+ * step (done of total steps; step "pattern N", "program" or "verify") and
+ * once at the end (done == total, step ""), with `context`. 0 written
+ * (and verified), 1 the link failed or the read-back differs, 2 the
+ * project's files are missing or bad (nothing sent), 130 interrupted by
+ * SeqtoolInterrupt between two patterns. Its JSON: {"message", "patterns_written",
+ * "program", "result", "verified"}. */
+typedef void (*SeqtoolProgress)(int done, int total, const char *step, void *context);
+SEQTOOL_API int SeqtoolWriteProject(const char *projectPath, int verify, SeqtoolProgress progress,
+                                    void *context);
+
+/* Asks the run or the write in progress (or the next one, when called
+ * before it began) to end as "interrupted": a run stops the chip as seqtool
+ * run does on Ctrl+C, a write ends between two patterns; either returns 130
+ * with its JSON so far. Safe from any thread and from a signal handler; each
+ * run or write forgets an earlier request when it starts. */
+SEQTOOL_API void SeqtoolInterrupt(void);
 
 /* The JSON of the last call (UTF-8), "" when it printed none. */
 SEQTOOL_API const char *SeqtoolLastJson(void);

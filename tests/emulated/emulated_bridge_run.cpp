@@ -6,6 +6,10 @@
 //   emulated_bridge [--bridges N] [--usb-timing] [--eeprom-dir DIR]
 //                   [--chip-address A] [--record FILE.pcapng]
 //                   [--describe FILE.umockdev] -- PROGRAM [ARGUMENTS...]
+//   emulated_bridge --help
+//
+// The chip of each module answers at device address A (--chip-address,
+// default 2).
 //
 // --record writes every transfer that crosses the bridges' USB side as usbmon
 // shows it (pcapng, link type 220: `tcpdump -r`, Wireshark and umockdev-run
@@ -40,12 +44,17 @@ namespace {
 
 constexpr int Skipped = 77;
 
-int usage()
+// Bad usage: the usage on standard error, status 2; --help: on standard
+// output, status 0.
+int usage(bool asked = false)
 {
-    std::fprintf(stderr, "usage: emulated_bridge [--bridges N] [--usb-timing] [--eeprom-dir DIR] "
-                         "[--chip-address A] [--record FILE.pcapng] [--describe FILE.umockdev] "
-                         "-- PROGRAM [ARGUMENTS...]\n");
-    return 2;
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: emulated_bridge [--bridges N] [--usb-timing] [--eeprom-dir DIR] "
+                 "[--chip-address A] [--record FILE.pcapng] [--describe FILE.umockdev] "
+                 "-- PROGRAM [ARGUMENTS...]\n"
+                 "Runs PROGRAM against N emulated FT2232 bridges (1..8, default 1), each wired to a\n"
+                 "simulated KVR48 module whose chip answers at device address A (1..3, default 2).\n");
+    return asked ? 0 : 2;
 }
 
 std::string serve(emulated::EmulatedUsb &usb, const std::string &line)
@@ -108,6 +117,8 @@ int main(int argc, char **argv)
             ++i;
             break;
         }
+        if (a == "--help" || a == "-h")
+            return usage(true);
         if (a == "--bridges" && i + 1 < argc)
             bridges = std::atoi(argv[++i]);
         else if (a == "--usb-timing")

@@ -13,9 +13,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -99,8 +102,12 @@ TEST_F(SeqtoolEeprom, WritesAProjectAndReadsItBack)
 {
     makeProject();
     ASSERT_EQ(run({"write", "proj/P.vxj", "--simulate", "--verify"}), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains("Writing to the EEPROM is complete.")) << err.toStdString();
+    EXPECT_TRUE(err.contains("seqtool eeprom: Writing to the EEPROM is complete.")) << err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("simulated-module.eeprom")));
+    // What was written and whether it was read back, as JSON.
+    EXPECT_EQ(out.trimmed(), R"({"message":null,"patterns_written":[2,9],"program":"written","result":"written","verified":true})");
+    ASSERT_EQ(run({"write-data", "proj/P.edt", "--simulate"}), 0) << err.toStdString();
+    EXPECT_EQ(out.trimmed(), R"({"message":null,"patterns_written":[2,9],"program":"none","result":"written","verified":false})");
 
     ASSERT_EQ(run({"read", "back", "--simulate=2"}), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("Normal end of read data from EEPROM"));
@@ -357,6 +364,10 @@ TEST_F(SeqtoolEeprom, EveryModuleIsWrittenAtOnceAndEachResultReported)
         EXPECT_TRUE(o["message"].toString().contains(k == 1 ? "in use by another program" : "complete"))
             << o["message"].toString().toStdString();
         EXPECT_EQ(QFileInfo::exists(dir.filePath(QString("simulated-module-SIM%1.eeprom").arg(k + 1))), k != 1);
+        // Each module's own account of its write.
+        EXPECT_EQ(o["verified"].toBool(), k != 1);
+        if (k != 1)
+            EXPECT_EQ(o["patterns_written"].toArray(), QJsonArray({2, 9}));
     }
     // The operator sees each module's messages, led by its name.
     EXPECT_TRUE(r.err.contains("[SIM2] ")) << r.err.toStdString();
@@ -483,3 +494,149 @@ TEST_F(SeqtoolEeprom, AModuleInUseNamesItsHolderAndCanBeWaitedFor)
 }
 
 } // namespace
+
+namespace {
+
+// Starts `seqtool eeprom ARGS` in `folder` with USB timing; once every file
+// of `opened` exists (the modules are open), sends `signal` to it alone and
+// waits for its end.
+seqtooltest::ToolRun interruptedWrite(const QString &folder, const QStringList &args, const QStringList &opened,
+                                      int signal, int modules = 0)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LINKBRIDGE_SIM_USB_TIMING", "1");
+    if (modules > 0)
+        env.insert("LINKBRIDGE_SIM_MODULES", QString::number(modules));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TEST_BINARY_DIR "/bin/seqtool"), QStringList{"eeprom"} + args);
+    seqtooltest::ToolRun run;
+    if (!process.waitForStarted())
+        return run;
+    const auto allOpen = [&] {
+        for (const QString &name : opened)
+            if (!QFileInfo::exists(QDir(folder).filePath(name)))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 20000 && !allOpen() && process.state() == QProcess::Running; ++i)
+        QThread::usleep(500);
+    ::kill(pid_t(process.processId()), signal);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Written patterns are the first ones in use, in order: 0, 1, 2, ...
+void expectAPrefixOfAllPatterns(const QJsonObject &o)
+{
+    const QJsonArray written = o["patterns_written"].toArray();
+    EXPECT_LT(written.size(), pattern::kPatternCount) << "the write was not interrupted";
+    for (int k = 0; k < written.size(); ++k)
+        EXPECT_EQ(written[k].toInt(), k);
+}
+
+} // namespace
+
+// Ctrl+C or SIGTERM ends a write between two patterns: an "interrupted"
+// result that names what was written, exit status 130, and the simulated
+// EEPROM's file saved whole (no temporary file beside it).
+TEST_F(SeqtoolEeprom, AnInterruptedWriteSaysWhatItWroteAndLeavesNoTemporaryFile)
+{
+    // All 32 patterns in use: a write long enough to be interrupted.
+    pattern::PatternTable all = pattern::newProjectPatternTable(pattern::defaultDesignRegisters());
+    for (int n = 0; n < pattern::kPatternCount; ++n) {
+        for (int i = 1; i <= regmap::kOperationRegisters; ++i)
+            all[n].setWord(i, uint32_t(n * 10 + i));
+        all[n].setWord(regmap::RCOM, 0x43);
+    }
+    const QString data = dir.filePath("all_patterns.edt");
+    ASSERT_TRUE(pattern::writeEepromDataFile(data, all, "v"));
+    seqtooltest::ToolRun r = interruptedWrite(dir.path(), {"write-data", data, "--simulate", "--verify"},
+                                              {"simulated-module.eeprom.lock"}, SIGINT);
+    EXPECT_EQ(r.exitCode, 130) << r.err.toStdString();
+    const QJsonObject single = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(single["result"].toString(), "interrupted") << r.out.toStdString();
+    EXPECT_FALSE(single["verified"].toBool());
+    expectAPrefixOfAllPatterns(single);
+    EXPECT_TRUE(r.err.contains("seqtool eeprom: interrupted (Ctrl+C or SIGTERM) while writing all_patterns.edt"))
+        << r.err.toStdString();
+
+    // Every module at once: SIGTERM to seqtool alone reaches each module's process.
+    r = interruptedWrite(dir.path(), {"write-data", data, "--simulate", "--every-module"},
+                         {"simulated-module-SIM1.eeprom.lock", "simulated-module-SIM2.eeprom.lock"}, SIGTERM, 2);
+    EXPECT_EQ(r.exitCode, 130) << r.err.toStdString();
+    const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(results.size(), 2) << r.out.toStdString();
+    for (const QJsonValue v : results) {
+        const QJsonObject o = v.toObject();
+        EXPECT_EQ(o["result"].toString(), "interrupted") << r.out.toStdString();
+        EXPECT_EQ(o["exit"].toInt(), 130);
+        EXPECT_TRUE(o["message"].toString().startsWith("interrupted: ")) << r.out.toStdString();
+        expectAPrefixOfAllPatterns(o);
+    }
+
+    const QStringList left = QDir(dir.path()).entryList({"simulated-module*"}, QDir::Files);
+    for (const QString &name : left)
+        EXPECT_TRUE(name.endsWith(".eeprom") || name.endsWith(".lock")) << name.toStdString();
+}
+
+// Sixteen processes start together, each listing all sixteen modules (the
+// listing tests each module's lock) and opening its own: none may take
+// another's in-use test for a holder. A few rounds, as a line starts them.
+TEST_F(SeqtoolEeprom, ManyProcessesOpeningAtOnceAreNotRefusedAsInUse)
+{
+    makeProject();
+    QProcessEnvironment env = modules(16);
+    env.insert("LINKBRIDGE_SIM_USB_TIMING", "1");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(run({"write", "proj/P.vxj", "--simulate", "--every-module"}, env), 0) << out.toStdString();
+        const QJsonArray results = QJsonDocument::fromJson(out.toUtf8()).array();
+        EXPECT_EQ(results.size(), 16);
+        for (const QJsonValue v : results)
+            EXPECT_EQ(v.toObject()["result"].toString(), "written") << v.toObject()["message"].toString().toStdString();
+    }
+}
+
+// Another program's listing tests the module's lock (takes it for an
+// instant) again and again while seqtool opens the module: the open tries
+// again past those instants instead of refusing a module nobody holds. The
+// lock file is there from the start, as one left by a killed holder is.
+TEST_F(SeqtoolEeprom, AnotherProgramsInUseTestsDoNotMakeAModuleInUse)
+{
+    makeProject();
+    const std::string lock = dir.filePath("simulated-module.eeprom.lock").toStdString();
+    ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    std::atomic<bool> done{false};
+    std::thread listing([&] {
+        while (!done.load()) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    QThread::usleep(20); // a listing descheduled while it tests
+                    ::flock(fd, LOCK_UN);
+                }
+                ::close(fd);
+            }
+            QThread::usleep(200);
+        }
+    });
+    int refused = 0;
+    for (int k = 0; k < 30; ++k) {
+        const int status = run({"compare", "proj/P.vxj", "--simulate"});
+        refused += err.contains("in use") ? 1 : 0;
+        EXPECT_TRUE(status == 0 || status == 4) << err.toStdString();
+        ::close(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)); // its holder removes it
+    }
+    done.store(true);
+    listing.join();
+    EXPECT_EQ(refused, 0);
+}

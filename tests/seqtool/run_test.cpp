@@ -223,7 +223,8 @@ TEST_F(SeqtoolRun, HelpExplainsTheCommand)
                              "planned_ms", "Exit status: 0 the program halted", "\"interrupted\"",
                              "\"device-failure\"", "\"tick_ms\": 100", "done", "-1 between patterns",
                              "130 interrupted by Ctrl+C or SIGTERM", "--wait SECONDS", "--check",
-                             "--tolerance-ms T", "--tolerance-percent P", "\"verdict\"", "4 it failed"})
+                             "--tolerance-ms T", "--tolerance-percent P", "\"verdict\"", "4 it failed",
+                             "stops the chip with its EMGSP command (0x30, immediate stop)"})
         EXPECT_TRUE(r.out.contains(text)) << text;
 }
 
