@@ -375,6 +375,10 @@ void LinkService::usbSearch(bool startup, bool askForModule)
                                      : QStringLiteral("M0017 : USB device is not found.");
             if (!reason.isEmpty())
                 text += QLatin1Char('\n') + reason;
+            // Not connected by the user's own choice: the reason the old link
+            // was lost no longer describes the program's state.
+            if (notChosen)
+                lostLinkReason_.clear();
             ShowMessage(text);
             pollInterval_ = 0;
             emit moduleNotFound();
