@@ -1,19 +1,11 @@
 #include "project_checks.h"
+#include "eeprom_address.h"
 
 #include "eeprom/eeprom_compare.h"
 #include "linkbridge/linkbridge.h"
 
 namespace {
 
-// The EEPROM answers at device address 0; the chip's address comes back after.
-class EepromAddress {
-public:
-    EepromAddress() : saved_(GetDevAdd()) { SetDevAdd(0); }
-    ~EepromAddress() { SetDevAdd(saved_); }
-
-private:
-    int saved_;
-};
 
 int runStatus(seqprog::RunEnd end)
 {

@@ -1,4 +1,5 @@
 #include "project_write.h"
+#include "eeprom_address.h"
 
 #include "failure_report.h"
 
@@ -26,14 +27,6 @@ QString patternsText(const QList<int> &list)
     return QStringLiteral("pattern%1 %2").arg(list.size() > 1 ? "s" : "", numbers(list));
 }
 
-class EepromAddress {
-public:
-    EepromAddress() : saved_(GetDevAdd()) { SetDevAdd(0); }
-    ~EepromAddress() { SetDevAdd(saved_); }
-
-private:
-    int saved_;
-};
 
 } // namespace
 
